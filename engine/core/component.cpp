@@ -1,0 +1,47 @@
+#include "engine/core/component.hpp"
+
+#include <typeindex>
+
+#include "engine/core/behaviour.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/lifecycle.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/log/log.hpp"
+
+namespace engine {
+
+std::string_view Component::TypeName() const {
+    const TypeInfo* info = Registry::Find(std::type_index(typeid(*this)));
+    return info ? std::string_view(info->name) : std::string_view();
+}
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (object_) Lifecycle::UpdateComponent(*this);
+}
+
+Behaviour::~Behaviour() {
+    if (!Engine::HasCurrent()) return;
+    Engine& e = Engine::Current();
+    e.RemoveStepped(*this);
+    e.Routines().DropAllOwnedBy(this);
+}
+
+Routine Behaviour::StartRoutine(Routine routine) {
+    if (IsDestroyed()) return {};
+    if (!Object().ActiveInHierarchy()) {
+        Log::Warning("routine not started: object " + Object().Path() + " is inactive");
+        return {};
+    }
+    Engine::Current().Routines().Start(routine, this);
+    return routine;
+}
+
+void Behaviour::StopRoutine(Routine routine) { Engine::Current().Routines().Stop(routine); }
+
+void Behaviour::StopAllRoutines() {
+    if (runningRoutines_ > 0) Engine::Current().Routines().StopAllOwnedBy(this);
+}
+
+}  // namespace engine

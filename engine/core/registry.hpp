@@ -1,0 +1,164 @@
+#pragma once
+// The type registry: component and data-asset types by name, each with a factory and the
+// schema of its fields, signals and named operations. Scene files, template copies and data
+// assets all go through it; code that only adds components with AddComponent<T>() does not
+// need it.
+//
+//   RegisterComponent<PlayerController>("PlayerController")
+//       .Field("moveSpeed", &PlayerController::moveSpeed)
+//       .Field("goldSet", &PlayerController::goldSet)
+//       .Operation("ResetPlayer", &PlayerController::ResetPlayer);
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/field_codec.hpp"
+#include "engine/core/operation.hpp"
+
+namespace engine {
+
+class Component;
+class Signal;
+
+struct FieldInfo {
+    std::string name;
+    std::function<void(void* self, const nlohmann::json& value, FieldReader& reader)> read;
+    std::function<void(void* dst, const void* src)> copy;
+    std::function<void(void* self, const RefRemap& remap)> remap;
+};
+
+struct SignalInfo {
+    std::string name;
+    std::function<Signal&(void* self)> get;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::type_index type{typeid(void)};
+    bool isComponent = true;
+    std::function<std::unique_ptr<Component>()> makeComponent;  // components
+    std::function<std::shared_ptr<void>()> makeAsset;           // data assets
+    std::vector<FieldInfo> fields;
+    std::vector<SignalInfo> signals;
+    std::vector<std::unique_ptr<OperationInfo>> operations;
+    // From a component to the registered type's own address (what field functions take).
+    void* (*selfOf)(Component*) = nullptr;
+
+    const FieldInfo* FindField(std::string_view n) const;
+    const SignalInfo* FindSignal(std::string_view n) const;
+    const OperationInfo* FindOperation(std::string_view n) const;
+    // A type derived from another registered type lists the base's fields itself (with
+    // pointers to the base's members), so that every field function takes the type's own
+    // address.
+    void ForEachField(const std::function<void(const FieldInfo&)>& fn) const;
+    void ForEachSignal(const std::function<void(const SignalInfo&)>& fn) const;
+};
+
+namespace Registry {
+TypeInfo& Add(std::string name, std::type_index type);
+const TypeInfo* Find(std::string_view name);
+const TypeInfo* Find(std::type_index type);
+template <class T>
+const TypeInfo* Find() {
+    return Find(std::type_index(typeid(T)));
+}
+std::vector<const TypeInfo*> All();
+}  // namespace Registry
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <class F, class Owner>
+        requires std::is_base_of_v<Owner, T>
+    TypeBuilder& Field(std::string name, F Owner::*member) {
+        F T::*m = member;
+        info_.fields.push_back(FieldInfo{
+            std::move(name),
+            [m](void* self, const nlohmann::json& j, FieldReader& reader) {
+                FieldCodec<F>::Read(static_cast<T*>(self)->*m, j, reader);
+            },
+            [m](void* dst, const void* src) {
+                static_cast<T*>(dst)->*m = static_cast<const T*>(src)->*m;
+            },
+            [m](void* self, const RefRemap& remap) {
+                FieldCodec<F>::Remap(static_cast<T*>(self)->*m, remap);
+            }});
+        return *this;
+    }
+
+    template <class Owner>
+        requires std::is_base_of_v<Owner, T>
+    TypeBuilder& SignalField(std::string name, Signal Owner::*member) {
+        Signal T::*m = member;
+        info_.signals.push_back(
+            SignalInfo{std::move(name), [m](void* self) -> Signal& { return static_cast<T*>(self)->*m; }});
+        return *this;
+    }
+
+    template <class Owner>
+        requires std::is_base_of_v<Owner, T>
+    TypeBuilder& Operation(std::string name, void (Owner::*fn)()) {
+        auto op = std::make_unique<OperationInfo>();
+        op->name = std::move(name);
+        op->arg = ArgKind::None;
+        op->invoke = [fn](Component& self, const OperationArg&) { (static_cast<T&>(self).*fn)(); };
+        info_.operations.push_back(std::move(op));
+        return *this;
+    }
+
+    template <class Owner, class A>
+        requires std::is_base_of_v<Owner, T>
+    TypeBuilder& Operation(std::string name, void (Owner::*fn)(A)) {
+        using Param = std::remove_cvref_t<A>;
+        auto op = std::make_unique<OperationInfo>();
+        op->name = std::move(name);
+        op->arg = ArgKindOf<Param>();
+        if constexpr (std::is_pointer_v<Param> &&
+                      std::is_base_of_v<Component, std::remove_pointer_t<Param>>) {
+            op->componentOn = [](const SceneObject& o) -> Component* {
+                return FindComponentOn<std::remove_pointer_t<Param>>(o);
+            };
+        }
+        op->invoke = [fn](Component& self, const OperationArg& arg) {
+            (static_cast<T&>(self).*fn)(ArgAs<Param>(arg));
+        };
+        info_.operations.push_back(std::move(op));
+        return *this;
+    }
+
+private:
+    TypeInfo& info_;
+};
+
+template <class T>
+    requires std::is_base_of_v<Component, T>
+TypeBuilder<T> RegisterComponent(std::string name) {
+    TypeInfo& info = Registry::Add(std::move(name), std::type_index(typeid(T)));
+    info.isComponent = true;
+    info.makeComponent = [] { return std::unique_ptr<Component>(new T()); };
+    info.selfOf = [](Component* c) -> void* { return static_cast<T*>(c); };
+    return TypeBuilder<T>(info);
+}
+
+template <class T>
+TypeBuilder<T> RegisterAsset(std::string name) {
+    TypeInfo& info = Registry::Add(std::move(name), std::type_index(typeid(T)));
+    info.isComponent = false;
+    info.makeAsset = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
+    return TypeBuilder<T>(info);
+}
+
+// Copies every registered field (and the scene-bound listeners of every signal) of `src`
+// into `dst`, both of the registered type `info`.
+void CopyFields(const TypeInfo& info, void* dst, const void* src);
+void RemapFields(const TypeInfo& info, void* self, const RefRemap& remap);
+
+}  // namespace engine

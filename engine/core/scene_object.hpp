@@ -1,0 +1,181 @@
+#pragma once
+// Scene objects: a node of the scene tree with a transform, an active flag and components.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/handle.hpp"
+#include "engine/math/types.hpp"
+
+namespace engine {
+
+class Scene;
+class Collider;
+
+enum class Space { World, Self };
+
+class SceneObject final : public Entity {
+public:
+    ~SceneObject() override;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int Layer() const { return layer_; }
+    // 0 to 31; other values are clamped into range with a warning.
+    void SetLayer(int layer);
+
+    // ---- activity ----------------------------------------------------------------------
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    // Runs the enabled / disabled moments at once, parents first (see lifecycle.hpp).
+    void SetActive(bool active);
+
+    // ---- hierarchy ---------------------------------------------------------------------
+    SceneObject* Parent() const { return parent_; }
+    // With keepWorld the object keeps its world placement; otherwise its local values stay.
+    // A null parent makes it a root of the scene it is in.
+    void SetParent(SceneObject* parent, bool keepWorld = true);
+    int ChildCount() const { return static_cast<int>(children_.size()); }
+    // Null, with no warning, when out of range.
+    SceneObject* Child(int index) const;
+    const std::vector<SceneObject*>& Children() const { return children_; }
+    int SiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+    // "a/b/c" below this object; inactive objects included. Null when not found.
+    SceneObject* Find(std::string_view path) const;
+    // Path from the scene root, "/Root/Child".
+    std::string Path() const;
+    bool IsChildOf(const SceneObject& ancestor) const;
+    SceneObject& Root();
+    Scene* OwnerScene() const;
+
+    // ---- transform ---------------------------------------------------------------------
+    Vec3 LocalPosition() const { return localPosition_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    Quat LocalRotation() const { return localRotation_; }
+    void SetLocalRotation(Quat q);
+    Vec3 LocalEulerAngles() const;
+    void SetLocalEulerAngles(Vec3 degrees);
+    Vec3 LocalScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s) { localScale_ = s; }
+
+    Vec3 Position() const;
+    void SetPosition(Vec3 world);
+    Quat Rotation() const;
+    void SetRotation(Quat world);
+    // World rotation read back in degrees, each angle in [0, 360).
+    Vec3 EulerAngles() const;
+    void SetEulerAngles(Vec3 degrees);
+    // World scale as well as a scale can be told apart from rotation ("lossy" with rotated,
+    // non-uniformly scaled parents).
+    Vec3 LossyScale() const;
+
+    Mat4 LocalToWorld() const;
+    Mat4 WorldToLocal() const;
+    Vec3 Forward() const;
+    Vec3 Right() const;
+    Vec3 Up() const;
+    // Self space turns the motion by the object's rotation only, never by its scale.
+    void Translate(Vec3 motion, Space space = Space::Self);
+    void Rotate(Vec3 eulerDegrees, Space space = Space::Self);
+    void LookAt(Vec3 worldTarget, Vec3 worldUp = {0, 1, 0});
+    Vec3 TransformDirection(Vec3 local) const;   // rotation only
+    Vec3 TransformVector(Vec3 local) const;      // rotation and scale
+    Vec3 TransformPoint(Vec3 local) const;       // full placement
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    Vec3 InverseTransformDirection(Vec3 world) const;
+    Vec3 InverseTransformVector(Vec3 world) const;
+
+    // ---- components ---------------------------------------------------------------------
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = owned.get();
+        Attach(std::move(owned));
+        return raw;
+    }
+    Component* AddComponent(std::unique_ptr<Component> component) {
+        Component* raw = component.get();
+        Attach(std::move(component));
+        return raw;
+    }
+    // Queries include inactive objects and disabled components, never destroyed ones.
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_) {
+            if (c->IsDestroyed()) continue;
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (const auto& c : components_) {
+            if (c->IsDestroyed()) continue;
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        }
+    }
+    // Self first, then the children depth-first.
+    template <class T>
+    T* GetComponentInChildren() const {
+        if (T* t = GetComponent<T>()) return t;
+        for (SceneObject* child : children_) {
+            if (T* t = child->GetComponentInChildren<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out) const {
+        GetComponents(out);
+        for (SceneObject* child : children_) child->GetComponentsInChildren(out);
+    }
+    // Self first, then each parent up to the root.
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const SceneObject* o = this; o; o = o->parent_) {
+            if (T* t = o->GetComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    // Trigger entry goes to every behaviour of the object, enabled or not.
+    void SendTriggerEnter(Collider& other);
+
+private:
+    friend class Engine;
+    friend class Scene;
+    friend class Lifecycle;
+    friend class Component;
+
+    explicit SceneObject(std::string name) : name_(std::move(name)) {}
+    void Attach(std::unique_ptr<Component> component);
+    void DetachFromParent();
+    Mat4 ParentToWorld() const;
+    Quat ParentRotation() const;
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool survivesSceneLoad_ = false;
+    SceneObject* parent_ = nullptr;
+    Scene* scene_ = nullptr;  // for roots; children ask their root
+    std::vector<SceneObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+};
+
+}  // namespace engine
