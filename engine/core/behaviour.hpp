@@ -12,7 +12,7 @@ namespace engine {
 class Collider;
 
 class Behaviour : public Component {
-public:
+  public:
     ~Behaviour() override;
 
     // Starts a routine created by one of this behaviour's coroutine operations (or a free
@@ -23,7 +23,7 @@ public:
     void StopAllRoutines();
     int RunningRoutineCount() const { return runningRoutines_; }
 
-protected:
+  protected:
     // Once, before the behaviour's first per-frame or physics step (also for behaviours with
     // neither), at the start of the first frame after it was first enabled.
     virtual void OnFirstFrame() {}
@@ -34,7 +34,7 @@ protected:
     virtual void OnQuit() {}
     virtual void OnFocus(bool /*focused*/) {}
 
-private:
+  private:
     friend class Engine;
     friend class Lifecycle;
     friend class RoutineScheduler;
@@ -42,8 +42,8 @@ private:
 
     bool started_ = false;
     bool pendingStart_ = false;
-    int32_t liveIndex_ = -1;       // slot in the engine's list of stepped behaviours
-    int64_t liveSinceFrame_ = 0;   // steps begin in the frame after this one
+    int32_t liveIndex_ = -1;      // slot in the engine's list of stepped behaviours
+    int64_t liveSinceFrame_ = 0;  // steps begin in the frame after this one
     int runningRoutines_ = 0;
 };
 

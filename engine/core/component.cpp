@@ -38,7 +38,9 @@ Routine Behaviour::StartRoutine(Routine routine) {
     return routine;
 }
 
-void Behaviour::StopRoutine(Routine routine) { Engine::Current().Routines().Stop(routine); }
+void Behaviour::StopRoutine(Routine routine) {
+    Engine::Current().Routines().Stop(routine);
+}
 
 void Behaviour::StopAllRoutines() {
     if (runningRoutines_ > 0) Engine::Current().Routines().StopAllOwnedBy(this);

@@ -12,7 +12,7 @@ class SceneObject;
 class Engine;
 
 class Component : public Entity {
-public:
+  public:
     ~Component() override = default;
 
     SceneObject& Object() const { return *object_; }
@@ -24,7 +24,7 @@ public:
     // Enabled, on an object active in the hierarchy, and not destroyed.
     bool IsActiveAndEnabled() const { return effective_; }
 
-protected:
+  protected:
     Component() = default;
 
     // Engine moments every component can take: the first activation of its object, and each
@@ -35,7 +35,7 @@ protected:
     // Called once, at the end of the frame in which destruction was requested.
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class SceneObject;
     friend class Engine;
     friend class Lifecycle;

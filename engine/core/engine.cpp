@@ -4,8 +4,8 @@
 #include <cassert>
 
 #include "engine/core/lifecycle.hpp"
-#include "engine/core/scene_switch.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/core/scene_switch.hpp"
 #include "engine/core/statics.hpp"
 #include "engine/log/log.hpp"
 
@@ -44,7 +44,9 @@ Engine& Engine::Current() {
     return *g_current;
 }
 
-bool Engine::HasCurrent() { return g_current != nullptr; }
+bool Engine::HasCurrent() {
+    return g_current != nullptr;
+}
 
 Engine::Engine() {
     assert(!g_current && "only one engine may exist at a time");
@@ -173,7 +175,9 @@ void Engine::OnBehaviourEnabled(Behaviour& b) {
     AddStepped(b, clock_.frame);
 }
 
-void Engine::OnBehaviourDisabled(Behaviour& b) { RemoveStepped(b); }
+void Engine::OnBehaviourDisabled(Behaviour& b) {
+    RemoveStepped(b);
+}
 
 void Engine::AddStepped(Behaviour& b, int64_t sinceFrame) {
     if (b.liveIndex_ >= 0) return;
@@ -184,7 +188,8 @@ void Engine::AddStepped(Behaviour& b, int64_t sinceFrame) {
 
 void Engine::RemoveStepped(Behaviour& b) {
     if (b.pendingStart_) {
-        std::replace(pendingStarts_.begin(), pendingStarts_.end(), &b, static_cast<Behaviour*>(nullptr));
+        std::replace(pendingStarts_.begin(), pendingStarts_.end(), &b,
+                     static_cast<Behaviour*>(nullptr));
         b.pendingStart_ = false;
     }
     if (b.liveIndex_ < 0) return;
@@ -308,15 +313,17 @@ void Engine::FlushDestroyed() {
         }
         for (Component* c : components) {
             auto& list = c->object_->components_;
-            auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == c; });
+            auto it =
+                std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == c; });
             if (it != list.end()) list.erase(it);
         }
         std::vector<SceneObject*> objects;
         objects.swap(destroyObjects_);
         // A root whose ancestor is also going is freed with that ancestor.
         std::erase_if(objects, [&](SceneObject* o) {
-            return std::any_of(objects.begin(), objects.end(),
-                               [&](SceneObject* other) { return other != o && o->IsChildOf(*other); });
+            return std::any_of(objects.begin(), objects.end(), [&](SceneObject* other) {
+                return other != o && o->IsChildOf(*other);
+            });
         });
         for (SceneObject* o : objects) Lifecycle::RunDestroyMoments(*o);
         for (SceneObject* o : objects) DestroyNow(o);

@@ -25,13 +25,13 @@ enum class Phase : uint8_t { Input, Services, PhysicsWorld, Tweens, EndOfFrame }
 
 // Anything owned by the engine and found by type through Engine::Service<T>().
 class Service {
-public:
+  public:
     virtual ~Service() = default;
 };
 
 // A service that takes part in the frame loop.
 class System : public Service {
-public:
+  public:
     virtual void OnPhase(Phase) {}
     // The active scene is about to go; its objects still exist.
     virtual void OnSceneUnloading() {}
@@ -42,7 +42,7 @@ public:
 using SceneBuilder = std::function<bool(Scene& into)>;
 
 class AsyncSceneLoad {
-public:
+  public:
     AsyncSceneLoad() = default;
     // 0 to 0.9 while loading; 0.9 while held; 1 once activated.
     float Progress() const;
@@ -51,14 +51,14 @@ public:
     void AllowActivation(bool allow);
     bool IsValid() const { return state_ != nullptr; }
 
-private:
+  private:
     friend class Engine;
     struct State;
     std::shared_ptr<State> state_;
 };
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -161,7 +161,7 @@ public:
     // Behaviours currently stepped each frame (enabled, active, started).
     size_t SteppedBehaviourCount() const;
 
-private:
+  private:
     friend class Lifecycle;
     friend class SceneObject;
     friend class Component;
@@ -220,8 +220,12 @@ private:
 inline SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr) {
     return Engine::Current().CreateObject(std::move(name), parent);
 }
-inline void Destroy(SceneObject* object) { Engine::Current().Destroy(object); }
-inline void Destroy(Component* component) { Engine::Current().Destroy(component); }
+inline void Destroy(SceneObject* object) {
+    Engine::Current().Destroy(object);
+}
+inline void Destroy(Component* component) {
+    Engine::Current().Destroy(component);
+}
 inline SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr) {
     return Engine::Current().Instantiate(original, parent);
 }

@@ -4,15 +4,21 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/lifecycle.hpp"
-#include "engine/core/scene_switch.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/core/scene_switch.hpp"
 #include "engine/log/log.hpp"
 
 namespace engine {
 
-float AsyncSceneLoad::Progress() const { return state_ ? state_->progress : 0.0f; }
-bool AsyncSceneLoad::IsDone() const { return state_ && state_->done; }
-bool AsyncSceneLoad::AllowsActivation() const { return state_ && state_->allow; }
+float AsyncSceneLoad::Progress() const {
+    return state_ ? state_->progress : 0.0f;
+}
+bool AsyncSceneLoad::IsDone() const {
+    return state_ && state_->done;
+}
+bool AsyncSceneLoad::AllowsActivation() const {
+    return state_ && state_->allow;
+}
 void AsyncSceneLoad::AllowActivation(bool allow) {
     if (state_) state_->allow = allow;
 }
@@ -39,7 +45,8 @@ std::unique_ptr<Scene> Engine::BuildScene(int index) {
     }
     auto scene = std::make_unique<Scene>(catalog_[index].name, index);
     if (!catalog_[index].build(*scene)) {
-        Log::Error("scene \"" + catalog_[index].name + "\" could not be built; the current scene stays");
+        Log::Error("scene \"" + catalog_[index].name +
+                   "\" could not be built; the current scene stays");
         return nullptr;
     }
     return scene;
@@ -100,17 +107,18 @@ void Engine::AdvanceAsyncLoads() {
                 continue;
             }
         }
-        const double fraction = state->duration > 0 ? std::min(1.0, elapsed / state->duration) : 1.0;
+        const double fraction =
+            state->duration > 0 ? std::min(1.0, elapsed / state->duration) : 1.0;
         state->progress = static_cast<float>(0.9 * fraction);
         if (complete && state->allow && !pendingSwitch_) {
             pendingSwitch_ = std::make_unique<PendingSwitch>();
             pendingSwitch_->async = state;
         }
     }
-    std::erase_if(asyncLoads_, [](const auto& s) { return s->failed || (s->built && !s->scene && !s->done); });
-    std::erase_if(asyncLoads_, [&](const auto& s) {
-        return pendingSwitch_ && pendingSwitch_->async == s;
-    });
+    std::erase_if(asyncLoads_,
+                  [](const auto& s) { return s->failed || (s->built && !s->scene && !s->done); });
+    std::erase_if(asyncLoads_,
+                  [&](const auto& s) { return pendingSwitch_ && pendingSwitch_->async == s; });
 }
 
 void Engine::UnloadScene(Scene& scene) {
@@ -150,7 +158,8 @@ void Engine::SwitchTo(std::unique_ptr<Scene> next) {
 namespace {
 
 SceneObject* CopyTree(Engine& engine, Scene& staging, const SceneObject& from, SceneObject* parent,
-                      RefRemap& remap, std::vector<std::pair<const Component*, Component*>>& pairs) {
+                      RefRemap& remap,
+                      std::vector<std::pair<const Component*, Component*>>& pairs) {
     SceneObject* to = engine.CreateObjectIn(staging, from.Name(), parent);
     to->SetTag(from.Tag());
     to->SetLayer(from.Layer());

@@ -30,7 +30,8 @@ float ReadFloat(const nlohmann::json& j) {
 template <size_t N>
 std::array<float, N> ReadFloats(const nlohmann::json& j) {
     if (!j.is_array() || j.size() != N) {
-        throw FieldError("expected a list of " + std::to_string(N) + " numbers, got " + DescribeJson(j));
+        throw FieldError("expected a list of " + std::to_string(N) + " numbers, got " +
+                         DescribeJson(j));
     }
     std::array<float, N> out{};
     for (size_t i = 0; i < N; ++i) out[i] = ReadFloat(j[i]);
@@ -59,8 +60,12 @@ void FieldCodec<int>::Read(int& out, const nlohmann::json& j, FieldReader&) {
     throw FieldError("expected a whole number, got " + DescribeJson(j));
 }
 
-void FieldCodec<float>::Read(float& out, const nlohmann::json& j, FieldReader&) { out = ReadFloat(j); }
-void FieldCodec<double>::Read(double& out, const nlohmann::json& j, FieldReader&) { out = ReadNumber(j); }
+void FieldCodec<float>::Read(float& out, const nlohmann::json& j, FieldReader&) {
+    out = ReadFloat(j);
+}
+void FieldCodec<double>::Read(double& out, const nlohmann::json& j, FieldReader&) {
+    out = ReadNumber(j);
+}
 
 void FieldCodec<Vec2>::Read(Vec2& out, const nlohmann::json& j, FieldReader&) {
     auto v = ReadFloats<2>(j);
@@ -87,8 +92,10 @@ void FieldCodec<Rgba8>::Read(Rgba8& out, const nlohmann::json& j, FieldReader&) 
             bool ok = true;
             for (size_t i = 0; i + 1 < s.size(); i += 2) {
                 int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-                if (hi < 0 || lo < 0) ok = false;
-                else ch[i / 2] = static_cast<uint8_t>(hi * 16 + lo);
+                if (hi < 0 || lo < 0)
+                    ok = false;
+                else
+                    ch[i / 2] = static_cast<uint8_t>(hi * 16 + lo);
             }
             if (ok) {
                 out = Rgba8{ch[0], ch[1], ch[2], ch[3]};
@@ -98,13 +105,14 @@ void FieldCodec<Rgba8>::Read(Rgba8& out, const nlohmann::json& j, FieldReader&) 
         throw FieldError("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + DescribeJson(j));
     }
     if (!j.is_array() || (j.size() != 4 && j.size() != 3)) {
-        throw FieldError("expected a colour [r, g, b, a] with channels 0 to 255, got " + DescribeJson(j));
+        throw FieldError("expected a colour [r, g, b, a] with channels 0 to 255, got " +
+                         DescribeJson(j));
     }
     uint8_t ch[4] = {0, 0, 0, 255};
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number_integer() || j[i].get<int64_t>() < 0 || j[i].get<int64_t>() > 255) {
-            throw FieldError("colour channel " + std::to_string(i) + " must be a whole number 0 to 255, got " +
-                             DescribeJson(j[i]));
+            throw FieldError("colour channel " + std::to_string(i) +
+                             " must be a whole number 0 to 255, got " + DescribeJson(j[i]));
         }
         ch[i] = static_cast<uint8_t>(j[i].get<int64_t>());
     }

@@ -28,7 +28,7 @@ struct FieldError : std::runtime_error {
 
 // What a field needs from the loader: references to other objects of the scene being read.
 class FieldReader {
-public:
+  public:
     virtual ~FieldReader() = default;
     // Resolves an object reference of scene data; throws FieldError when it names nothing.
     virtual SceneObject* ResolveObject(const nlohmann::json& value) = 0;
@@ -36,14 +36,14 @@ public:
 
 // Old object or component -> its copy, while a template subtree is being copied.
 class RefRemap {
-public:
+  public:
     void Add(const Entity& from, Entity& to) { map_[Key(from.Id())] = &to; }
     Entity* Find(ObjectId id) const {
         auto it = map_.find(Key(id));
         return it == map_.end() ? nullptr : it->second;
     }
 
-private:
+  private:
     static uint64_t Key(ObjectId id) { return (uint64_t(id.generation) << 32) | id.index; }
     std::unordered_map<uint64_t, Entity*> map_;
 };
@@ -117,7 +117,7 @@ struct FieldCodec<Rgba8> : PlainCodec<Rgba8> {
 
 // Enumerations are written as their integer value.
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct FieldCodec<E> : PlainCodec<E> {
     static void Read(E& out, const nlohmann::json& j, FieldReader& r) {
         int v = 0;
@@ -127,8 +127,7 @@ struct FieldCodec<E> : PlainCodec<E> {
 };
 
 template <class T>
-    requires std::is_base_of_v<Component, T>
-T* FindComponentOn(const SceneObject& o) {
+requires std::is_base_of_v<Component, T> T* FindComponentOn(const SceneObject& o) {
     return o.GetComponent<T>();
 }
 
@@ -145,7 +144,7 @@ struct FieldCodec<Ref<SceneObject>> {
 
 // A component reference names the object; the component is the first of the field's type.
 template <class T>
-    requires std::is_base_of_v<Component, T>
+requires std::is_base_of_v<Component, T>
 struct FieldCodec<Ref<T>> {
     static void Read(Ref<T>& out, const nlohmann::json& j, FieldReader& r) {
         if (j.is_null()) {
@@ -190,7 +189,8 @@ struct FieldCodec<std::array<T, N>> {
                              DescribeJson(j));
         }
         std::array<T, N> values{};
-        for (size_t i = 0; i < N; ++i) FieldCodec<std::vector<T>>::ReadElement(values[i], j[i], i, r);
+        for (size_t i = 0; i < N; ++i)
+            FieldCodec<std::vector<T>>::ReadElement(values[i], j[i], i, r);
         out = values;
     }
     static void Remap(std::array<T, N>& v, const RefRemap& remap) {
@@ -202,15 +202,23 @@ struct FieldCodec<std::array<T, N>> {
 
 template <class P>
 constexpr ArgKind ArgKindOf() {
-    if constexpr (std::is_same_v<P, bool>) return ArgKind::Bool;
-    else if constexpr (std::is_same_v<P, int>) return ArgKind::Int;
-    else if constexpr (std::is_same_v<P, float>) return ArgKind::Float;
-    else if constexpr (std::is_same_v<P, std::string>) return ArgKind::Text;
-    else if constexpr (std::is_same_v<P, SceneObject*>) return ArgKind::Object;
-    else if constexpr (std::is_pointer_v<P> && std::is_base_of_v<Component, std::remove_pointer_t<P>>)
+    if constexpr (std::is_same_v<P, bool>)
+        return ArgKind::Bool;
+    else if constexpr (std::is_same_v<P, int>)
+        return ArgKind::Int;
+    else if constexpr (std::is_same_v<P, float>)
+        return ArgKind::Float;
+    else if constexpr (std::is_same_v<P, std::string>)
+        return ArgKind::Text;
+    else if constexpr (std::is_same_v<P, SceneObject*>)
+        return ArgKind::Object;
+    else if constexpr (std::is_pointer_v<P> &&
+                       std::is_base_of_v<Component, std::remove_pointer_t<P>>)
         return ArgKind::Component;
-    else static_assert(sizeof(P) == 0, "operation argument must be bool, int, float, std::string, "
-                                       "SceneObject* or a component pointer");
+    else
+        static_assert(sizeof(P) == 0,
+                      "operation argument must be bool, int, float, std::string, "
+                      "SceneObject* or a component pointer");
 }
 
 template <class P>

@@ -73,6 +73,8 @@ Entity* Resolve(ObjectId id) {
     return (s.live && s.generation == id.generation) ? s.entity : nullptr;
 }
 
-size_t LiveCount() { return table().live; }
+size_t LiveCount() {
+    return table().live;
+}
 
 }  // namespace engine::ObjectTable

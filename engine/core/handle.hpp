@@ -34,7 +34,7 @@ size_t LiveCount();
 
 // Common base of everything a Ref can point to.
 class Entity {
-public:
+  public:
     Entity() : id_(ObjectTable::Register(this)) {}
     Entity(const Entity&) = delete;
     Entity& operator=(const Entity&) = delete;
@@ -44,27 +44,26 @@ public:
     // True once destruction was requested; the memory goes at the end of the frame.
     bool IsDestroyed() const { return destroyed_; }
 
-protected:
+  protected:
     void MarkDestroyed() {
         if (destroyed_) return;
         destroyed_ = true;
         ObjectTable::Retire(id_);
     }
 
-private:
+  private:
     ObjectId id_;
     bool destroyed_ = false;
 };
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : id_(target ? target->Id() : ObjectId{}) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     T* Get() const { return static_cast<T*>(ObjectTable::Resolve(id_)); }
     T* operator->() const { return Get(); }
@@ -77,7 +76,7 @@ public:
     friend bool operator==(const Ref& a, const Ref& b) { return a.id_ == b.id_; }
     friend bool operator==(const Ref& a, const T* b) { return a.id_ == (b ? b->Id() : ObjectId{}); }
 
-private:
+  private:
     ObjectId id_;
 };
 

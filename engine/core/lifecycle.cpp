@@ -23,7 +23,7 @@ SnapshotPool& pool() {
 }
 
 class Snapshot {
-public:
+  public:
     Snapshot() {
         SnapshotPool& p = pool();
         if (p.buffers.size() <= p.depth) p.buffers.emplace_back();
@@ -33,7 +33,7 @@ public:
     ~Snapshot() { --pool().depth; }
     std::vector<SceneObject*>& list() { return pool().buffers[index_]; }
 
-private:
+  private:
     size_t index_;
 };
 

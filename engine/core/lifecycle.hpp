@@ -23,7 +23,7 @@ class Component;
 class Scene;
 
 class Lifecycle {
-public:
+  public:
     // Recomputes the object's activity after its own flag, its parent or its scene changed.
     static void Refresh(SceneObject& object);
     // Activates every root of a scene that just went live: all creations first, then enables.
@@ -39,7 +39,7 @@ public:
     // then the destroy moment of every component that was created.
     static void RunDestroyMoments(SceneObject& object);
 
-private:
+  private:
     static bool WantsActive(const SceneObject& o);
     static void Collect(SceneObject& o, bool active, std::vector<SceneObject*>& out);
     static void RunActivation(const std::vector<SceneObject*>& objects);

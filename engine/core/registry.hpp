@@ -73,39 +73,38 @@ std::vector<const TypeInfo*> All();
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class F, class Owner>
-        requires std::is_base_of_v<Owner, T>
-    TypeBuilder& Field(std::string name, F Owner::*member) {
+    requires std::is_base_of_v<Owner, T> TypeBuilder& Field(std::string name, F Owner::*member) {
         F T::*m = member;
-        info_.fields.push_back(FieldInfo{
-            std::move(name),
-            [m](void* self, const nlohmann::json& j, FieldReader& reader) {
-                FieldCodec<F>::Read(static_cast<T*>(self)->*m, j, reader);
-            },
-            [m](void* dst, const void* src) {
-                static_cast<T*>(dst)->*m = static_cast<const T*>(src)->*m;
-            },
-            [m](void* self, const RefRemap& remap) {
-                FieldCodec<F>::Remap(static_cast<T*>(self)->*m, remap);
-            }});
+        info_.fields.push_back(
+            FieldInfo{std::move(name),
+                      [m](void* self, const nlohmann::json& j, FieldReader& reader) {
+                          FieldCodec<F>::Read(static_cast<T*>(self)->*m, j, reader);
+                      },
+                      [m](void* dst, const void* src) {
+                          static_cast<T*>(dst)->*m = static_cast<const T*>(src)->*m;
+                      },
+                      [m](void* self, const RefRemap& remap) {
+                          FieldCodec<F>::Remap(static_cast<T*>(self)->*m, remap);
+                      }});
         return *this;
     }
 
     template <class Owner>
-        requires std::is_base_of_v<Owner, T>
-    TypeBuilder& SignalField(std::string name, Signal Owner::*member) {
+    requires std::is_base_of_v<Owner, T> TypeBuilder& SignalField(std::string name,
+                                                                  Signal Owner::*member) {
         Signal T::*m = member;
-        info_.signals.push_back(
-            SignalInfo{std::move(name), [m](void* self) -> Signal& { return static_cast<T*>(self)->*m; }});
+        info_.signals.push_back(SignalInfo{
+            std::move(name), [m](void* self) -> Signal& { return static_cast<T*>(self)->*m; }});
         return *this;
     }
 
     template <class Owner>
-        requires std::is_base_of_v<Owner, T>
-    TypeBuilder& Operation(std::string name, void (Owner::*fn)()) {
+    requires std::is_base_of_v<Owner, T> TypeBuilder& Operation(std::string name,
+                                                                void (Owner::*fn)()) {
         auto op = std::make_unique<OperationInfo>();
         op->name = std::move(name);
         op->arg = ArgKind::None;
@@ -115,8 +114,8 @@ public:
     }
 
     template <class Owner, class A>
-        requires std::is_base_of_v<Owner, T>
-    TypeBuilder& Operation(std::string name, void (Owner::*fn)(A)) {
+    requires std::is_base_of_v<Owner, T> TypeBuilder& Operation(std::string name,
+                                                                void (Owner::*fn)(A)) {
         using Param = std::remove_cvref_t<A>;
         auto op = std::make_unique<OperationInfo>();
         op->name = std::move(name);
@@ -134,13 +133,12 @@ public:
         return *this;
     }
 
-private:
+  private:
     TypeInfo& info_;
 };
 
 template <class T>
-    requires std::is_base_of_v<Component, T>
-TypeBuilder<T> RegisterComponent(std::string name) {
+requires std::is_base_of_v<Component, T> TypeBuilder<T> RegisterComponent(std::string name) {
     TypeInfo& info = Registry::Add(std::move(name), std::type_index(typeid(T)));
     info.isComponent = true;
     info.makeComponent = [] { return std::unique_ptr<Component>(new T()); };

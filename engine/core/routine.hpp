@@ -30,7 +30,7 @@ struct RoutinePromise;
 }
 
 class Routine {
-public:
+  public:
     using promise_type = detail::RoutinePromise;
 
     Routine() = default;
@@ -40,7 +40,7 @@ public:
     bool IsEmpty() const { return slot_ == 0; }
     friend bool operator==(Routine, Routine) = default;
 
-private:
+  private:
     friend class RoutineScheduler;
     Routine(uint32_t slot, uint32_t generation) : slot_(slot), generation_(generation) {}
     uint32_t slot_ = 0;
@@ -67,7 +67,7 @@ struct RoutinePromise {
     // Coroutine operations of a behaviour receive the behaviour as their first argument:
     // the routine is owned by it from the moment it is made.
     template <class Self, class... Args>
-        requires std::is_base_of_v<Behaviour, std::remove_cvref_t<Self>>
+    requires std::is_base_of_v<Behaviour, std::remove_cvref_t<Self>>
     explicit RoutinePromise(Self& self, Args&&...) : owner(&self) {}
 
     static void* operator new(size_t size) { return AllocateRoutineFrame(size); }

@@ -27,7 +27,9 @@ std::array<FreeFrame*, kPooledClasses>& freeLists() {
     return lists;
 }
 
-size_t sizeClass(size_t size) { return (size + kFrameGrain - 1) / kFrameGrain; }
+size_t sizeClass(size_t size) {
+    return (size + kFrameGrain - 1) / kFrameGrain;
+}
 
 }  // namespace
 
@@ -40,7 +42,7 @@ void* AllocateRoutineFrame(size_t size) {
         head = frame->next;
         return frame;
     }
-    return ::operator new(c * kFrameGrain);
+    return ::operator new(c* kFrameGrain);
 }
 
 void FreeRoutineFrame(void* frame, size_t size) {
@@ -135,7 +137,9 @@ bool RoutineScheduler::IsRunning(Routine r) const {
     return h && h.promise().started;
 }
 
-size_t RoutineScheduler::RunningCount() const { return runningCount_; }
+size_t RoutineScheduler::RunningCount() const {
+    return runningCount_;
+}
 
 bool RoutineScheduler::Start(Routine routine, Behaviour* owner) {
     auto h = Find(routine);

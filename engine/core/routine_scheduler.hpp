@@ -14,7 +14,7 @@ namespace engine {
 struct Clock;
 
 class RoutineScheduler {
-public:
+  public:
     explicit RoutineScheduler(const Clock& clock) : clock_(clock) {}
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
@@ -40,7 +40,7 @@ public:
     detail::RoutineHandle Current() const { return current_; }
     const Clock& clock() const { return clock_; }
 
-private:
+  private:
     struct Slot {
         detail::RoutineHandle handle;
         uint32_t generation = 1;

@@ -12,7 +12,7 @@ namespace engine {
 class SceneObject;
 
 class Scene {
-public:
+  public:
     explicit Scene(std::string name, int buildIndex = -1)
         : name_(std::move(name)), buildIndex_(buildIndex) {}
     ~Scene();
@@ -32,7 +32,7 @@ public:
     template <class T>
     void FindComponents(std::vector<T*>& out) const;
 
-private:
+  private:
     friend class Engine;
     friend class SceneObject;
     friend class Lifecycle;

@@ -106,7 +106,7 @@ SceneObject* SceneObject::Child(int index) const {
 }
 
 int SceneObject::SiblingIndex() const {
-    const std::vector<SceneObject*>& list = parent_ ? parent_->children_
+    const std::vector<SceneObject*>& list = parent_  ? parent_->children_
                                             : scene_ ? scene_->roots_
                                                      : children_;
     auto it = std::find(list.begin(), list.end(), this);
@@ -114,7 +114,9 @@ int SceneObject::SiblingIndex() const {
 }
 
 void SceneObject::SetSiblingIndex(int index) {
-    std::vector<SceneObject*>* list = parent_ ? &parent_->children_ : scene_ ? &scene_->roots_ : nullptr;
+    std::vector<SceneObject*>* list = parent_  ? &parent_->children_
+                                      : scene_ ? &scene_->roots_
+                                               : nullptr;
     if (!list) return;
     std::erase(*list, this);
     index = std::clamp(index, 0, static_cast<int>(list->size()));
@@ -149,12 +151,22 @@ std::string SceneObject::Path() const {
 
 // ---- transform ------------------------------------------------------------------------------
 
-void SceneObject::SetLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
-Vec3 SceneObject::LocalEulerAngles() const { return QuatToEuler(localRotation_); }
-void SceneObject::SetLocalEulerAngles(Vec3 degrees) { localRotation_ = EulerToQuat(degrees); }
+void SceneObject::SetLocalRotation(Quat q) {
+    localRotation_ = glm::normalize(q);
+}
+Vec3 SceneObject::LocalEulerAngles() const {
+    return QuatToEuler(localRotation_);
+}
+void SceneObject::SetLocalEulerAngles(Vec3 degrees) {
+    localRotation_ = EulerToQuat(degrees);
+}
 
-Mat4 SceneObject::ParentToWorld() const { return parent_ ? parent_->LocalToWorld() : Mat4(1.0f); }
-Quat SceneObject::ParentRotation() const { return parent_ ? parent_->Rotation() : Quat(1, 0, 0, 0); }
+Mat4 SceneObject::ParentToWorld() const {
+    return parent_ ? parent_->LocalToWorld() : Mat4(1.0f);
+}
+Quat SceneObject::ParentRotation() const {
+    return parent_ ? parent_->Rotation() : Quat(1, 0, 0, 0);
+}
 
 Mat4 SceneObject::LocalToWorld() const {
     Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
@@ -162,7 +174,9 @@ Mat4 SceneObject::LocalToWorld() const {
     return parent_ ? parent_->LocalToWorld() * local : local;
 }
 
-Mat4 SceneObject::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+Mat4 SceneObject::WorldToLocal() const {
+    return glm::inverse(LocalToWorld());
+}
 
 Vec3 SceneObject::Position() const {
     if (!parent_) return localPosition_;
@@ -170,7 +184,8 @@ Vec3 SceneObject::Position() const {
 }
 
 void SceneObject::SetPosition(Vec3 world) {
-    localPosition_ = parent_ ? Vec3(glm::inverse(parent_->LocalToWorld()) * Vec4(world, 1.0f)) : world;
+    localPosition_ =
+        parent_ ? Vec3(glm::inverse(parent_->LocalToWorld()) * Vec4(world, 1.0f)) : world;
 }
 
 Quat SceneObject::Rotation() const {
@@ -181,8 +196,12 @@ void SceneObject::SetRotation(Quat world) {
     localRotation_ = glm::normalize(glm::inverse(ParentRotation()) * glm::normalize(world));
 }
 
-Vec3 SceneObject::EulerAngles() const { return QuatToEuler(Rotation()); }
-void SceneObject::SetEulerAngles(Vec3 degrees) { SetRotation(EulerToQuat(degrees)); }
+Vec3 SceneObject::EulerAngles() const {
+    return QuatToEuler(Rotation());
+}
+void SceneObject::SetEulerAngles(Vec3 degrees) {
+    SetRotation(EulerToQuat(degrees));
+}
 
 Vec3 SceneObject::LossyScale() const {
     if (!parent_) return localScale_;
@@ -192,9 +211,15 @@ Vec3 SceneObject::LossyScale() const {
     return {m[0][0], m[1][1], m[2][2]};
 }
 
-Vec3 SceneObject::Forward() const { return engine::Forward(Rotation()); }
-Vec3 SceneObject::Right() const { return engine::Right(Rotation()); }
-Vec3 SceneObject::Up() const { return engine::Up(Rotation()); }
+Vec3 SceneObject::Forward() const {
+    return engine::Forward(Rotation());
+}
+Vec3 SceneObject::Right() const {
+    return engine::Right(Rotation());
+}
+Vec3 SceneObject::Up() const {
+    return engine::Up(Rotation());
+}
 
 void SceneObject::Translate(Vec3 motion, Space space) {
     const Vec3 world = space == Space::Self ? Rotation() * motion : motion;
@@ -216,9 +241,15 @@ void SceneObject::LookAt(Vec3 worldTarget, Vec3 worldUp) {
     SetRotation(LookRotation(glm::normalize(dir), worldUp));
 }
 
-Vec3 SceneObject::TransformDirection(Vec3 local) const { return Rotation() * local; }
-Vec3 SceneObject::TransformVector(Vec3 local) const { return Vec3(LocalToWorld() * Vec4(local, 0.0f)); }
-Vec3 SceneObject::TransformPoint(Vec3 local) const { return Vec3(LocalToWorld() * Vec4(local, 1.0f)); }
+Vec3 SceneObject::TransformDirection(Vec3 local) const {
+    return Rotation() * local;
+}
+Vec3 SceneObject::TransformVector(Vec3 local) const {
+    return Vec3(LocalToWorld() * Vec4(local, 0.0f));
+}
+Vec3 SceneObject::TransformPoint(Vec3 local) const {
+    return Vec3(LocalToWorld() * Vec4(local, 1.0f));
+}
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
     return Vec3(WorldToLocal() * Vec4(world, 1.0f));
 }

@@ -18,7 +18,7 @@ class Collider;
 enum class Space { World, Self };
 
 class SceneObject final : public Entity {
-public:
+  public:
     ~SceneObject() override;
 
     const std::string& Name() const { return name_; }
@@ -87,9 +87,9 @@ public:
     void Translate(Vec3 motion, Space space = Space::Self);
     void Rotate(Vec3 eulerDegrees, Space space = Space::Self);
     void LookAt(Vec3 worldTarget, Vec3 worldUp = {0, 1, 0});
-    Vec3 TransformDirection(Vec3 local) const;   // rotation only
-    Vec3 TransformVector(Vec3 local) const;      // rotation and scale
-    Vec3 TransformPoint(Vec3 local) const;       // full placement
+    Vec3 TransformDirection(Vec3 local) const;  // rotation only
+    Vec3 TransformVector(Vec3 local) const;     // rotation and scale
+    Vec3 TransformPoint(Vec3 local) const;      // full placement
     Vec3 InverseTransformPoint(Vec3 world) const;
     Vec3 InverseTransformDirection(Vec3 world) const;
     Vec3 InverseTransformVector(Vec3 world) const;
@@ -150,7 +150,7 @@ public:
     // Trigger entry goes to every behaviour of the object, enabled or not.
     void SendTriggerEnter(Collider& other);
 
-private:
+  private:
     friend class Engine;
     friend class Scene;
     friend class Lifecycle;

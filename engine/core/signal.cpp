@@ -24,7 +24,9 @@ void Signal::RemoveAllOwnedBy(const Entity* owner) {
     RemoveWhere([&](const Listener& l) { return l.hasOwner && l.owner == owner->Id(); });
 }
 
-void Signal::Bind(BoundCall call) { bound_.push_back(std::move(call)); }
+void Signal::Bind(BoundCall call) {
+    bound_.push_back(std::move(call));
+}
 
 void Signal::Raise() {
     ++raiseDepth_;

@@ -18,7 +18,7 @@
 namespace engine {
 
 class Signal {
-public:
+  public:
     Signal() = default;
     // Copies keep only the scene-bound listeners (what a template's data holds).
     Signal(const Signal& other) : bound_(other.bound_) {}
@@ -54,7 +54,7 @@ public:
     const std::vector<BoundCall>& BoundListeners() const { return bound_; }
     std::vector<BoundCall>& BoundListeners() { return bound_; }
 
-private:
+  private:
     static constexpr size_t kOperationSize = 2 * sizeof(void*);
     struct Listener {
         ObjectId owner;

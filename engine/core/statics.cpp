@@ -25,7 +25,9 @@ std::vector<Hook>& hooks() {
 
 }  // namespace
 
-void RegisterStaticReset(std::function<void()> reset) { resets().push_back(std::move(reset)); }
+void RegisterStaticReset(std::function<void()> reset) {
+    resets().push_back(std::move(reset));
+}
 
 void ResetAllStatics() {
     for (auto& r : resets()) r();

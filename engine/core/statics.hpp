@@ -16,7 +16,7 @@ void ResetAllStatics();
 //   static inline GameStatic<bool> isHaptic{true};
 template <class T>
 class GameStatic {
-public:
+  public:
     explicit GameStatic(T initial) : value_(initial), initial_(initial) {
         RegisterStaticReset([this] { value_ = initial_; });
     }
@@ -30,7 +30,7 @@ public:
     T& Get() { return value_; }
     const T& Get() const { return value_; }
 
-private:
+  private:
     T value_;
     T initial_;
 };

@@ -12,7 +12,7 @@
 namespace engine {
 
 class Material final : public Entity {
-public:
+  public:
     Material() = default;
     explicit Material(std::string name) : name(std::move(name)) {}
 

@@ -10,7 +10,7 @@
 namespace engine {
 
 class Image : public Component {
-public:
+  public:
     Vec4 color{1, 1, 1, 1};
     std::string sprite;
 
@@ -18,7 +18,7 @@ public:
     // Clamped to 0..1.
     void SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }
 
-private:
+  private:
     float fillAmount_ = 1;
 };
 

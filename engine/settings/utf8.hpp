@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequences.
+bool IsValidUtf8(std::string_view text);
+
+// `text` made safe to put in a log line: printable ASCII and well-formed non-ASCII characters
+// stay, control characters, backslashes and stray bytes become \xNN, and anything past
+// `max_bytes` is replaced by "...".
+std::string EscapeForLog(std::string_view text, size_t max_bytes = 80);
+
+}  // namespace engine
