@@ -35,6 +35,9 @@ class System : public Service {
     virtual void OnPhase(Phase) {}
     // The active scene is about to go; its objects still exist.
     virtual void OnSceneUnloading() {}
+    // After the behaviours have had their focus or quit moment.
+    virtual void OnApplicationFocus(bool /*focused*/) {}
+    virtual void OnApplicationQuit() {}
 };
 
 // Builds a scene's objects into a scene that is not live yet (no moments run). Returns false,

@@ -242,6 +242,7 @@ void Engine::SendFocus(bool focused) {
     auto send = [focused](Behaviour& b) { b.OnFocus(focused); };
     ForEachBehaviour(*active_, send);
     ForEachBehaviour(*persistent_, send);
+    for (System* s : systems_) s->OnApplicationFocus(focused);
 }
 
 void Engine::SendQuit() {
@@ -250,6 +251,7 @@ void Engine::SendQuit() {
     auto send = [](Behaviour& b) { b.OnQuit(); };
     ForEachBehaviour(*active_, send);
     ForEachBehaviour(*persistent_, send);
+    for (System* s : systems_) s->OnApplicationQuit();
 }
 
 // ---- routine host ---------------------------------------------------------------------------
