@@ -34,7 +34,7 @@ Routine Behaviour::StartRoutine(Routine routine) {
         Log::Warning("routine not started: object " + Object().Path() + " is inactive");
         return {};
     }
-    Engine::Current().Routines().Start(routine, this);
+    RoutineScheduler::Active().Start(routine, this);
     return routine;
 }
 

@@ -47,17 +47,9 @@ class Routine {
     uint32_t generation_ = 0;
 };
 
-enum class WaitKind : uint8_t { None, Frame, ScaledSeconds, RealSeconds, Until };
+enum class WaitKind : uint8_t { Frame, ScaledSeconds, RealSeconds, Until };
 
 namespace detail {
-
-struct WaitState {
-    WaitKind kind = WaitKind::None;
-    int64_t sinceFrame = 0;
-    double resumeAt = 0;
-    bool (*test)(const void*) = nullptr;
-    const void* testData = nullptr;
-};
 
 void* AllocateRoutineFrame(size_t size);
 void FreeRoutineFrame(void* frame, size_t size);
@@ -81,17 +73,21 @@ struct RoutinePromise {
 
     Behaviour* owner = nullptr;
     uint32_t slot = 0;
-    int32_t runIndex = -1;
+    int32_t runIndex = -1;  // entry in the scheduler's run list, which holds the wait
     bool started = false;
     bool stopRequested = false;
-    bool executing = false;  // inside one of its steps (possibly nested)
-    WaitState wait;
+    bool executing = false;               // inside one of its steps (possibly nested)
+    bool (*test)(const void*) = nullptr;  // the condition of a condition wait
+    const void* testData = nullptr;
 };
 
 using RoutineHandle = coro::coroutine_handle<RoutinePromise>;
 
-// Records the wait in the suspended routine; the frame loop tests it in the routine phase.
-void BeginWait(RoutineHandle h, WaitKind kind, double seconds);
+// Records the wait of the suspending routine; the routine phase tests it. Defined inline in
+// routine_scheduler.hpp.
+inline void BeginWait(RoutineHandle h, WaitKind kind, double seconds);
+// The same for a condition wait: `test(data)` is asked once a frame from the next frame on.
+inline void BeginConditionWait(RoutineHandle h, bool (*test)(const void*), const void* data);
 
 }  // namespace detail
 
@@ -128,11 +124,12 @@ struct WaitUntil {
     Condition condition;
     bool await_ready() const noexcept { return false; }
     void await_suspend(detail::RoutineHandle h) const {
-        detail::BeginWait(h, WaitKind::Until, 0);
-        h.promise().wait.test = [](const void* data) {
-            return static_cast<bool>((*static_cast<const Condition*>(data))());
-        };
-        h.promise().wait.testData = &condition;
+        detail::BeginConditionWait(
+            h,
+            [](const void* data) {
+                return static_cast<bool>((*static_cast<const Condition*>(data))());
+            },
+            &condition);
     }
     void await_resume() const noexcept {}
 };
@@ -148,3 +145,5 @@ struct WaitForRoutine {
 };
 
 }  // namespace engine
+
+#include "engine/core/routine_scheduler.hpp"  // the inline wait functions

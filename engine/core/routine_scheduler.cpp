@@ -57,7 +57,7 @@ void FreeRoutineFrame(void* frame, size_t size) {
 }
 
 Routine RoutinePromise::get_return_object() {
-    return Engine::Current().Routines().Adopt(RoutineHandle::from_promise(*this));
+    return RoutineScheduler::Active().Adopt(RoutineHandle::from_promise(*this));
 }
 
 void RoutinePromise::unhandled_exception() {
@@ -72,39 +72,30 @@ void RoutinePromise::unhandled_exception() {
     stopRequested = true;
 }
 
-void BeginWait(RoutineHandle h, WaitKind kind, double seconds) {
-    const Clock& clock = Engine::Current().Routines().clock();
-    WaitState& w = h.promise().wait;
-    w.kind = kind;
-    w.sinceFrame = clock.frame;
-    w.test = nullptr;
-    w.testData = nullptr;
-    if (kind == WaitKind::ScaledSeconds) w.resumeAt = clock.scaledTime + seconds;
-    if (kind == WaitKind::RealSeconds) w.resumeAt = clock.realTime + seconds;
-}
-
 }  // namespace detail
 
 void WaitForRoutine::await_suspend(detail::RoutineHandle h) const {
-    detail::BeginWait(h, WaitKind::Until, 0);
-    h.promise().wait.test = [](const void* data) {
-        const Routine& r = *static_cast<const Routine*>(data);
-        return !r.IsRunning() && !r.IsPending();
-    };
-    h.promise().wait.testData = &routine;
+    detail::BeginConditionWait(
+        h,
+        [](const void* data) {
+            const Routine& r = *static_cast<const Routine*>(data);
+            return !r.IsRunning() && !r.IsPending();
+        },
+        &routine);
 }
 
 bool Routine::IsPending() const {
-    return Engine::HasCurrent() && Engine::Current().Routines().IsPending(*this);
+    return Engine::HasCurrent() && RoutineScheduler::Active().IsPending(*this);
 }
 bool Routine::IsRunning() const {
-    return Engine::HasCurrent() && Engine::Current().Routines().IsRunning(*this);
+    return Engine::HasCurrent() && RoutineScheduler::Active().IsRunning(*this);
 }
 
 RoutineScheduler::~RoutineScheduler() {
     for (Slot& s : slots_) {
         if (s.handle) s.handle.destroy();
     }
+    if (active_ == this) active_ = nullptr;
 }
 
 Routine RoutineScheduler::Adopt(detail::RoutineHandle handle) {
@@ -148,7 +139,7 @@ bool RoutineScheduler::Start(Routine routine, Behaviour* owner) {
     if (!p.owner) p.owner = owner;
     p.started = true;
     p.runIndex = static_cast<int32_t>(running_.size());
-    running_.push_back(p.slot);
+    running_.push_back(Running{h, {}});
     ++runningCount_;
     if (p.owner) ++p.owner->runningRoutines_;
     Resume(h);
@@ -156,21 +147,23 @@ bool RoutineScheduler::Start(Routine routine, Behaviour* owner) {
 }
 
 void RoutineScheduler::Resume(detail::RoutineHandle h) {
-    detail::RoutineHandle outer = current_;
-    current_ = h;
-    h.promise().wait.kind = WaitKind::None;
-    h.promise().executing = true;
+    detail::RoutinePromise& p = h.promise();
+    p.executing = true;
     h.resume();
-    h.promise().executing = false;
-    current_ = outer;
-    if (h.done() || h.promise().stopRequested) Finish(h);
+    p.executing = false;
+    if (p.stopRequested || h.done()) [[unlikely]]
+        Finish(h);
 }
 
 void RoutineScheduler::Finish(detail::RoutineHandle h) {
     detail::RoutinePromise& p = h.promise();
     if (p.runIndex >= 0) {
-        running_[p.runIndex] = 0;
-        needsCompaction_ = true;
+        if (static_cast<size_t>(p.runIndex) + 1 == running_.size() && tickDepth_ == 0) {
+            running_.pop_back();  // the common case of a routine that ends in its first step
+        } else {
+            running_[p.runIndex].handle = {};
+            needsCompaction_ = true;
+        }
         --runningCount_;
         if (p.owner) --p.owner->runningRoutines_;
     }
@@ -196,10 +189,8 @@ void RoutineScheduler::StopAllOwnedBy(const Behaviour* owner) {
     if (owner->runningRoutines_ == 0) return;
     ++tickDepth_;
     for (size_t i = 0; i < running_.size(); ++i) {
-        uint32_t slot = running_[i];
-        if (slot == 0) continue;
-        auto h = slots_[slot].handle;
-        if (h.promise().owner != owner) continue;
+        auto h = running_[i].handle;
+        if (!h || h.promise().owner != owner) continue;
         if (h.promise().executing) {
             h.promise().stopRequested = true;
         } else {
@@ -218,30 +209,20 @@ void RoutineScheduler::DropAllOwnedBy(const Behaviour* owner) {
     }
 }
 
-bool RoutineScheduler::Ready(const detail::WaitState& w) const {
-    if (clock_.frame <= w.sinceFrame) return false;
-    switch (w.kind) {
-        case WaitKind::None:
-        case WaitKind::Frame:
-            return true;
-        case WaitKind::ScaledSeconds:
-            return clock_.scaledTime >= w.resumeAt - kTimeEpsilon;
-        case WaitKind::RealSeconds:
-            return clock_.realTime >= w.resumeAt - kTimeEpsilon;
-        case WaitKind::Until:
-            return w.test(w.testData);
-    }
-    return true;
-}
-
 void RoutineScheduler::Tick() {
     ++tickDepth_;
     const size_t count = running_.size();
+    const int64_t frame = clock_.frame;
+    const double now[2] = {clock_.scaledTime, clock_.realTime};
     for (size_t i = 0; i < count; ++i) {
-        uint32_t slot = running_[i];
-        if (slot == 0) continue;
-        auto h = slots_[slot].handle;
-        if (Ready(h.promise().wait)) Resume(h);
+        // No reference into running_ is kept across a step: a step may start routines.
+        const Running& e = running_[i];
+        if (!e.handle || frame <= e.sinceFrame || now[e.realClock] < e.resumeAt) continue;
+        if (e.hasTest) {
+            const detail::RoutinePromise& p = e.handle.promise();
+            if (!p.test(p.testData)) continue;
+        }
+        Resume(e.handle);
     }
     --tickDepth_;
     if (tickDepth_ == 0) Compact();
@@ -250,10 +231,10 @@ void RoutineScheduler::Tick() {
 void RoutineScheduler::Compact() {
     if (!needsCompaction_) return;
     size_t out = 0;
-    for (uint32_t slot : running_) {
-        if (slot == 0) continue;
-        slots_[slot].handle.promise().runIndex = static_cast<int32_t>(out);
-        running_[out++] = slot;
+    for (size_t i = 0; i < running_.size(); ++i) {
+        if (!running_[i].handle) continue;
+        running_[i].handle.promise().runIndex = static_cast<int32_t>(out);
+        running_[out++] = running_[i];
     }
     running_.resize(out);
     needsCompaction_ = false;

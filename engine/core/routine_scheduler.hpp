@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "engine/core/routine.hpp"
+#include "engine/core/time.hpp"
 
 namespace engine {
 
-struct Clock;
-
 class RoutineScheduler {
   public:
-    explicit RoutineScheduler(const Clock& clock) : clock_(clock) {}
+    explicit RoutineScheduler(const Clock& clock) : clock_(clock) { active_ = this; }
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
@@ -37,29 +36,73 @@ class RoutineScheduler {
     bool IsRunning(Routine r) const;
     size_t RunningCount() const;
 
-    detail::RoutineHandle Current() const { return current_; }
     const Clock& clock() const { return clock_; }
+    // The scheduler of the current engine (routines reach it without a lookup).
+    static RoutineScheduler& Active() { return *active_; }
+
+    void SetWait(detail::RoutineHandle h, WaitKind kind, double seconds) {
+        Running& e = running_[h.promise().runIndex];
+        e.sinceFrame = clock_.frame;
+        e.hasTest = false;
+        e.realClock = kind == WaitKind::RealSeconds;
+        e.resumeAt = kind == WaitKind::Frame ? kAlways
+                     : e.realClock           ? clock_.realTime + seconds - kTimeEpsilon
+                                             : clock_.scaledTime + seconds - kTimeEpsilon;
+    }
+    void SetConditionWait(detail::RoutineHandle h, bool (*test)(const void*), const void* data) {
+        detail::RoutinePromise& p = h.promise();
+        Running& e = running_[p.runIndex];
+        e.sinceFrame = clock_.frame;
+        e.resumeAt = kAlways;
+        e.realClock = false;
+        e.hasTest = true;
+        p.test = test;
+        p.testData = data;
+    }
 
   private:
     struct Slot {
         detail::RoutineHandle handle;
         uint32_t generation = 1;
     };
+    // Started routines in start order, with their waits kept here rather than in the frames,
+    // so the routine phase tests waits over one contiguous array. Every wait is the same test:
+    // a later frame than `sinceFrame`, a clock at `resumeAt` or later, and the condition (kept
+    // in the frame, as few routines wait on one). 32 bytes an entry.
+    static constexpr double kAlways = -1e300;
+    struct Running {
+        detail::RoutineHandle handle;  // empty marks a removed entry
+        int64_t sinceFrame = 0;
+        double resumeAt = kAlways;
+        bool realClock = false;
+        bool hasTest = false;
+    };
 
     detail::RoutineHandle Find(Routine r) const;
-    bool Ready(const detail::WaitState& wait) const;
     void Resume(detail::RoutineHandle h);
+    inline static RoutineScheduler* active_ = nullptr;
+    friend void detail::BeginWait(detail::RoutineHandle, WaitKind, double);
+    friend void detail::BeginConditionWait(detail::RoutineHandle, bool (*)(const void*),
+                                           const void*);
     void Finish(detail::RoutineHandle h);
     void Compact();
 
     const Clock& clock_;
     std::vector<Slot> slots_{1};  // slot 0 is never used
     std::vector<uint32_t> freeSlots_;
-    std::vector<uint32_t> running_;  // slots in start order; 0 marks a removed entry
+    std::vector<Running> running_;
     size_t runningCount_ = 0;
     bool needsCompaction_ = false;
     int tickDepth_ = 0;
-    detail::RoutineHandle current_;
 };
 
 }  // namespace engine
+
+namespace engine::detail {
+inline void BeginWait(RoutineHandle h, WaitKind kind, double seconds) {
+    RoutineScheduler::active_->SetWait(h, kind, seconds);
+}
+inline void BeginConditionWait(RoutineHandle h, bool (*test)(const void*), const void* data) {
+    RoutineScheduler::active_->SetConditionWait(h, test, data);
+}
+}  // namespace engine::detail
