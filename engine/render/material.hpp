@@ -41,6 +41,16 @@ class Material final : public Entity {
     bool HasColor(std::string_view property) const {
         return property == "_Color" || colors.find(property) != colors.end();
     }
+
+    // Takes over every value but the name: a renderer's own instance starts out looking
+    // exactly like the shared material it was made from.
+    void CopyValuesFrom(const Material& other) {
+        color = other.color;
+        colors = other.colors;
+        texture = other.texture;
+        mainTextureScale = other.mainTextureScale;
+        mainTextureOffset = other.mainTextureOffset;
+    }
 };
 
 }  // namespace engine

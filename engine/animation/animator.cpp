@@ -1,0 +1,196 @@
+#include "engine/animation/animator.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/scene_object.hpp"
+#include "engine/log/log.hpp"
+
+namespace engine {
+
+std::string_view KindName(AnimatorParameterKind kind) {
+    switch (kind) {
+        case AnimatorParameterKind::Bool:
+            return "bool";
+        case AnimatorParameterKind::Float:
+            return "float";
+        case AnimatorParameterKind::Int:
+            return "int";
+        case AnimatorParameterKind::Trigger:
+            return "trigger";
+    }
+    return "unknown";
+}
+
+namespace {
+std::string WithArticle(AnimatorParameterKind kind) {
+    return (kind == AnimatorParameterKind::Int ? "an " : "a ") + std::string(KindName(kind));
+}
+}  // namespace
+
+// ---- reading declarations ---------------------------------------------------------------
+
+namespace {
+
+AnimatorParameterKind ReadKind(const nlohmann::json& j, const std::string& name) {
+    if (!j.is_string()) {
+        throw FieldError("parameter \"" + name + "\": \"kind\" must be a text, got " +
+                         DescribeJson(j));
+    }
+    const std::string text = j.get<std::string>();
+    for (auto kind : {AnimatorParameterKind::Bool, AnimatorParameterKind::Float,
+                      AnimatorParameterKind::Int, AnimatorParameterKind::Trigger}) {
+        if (text == KindName(kind)) return kind;
+    }
+    throw FieldError("parameter \"" + name + "\": unknown kind \"" + text +
+                     "\" (bool, float, int or trigger)");
+}
+
+double ReadDefault(const nlohmann::json& j, AnimatorParameterKind kind, const std::string& name,
+                   FieldReader& reader) {
+    const std::string where = "parameter \"" + name + "\": default ";
+    try {
+        switch (kind) {
+            case AnimatorParameterKind::Bool:
+            case AnimatorParameterKind::Trigger: {
+                bool b = false;
+                FieldCodec<bool>::Read(b, j, reader);
+                return b ? 1.0 : 0.0;
+            }
+            case AnimatorParameterKind::Int: {
+                int i = 0;
+                FieldCodec<int>::Read(i, j, reader);
+                return i;
+            }
+            case AnimatorParameterKind::Float: {
+                float f = 0;
+                FieldCodec<float>::Read(f, j, reader);
+                return f;
+            }
+        }
+    } catch (const FieldError& e) {
+        throw FieldError(where + e.what());
+    }
+    return 0;
+}
+
+}  // namespace
+
+void FieldCodec<AnimatorParameter>::Read(AnimatorParameter& out, const nlohmann::json& j,
+                                         FieldReader& reader) {
+    if (!j.is_object()) {
+        throw FieldError("expected {\"name\", \"kind\", \"default\"}, got " + DescribeJson(j));
+    }
+    if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
+        throw FieldError("a parameter needs a non-empty \"name\" text, got " + DescribeJson(j));
+    }
+    AnimatorParameter p;
+    p.name = j["name"].get<std::string>();
+    for (const auto& [key, value] : j.items()) {
+        if (key != "name" && key != "kind" && key != "default") {
+            throw FieldError("parameter \"" + p.name + "\": unknown key \"" + key + "\"");
+        }
+    }
+    if (!j.contains("kind")) throw FieldError("parameter \"" + p.name + "\" has no \"kind\"");
+    p.kind = ReadKind(j["kind"], p.name);
+    if (j.contains("default")) p.defaultValue = ReadDefault(j["default"], p.kind, p.name, reader);
+    out = std::move(p);
+}
+
+// ---- parameters ---------------------------------------------------------------------------
+
+void Animator::Rebind() {
+    WarnDuplicates();
+    state_.reset();
+    values_.clear();
+    values_.reserve(parameters.size());
+    for (const AnimatorParameter& p : parameters) values_.push_back(p.defaultValue);
+}
+
+int Animator::Find(std::string_view name, AnimatorParameterKind kind) const {
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const AnimatorParameter& p = parameters[i];
+        if (p.name != name) continue;
+        if (p.kind == kind) return static_cast<int>(i);
+        WarnOnce(name, "parameter \"" + std::string(name) + "\" is " + WithArticle(p.kind) +
+                           ", not " + WithArticle(kind) + "; ignored");
+        return -1;
+    }
+    WarnOnce(name, "no parameter \"" + std::string(name) + "\" is declared; ignored");
+    return -1;
+}
+
+double Animator::Value(int index) const {
+    const auto i = static_cast<size_t>(index);
+    return i < values_.size() ? values_[i] : parameters[i].defaultValue;
+}
+
+void Animator::Store(int index, double value) {
+    const auto i = static_cast<size_t>(index);
+    while (values_.size() <= i) values_.push_back(parameters[values_.size()].defaultValue);
+    values_[i] = value;
+}
+
+void Animator::WarnOnce(std::string_view name, const std::string& text) const {
+    if (!warned_.emplace(name).second) return;
+    Log::Warning("Animator on " + Object().Path() + ": " + text);
+}
+
+void Animator::WarnDuplicates() const {
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        for (size_t k = 0; k < i; ++k) {
+            if (parameters[k].name != parameters[i].name) continue;
+            WarnOnce(parameters[i].name, "parameter \"" + parameters[i].name +
+                                             "\" is declared more than once; the first counts");
+            break;
+        }
+    }
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+    if (int i = Find(name, AnimatorParameterKind::Bool); i >= 0) Store(i, value ? 1 : 0);
+}
+
+bool Animator::GetBool(std::string_view name) const {
+    int i = Find(name, AnimatorParameterKind::Bool);
+    return i >= 0 && Value(i) != 0;
+}
+
+void Animator::SetFloat(std::string_view name, float value) {
+    if (int i = Find(name, AnimatorParameterKind::Float); i >= 0) Store(i, value);
+}
+
+float Animator::GetFloat(std::string_view name) const {
+    int i = Find(name, AnimatorParameterKind::Float);
+    return i >= 0 ? static_cast<float>(Value(i)) : 0.0f;
+}
+
+void Animator::SetInteger(std::string_view name, int value) {
+    if (int i = Find(name, AnimatorParameterKind::Int); i >= 0) Store(i, value);
+}
+
+int Animator::GetInteger(std::string_view name) const {
+    int i = Find(name, AnimatorParameterKind::Int);
+    return i >= 0 ? static_cast<int>(Value(i)) : 0;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+    if (int i = Find(name, AnimatorParameterKind::Trigger); i >= 0) Store(i, 1);
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+    if (int i = Find(name, AnimatorParameterKind::Trigger); i >= 0) Store(i, 0);
+}
+
+bool Animator::IsTriggerSet(std::string_view name) const {
+    int i = Find(name, AnimatorParameterKind::Trigger);
+    return i >= 0 && Value(i) != 0;
+}
+
+bool Animator::ConsumeTrigger(std::string_view name) {
+    int i = Find(name, AnimatorParameterKind::Trigger);
+    if (i < 0 || Value(i) == 0) return false;
+    Store(i, 0);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#include "engine/audio/audio_types.hpp"
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/audio/video_player.hpp"
+#include "engine/core/registry.hpp"
+
+namespace engine {
+
+void RegisterAudioTypes() {
+    RegisterComponent<AudioSource>("AudioSource")
+        .Field("clip", &AudioSource::clip)
+        .Field("volume", &AudioSource::volume)
+        .Field("loop", &AudioSource::loop)
+        .Field("mute", &AudioSource::mute)
+        .Field("playOnEnable", &AudioSource::playOnEnable)
+        .Operation("Play", &AudioSource::Play)
+        .Operation("Stop", &AudioSource::Stop);
+    RegisterComponent<VideoPlayer>("VideoPlayer")
+        .Field("clip", &VideoPlayer::clip)
+        .Field("loop", &VideoPlayer::loop)
+        .Field("playOnEnable", &VideoPlayer::playOnEnable)
+        .SignalField("finished", &VideoPlayer::finished)
+        .Operation("Play", &VideoPlayer::Play)
+        .Operation("Stop", &VideoPlayer::Stop);
+}
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+// Draws a mesh with a material. The shared material is named and looked up in the
+// MaterialLibrary; InstanceMaterial() gives the renderer a private copy to change freely
+// (tinting one coin without tinting them all).
+
+#include <memory>
+#include <string>
+
+#include "engine/core/component.hpp"
+#include "engine/render/material.hpp"
+
+namespace engine {
+
+class MeshRenderer : public Component {
+  public:
+    std::string mesh;
+
+    const std::string& MaterialName() const { return materialName_; }
+    // Switches to another shared material; an instance made from the old one is dropped.
+    void SetMaterialName(std::string name);
+
+    // The library's material of this renderer's name (see MaterialLibrary::Get for unknown
+    // names). Changing it changes every renderer sharing it.
+    Material& SharedMaterial() const;
+    // This renderer's own copy of the shared material, made on the first call; later calls
+    // return the same copy. The shared material is never touched through it.
+    Material& InstanceMaterial();
+    bool HasInstanceMaterial() const { return instance_ != nullptr; }
+    // What drawing uses: the instance once there is one, otherwise the shared material.
+    Material& DrawnMaterial() const;
+
+  private:
+    friend void RegisterRenderTypes();
+
+    std::string materialName_;
+    // Not a registered field: a template copy starts out drawing the shared material again.
+    std::unique_ptr<Material> instance_;
+};
+
+}  // namespace engine
