@@ -330,6 +330,14 @@ void Engine::FlushDestroyed() {
     }
 }
 
+void Engine::ForgetDoomed(const SceneObject* object) {
+    std::erase(destroyObjects_, object);
+}
+
+void Engine::ForgetDoomed(const Component* component) {
+    std::erase(destroyComponents_, component);
+}
+
 void Engine::DestroyNow(SceneObject* object) {
     object->DetachFromParent();
     delete object;

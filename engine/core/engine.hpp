@@ -187,6 +187,9 @@ class Engine {
     std::unique_ptr<Scene> BuildScene(int index);
     void UnloadScene(Scene& scene);
     void DestroyNow(SceneObject* object);
+    // Freed some other way (its scene went) before the end-of-frame flush got to it.
+    void ForgetDoomed(const SceneObject* object);
+    void ForgetDoomed(const Component* component);
     SceneObject* InstantiatePlaced(const SceneObject& original, SceneObject* parent,
                                    const Vec3* position, const Quat* rotation);
     void AdvanceAsyncLoads();

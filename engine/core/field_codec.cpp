@@ -22,7 +22,7 @@ double ReadNumber(const nlohmann::json& j) {
 float ReadFloat(const nlohmann::json& j) {
     double v = ReadNumber(j);
     if (std::abs(v) > std::numeric_limits<float>::max()) {
-        throw FieldError("number " + DescribeJson(j) + " is too large for a float");
+        throw FieldError(DescribeJson(j) + " is too large for a float");
     }
     return static_cast<float>(v);
 }
@@ -52,7 +52,7 @@ void FieldCodec<int>::Read(int& out, const nlohmann::json& j, FieldReader&) {
         if (j.is_number_unsigned() ? j.get<uint64_t>() > uint64_t(std::numeric_limits<int>::max())
                                    : (j.get<int64_t>() > std::numeric_limits<int>::max() ||
                                       j.get<int64_t>() < std::numeric_limits<int>::min())) {
-            throw FieldError("integer " + DescribeJson(j) + " is out of range");
+            throw FieldError(DescribeJson(j) + " is out of the range of a whole number");
         }
         out = static_cast<int>(j.get<int64_t>());
         return;

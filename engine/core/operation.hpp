@@ -24,6 +24,8 @@ struct OperationInfo {
     ArgKind arg = ArgKind::None;
     // For component arguments: finds a component of the parameter's type on an object.
     Component* (*componentOn)(const SceneObject&) = nullptr;
+    // For component arguments: whether a component is of the parameter's type.
+    bool (*accepts)(const Component&) = nullptr;
     std::function<void(Component& self, const OperationArg& arg)> invoke;
 };
 

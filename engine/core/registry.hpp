@@ -125,6 +125,9 @@ class TypeBuilder {
             op->componentOn = [](const SceneObject& o) -> Component* {
                 return FindComponentOn<std::remove_pointer_t<Param>>(o);
             };
+            op->accepts = [](const Component& c) {
+                return dynamic_cast<const std::remove_pointer_t<Param>*>(&c) != nullptr;
+            };
         }
         op->invoke = [fn](Component& self, const OperationArg& arg) {
             (static_cast<T&>(self).*fn)(ArgAs<Param>(arg));

@@ -15,6 +15,10 @@
 namespace engine {
 
 SceneObject::~SceneObject() {
+    if (IsDestroyed() && Engine::HasCurrent()) {
+        Engine::Current().ForgetDoomed(this);
+        for (const auto& c : components_) Engine::Current().ForgetDoomed(c.get());
+    }
     for (SceneObject* child : children_) {
         child->parent_ = nullptr;
         delete child;

@@ -116,6 +116,19 @@ TEST_F(Scenes, UnknownOrBrokenScenesLeaveTheCurrentSceneAndSayWhy) {
     EXPECT_EQ(capture.Count(LogLevel::Error), 3);
 }
 
+TEST_F(Scenes, ABuilderThatDestroysAndThenFailsLeavesNothingToFlush) {
+    LogCapture capture;
+    int broken = engine.AddScene("broken", [this](Scene& s) {
+        SceneObject* doomed = engine.CreateObjectIn(s, "doomed");
+        doomed->AddComponent<Recorder>(trace, "doomed");
+        engine.Destroy(doomed);
+        return false;
+    });
+    EXPECT_FALSE(engine.LoadScene(broken));
+    engine.Step(kFrame);  // the flush must not reach the freed object
+    EXPECT_THAT(trace, IsEmpty());
+}
+
 TEST_F(Scenes, ComponentQueriesWorkOnInactiveObjects) {
     SceneObject* root = engine.CreateObject("root");
     SceneObject* mid = engine.CreateObject("mid", root);
