@@ -1,6 +1,10 @@
 # Helpers that give every target of ours the same standard, warnings and layout.
 
 set(BROVIK_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 at -O3 reports impossible overlaps inside std::string's own code (GCC bug 105329).
+  list(APPEND BROVIK_WARNINGS -Wno-restrict)
+endif()
 
 # brovik_library(NAME name SOURCES ... [DEPS ...])
 # A static library whose headers are included as "engine/<module>/x.hpp" from the repo root.

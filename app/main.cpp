@@ -1,0 +1,83 @@
+// The brovik app. Until the renderer exists it boots the engine headless, runs the content's
+// boot scene at 60 frames a second and prints what happened.
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/app_options.hpp"
+#include "engine/bootstrap/content_list.hpp"
+#include "engine/bootstrap/engine_types.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/input/headless_runner.hpp"
+#include "engine/log/log.hpp"
+#include "engine/math/random.hpp"
+#include "engine/settings/data_dir.hpp"
+#include "engine/settings/settings.hpp"
+
+namespace {
+
+int Fail(const std::string& message) {
+    std::cerr << "brovik: " << message << "\n";
+    return 1;
+}
+
+size_t CountObjects(const engine::SceneObject& o) {
+    size_t n = 1;
+    for (const engine::SceneObject* child : o.Children()) n += CountObjects(*child);
+    return n;
+}
+
+size_t CountObjects(const engine::Scene& scene) {
+    size_t n = 0;
+    for (const engine::SceneObject* root : scene.Roots()) n += CountObjects(*root);
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::AppOptions options;
+    std::string error;
+    if (!app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        std::cerr << "brovik: " << error << "\n" << app::UsageText();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << app::UsageText();
+        return 0;
+    }
+
+    if (options.dataDir) engine::SetDataDirectory(*options.dataDir);
+    std::filesystem::path dataDir;
+    try {
+        dataDir = engine::EnsureDataDirectory();
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+
+    engine::HeadlessRunner runner;
+    engine::Engine& e = runner.GetEngine();
+    e.GetService<engine::Settings>().UseFile(dataDir / "settings.json");
+    if (options.seed) {
+        engine::SharedRandom().Seed(*options.seed);
+    } else {
+        engine::SharedRandom().SeedFromEntropy();
+    }
+    engine::RegisterEngineTypes();
+    if (!engine::UseContent(e, options.contentDir, error)) return Fail(error);
+
+    std::cout << "brovik: the renderer is not built yet, so this runs headless at 60 frames a "
+                 "second.\n";
+    if (!runner.Boot()) return Fail("the boot scene could not be loaded (see the error above)");
+    std::cout << "brovik: scene \"" << e.ActiveScene().Name()
+              << "\" loaded: " << CountObjects(e.ActiveScene()) << " objects\n";
+    runner.RunSeconds(options.seconds);
+    std::cout << "brovik: ran " << runner.FramesRun() << " frames (" << options.seconds
+              << " s of game time); behaviours stepped each frame: " << e.SteppedBehaviourCount()
+              << "\n";
+    runner.Finish();
+    std::cout << "brovik: settings are kept in " << (dataDir / "settings.json").string() << "\n";
+    std::cout << "brovik: the game itself (the run, the stage, the statue, the publisher layer) "
+                 "is not in this build yet.\n";
+    return 0;
+}

@@ -1,0 +1,21 @@
+#include "engine/bootstrap/engine_types.hpp"
+
+#include "engine/animation/animation_types.hpp"
+#include "engine/audio/audio_types.hpp"
+#include "engine/camera/camera_types.hpp"
+#include "engine/effects/effects_types.hpp"
+#include "engine/render/render_types.hpp"
+#include "engine/ui/ui_types.hpp"
+
+namespace engine {
+
+void RegisterEngineTypes() {
+    RegisterRenderTypes();
+    RegisterAudioTypes();
+    RegisterAnimationTypes();
+    RegisterCameraTypes();
+    RegisterEffectsTypes();
+    RegisterUiTypes();
+}
+
+}  // namespace engine
