@@ -66,9 +66,8 @@ Engine::~Engine() {
     active_.reset();
     persistent_.reset();
     systems_.clear();
-    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) {
-        services_.erase(std::type_index(typeid(**it)));
-    }
+    // Services go in the reverse order of their creation: later ones may use earlier ones.
+    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
     services_.clear();
     g_current = nullptr;
 }
@@ -77,11 +76,11 @@ void Engine::AddService(std::type_index type, std::unique_ptr<Service> service) 
     Service* raw = service.get();
     auto it = services_.find(type);
     if (it != services_.end()) {
-        std::erase(serviceOrder_, it->second.get());
+        std::erase(serviceOrder_, type);
         std::erase(systems_, dynamic_cast<System*>(it->second.get()));
     }
     services_[type] = std::move(service);
-    serviceOrder_.push_back(raw);
+    serviceOrder_.push_back(type);
     if (auto* system = dynamic_cast<System*>(raw)) systems_.push_back(system);
 }
 

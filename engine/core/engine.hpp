@@ -206,7 +206,7 @@ class Engine {
     std::unique_ptr<Scene> persistent_;
     std::vector<CatalogEntry> catalog_;
     std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
-    std::vector<Service*> serviceOrder_;  // creation order; destroyed in reverse
+    std::vector<std::type_index> serviceOrder_;  // creation order; destroyed in reverse
     std::vector<System*> systems_;
 
     std::vector<Behaviour*> stepped_;

@@ -170,9 +170,10 @@ SceneObject* CopyTree(Engine& engine, Scene& staging, const SceneObject& from, S
     remap.Add(from, *to);
     for (const auto& c : from.Components()) {
         if (c->IsDestroyed()) continue;
-        const TypeInfo* info = Registry::Find(std::type_index(typeid(*c)));
+        const Component& original = *c;
+        const TypeInfo* info = Registry::Find(std::type_index(typeid(original)));
         if (!info || !info->makeComponent) {
-            Log::Error("copy of " + from.Path() + ": component type " + typeid(*c).name() +
+            Log::Error("copy of " + from.Path() + ": component type " + typeid(original).name() +
                        " is not registered and was left out");
             continue;
         }

@@ -272,3 +272,34 @@ TEST(Statics, StartupHooksRunOncePerProcessUntilReset) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// Services are destroyed in the reverse order of their creation, whatever their dynamic type.
+struct First : Service {
+    explicit First(Engine&) {}
+    ~First() override { order().push_back("first"); }
+    static std::vector<std::string>& order() {
+        static std::vector<std::string> o;
+        return o;
+    }
+};
+struct SecondBase : Service {};
+struct SecondImpl : SecondBase {
+    ~SecondImpl() override { First::order().push_back("second"); }
+};
+
+TEST(Services, GoInReverseOrderOfCreation) {
+    First::order().clear();
+    {
+        Engine e;
+        e.GetService<First>();
+        e.SetService<SecondBase>(std::make_unique<SecondImpl>());
+        EXPECT_NE(e.FindService<SecondBase>(), nullptr);
+    }
+    EXPECT_EQ(First::order(), (std::vector<std::string>{"second", "first"}));
+}
+
+}  // namespace
+}  // namespace engine::test
