@@ -1,0 +1,158 @@
+#include "engine/sdk/analytics.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "engine/log/log.hpp"
+#include "engine/settings/data_dir.hpp"
+#include "engine/settings/file_io.hpp"
+
+namespace engine {
+namespace {
+
+constexpr size_t kMaxNameLength = 40;
+
+bool IsValidName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxNameLength) return false;
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!isLetter(name.front())) return false;
+    for (char c : name) {
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    }
+    return true;
+}
+
+int64_t UtcMillisNow() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::filesystem::path EventFileIn(const std::filesystem::path& directory) {
+    if (!directory.empty()) return directory / DesktopAnalytics::kFileName;
+    try {
+        return DataDirectory() / DesktopAnalytics::kFileName;
+    } catch (const std::exception& failure) {
+        Log::Warning(std::string("analytics: no data directory, events are not recorded: ") +
+                     failure.what());
+        return {};
+    }
+}
+
+nlohmann::ordered_json ParameterJson(const std::string& event, const AnalyticsParameter& p) {
+    nlohmann::ordered_json json;
+    json["name"] = p.name;
+    if (p.IsText()) {
+        json["text"] = p.Text();
+    } else if (std::isfinite(p.Number())) {
+        json["number"] = p.Number();
+    } else {
+        Log::Warning("analytics: event '" + event + "' parameter '" + p.name + "' is " +
+                     std::to_string(p.Number()) + ", not a finite number; written as null");
+        json["number"] = nullptr;
+    }
+    return json;
+}
+
+}  // namespace
+
+std::string_view DependencyStatusName(DependencyStatus status) {
+    switch (status) {
+        case DependencyStatus::Available:
+            return "available";
+        case DependencyStatus::UnavailableDisabled:
+            return "unavailable-disabled";
+        case DependencyStatus::UnavailableInvalid:
+            return "unavailable-invalid";
+        case DependencyStatus::UnavailableMissing:
+            return "unavailable-missing";
+        case DependencyStatus::UnavailableUpdateRequired:
+            return "unavailable-update-required";
+        case DependencyStatus::UnavailableOther:
+            break;
+    }
+    return "unavailable-other";
+}
+
+DesktopAnalytics::DesktopAnalytics(Engine& engine, std::filesystem::path directory)
+    : deferred_(engine.clock()), file_(EventFileIn(directory)) {}
+
+void DesktopAnalytics::OnPhase(Phase phase) {
+    if (phase == Phase::Services) deferred_.RunDue();
+}
+
+void DesktopAnalytics::CheckDependencies(std::function<void(DependencyStatus)> done) {
+    deferred_.NextFrame([done = std::move(done)] {
+        Log::Info("analytics: dependencies available");
+        if (done) done(DependencyStatus::Available);
+    });
+}
+
+const AnalyticsApp& DesktopAnalytics::DefaultApp() {
+    if (!appSetUp_) {
+        appSetUp_ = true;
+        Log::Info("analytics: default app set up");
+    }
+    return app_;
+}
+
+void DesktopAnalytics::SetUserId(std::string userId) {
+    userId_ = std::move(userId);
+    Log::Info(userId_.empty() ? "analytics: user id cleared" : "analytics: user id " + userId_);
+}
+
+void DesktopAnalytics::Record(std::string name, std::vector<AnalyticsParameter> parameters) {
+    WarnAboutNames(name, parameters);
+    if (!EnsureOpen()) return;
+    nlohmann::ordered_json line;
+    line["time"] = UtcMillisNow();
+    line["event"] = name;
+    line["params"] = nlohmann::ordered_json::array();
+    for (const AnalyticsParameter& p : parameters) line["params"].push_back(ParameterJson(name, p));
+    line["user"] =
+        userId_.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(userId_);
+    // Replacing invalid UTF-8 keeps one bad string from losing the whole event.
+    out_ << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    out_.flush();
+    if (!out_ && !warnedAboutFile_) {
+        warnedAboutFile_ = true;
+        Log::Warning("analytics: cannot write '" + file_.string() + "': " + std::strerror(errno));
+    }
+}
+
+bool DesktopAnalytics::EnsureOpen() {
+    if (out_.is_open() && out_) return true;
+    if (file_.empty()) return false;
+    out_.close();
+    out_.clear();
+    std::error_code error = CreatePrivateDirectories(file_.parent_path());
+    if (!error) {
+        out_.open(file_, std::ios::out | std::ios::app | std::ios::binary);
+        if (!out_) error = {errno, std::generic_category()};
+    }
+    if (!error) return true;
+    if (!warnedAboutFile_) {
+        warnedAboutFile_ = true;
+        Log::Warning("analytics: cannot open '" + file_.string() + "': " + error.message() +
+                     "; events are not recorded");
+    }
+    return false;
+}
+
+void DesktopAnalytics::WarnAboutNames(const std::string& name,
+                                      const std::vector<AnalyticsParameter>& parameters) const {
+    static constexpr const char* kRule =
+        ": use letters, digits and '_', start with a letter, at most 40 characters";
+    if (!IsValidName(name))
+        Log::Warning("analytics: event name '" + name + "' is not valid" + kRule);
+    for (const AnalyticsParameter& p : parameters) {
+        if (!IsValidName(p.name)) {
+            Log::Warning("analytics: event '" + name + "' parameter name '" + p.name +
+                         "' is not valid" + kRule);
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,128 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/log/log.hpp"
+#include "engine/sdk/notifications.hpp"
+#include "tests/engine/settings/temp_dir.hpp"
+
+namespace engine::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const NotificationChannel kDaily{"daily", "Daily rewards", NotificationImportance::High,
+                                 "Your daily chest is ready"};
+
+Notification Reminder(std::string title, int64_t fireTime) {
+    Notification n;
+    n.title = std::move(title);
+    n.text = "Come back and run!";
+    n.smallIcon = "icon_small";
+    n.largeIcon = "icon_large";
+    n.fireTimeUtcSeconds = fireTime;
+    return n;
+}
+
+class DesktopNotificationsTest : public ::testing::Test {
+  protected:
+    std::filesystem::path File() const { return dir.Path() / "notifications.json"; }
+
+    engine::testing::TempDir dir;
+    Engine engine;
+};
+
+TEST_F(DesktopNotificationsTest, PendingNotificationsAndChannelsSurviveARestart) {
+    Notification daily = Reminder("Chest ready", 1'900'000'000);
+    daily.repeatIntervalSeconds = 86'400;
+    const Notification once = Reminder("Café \"run\" ✓", 1'900'003'600);
+    std::vector<PendingNotification> sent;
+    {
+        DesktopNotifications first(engine, dir.Path());
+        first.RegisterChannel(kDaily);
+        EXPECT_EQ(first.Send(daily, "daily"), 1);
+        EXPECT_EQ(first.Send(once, "daily"), 2);
+        sent = first.ListPending();
+    }
+    EXPECT_THAT(sent, ElementsAre(PendingNotification{1, "daily", daily},
+                                  PendingNotification{2, "daily", once}));
+    EXPECT_FALSE(std::filesystem::exists(File().string() + ".tmp"));
+
+    DesktopNotifications second(engine, dir.Path());
+    EXPECT_EQ(second.ListPending(), sent);
+    EXPECT_THAT(second.Channels(), ElementsAre(kDaily));
+    second.CancelAll();
+    EXPECT_EQ(second.Send(once, "daily"), 3) << "ids are not reused after a restart";
+    second.CancelAll();
+
+    DesktopNotifications third(engine, dir.Path());
+    EXPECT_THAT(third.ListPending(), IsEmpty());
+    EXPECT_THAT(third.Channels(), ElementsAre(kDaily)) << "cancelling keeps the channels";
+}
+
+TEST_F(DesktopNotificationsTest, SendingToAnUnknownChannelIsRefusedWithAWarning) {
+    DesktopNotifications notifications(engine, dir.Path());
+    LogCapture log;
+    EXPECT_EQ(notifications.Send(Reminder("Chest ready", 1), "weekly"), 0);
+    EXPECT_THAT(notifications.ListPending(), IsEmpty());
+    EXPECT_THAT(log.Texts(LogLevel::Warning),
+                ElementsAre("notifications: Send \"Chest ready\" to channel 'weekly', which is not "
+                            "registered; notification dropped"));
+}
+
+struct CorruptCase {
+    const char* name;
+    std::string contents;
+    std::string problem;  // in the warning, after the file name
+    size_t pendingLeft;
+};
+
+class CorruptNotifications : public DesktopNotificationsTest,
+                             public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(CorruptNotifications, ABadFileGivesAWarningAKeptCopyAndAWorkingService) {
+    const CorruptCase& c = GetParam();
+    engine::testing::WriteBytes(File(), c.contents);
+    LogCapture log;
+    {
+        DesktopNotifications notifications(engine, dir.Path());
+        EXPECT_EQ(notifications.ListPending().size(), c.pendingLeft);
+        ASSERT_EQ(log.Count(LogLevel::Warning), 1);
+        EXPECT_THAT(log.Texts(LogLevel::Warning)[0],
+                    HasSubstr("notifications: '" + File().string() + "' " + c.problem));
+        EXPECT_EQ(engine::testing::ReadBytes(File().string() + ".bad"), c.contents);
+
+        notifications.RegisterChannel(kDaily);
+        EXPECT_GT(notifications.Send(Reminder("After repair", 5), "daily"), 0);
+    }
+    log.Clear();
+    DesktopNotifications reread(engine, dir.Path());
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    ASSERT_EQ(reread.ListPending().size(), c.pendingLeft + 1);
+    EXPECT_EQ(reread.ListPending().back().notification.title, "After repair");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CorruptNotifications,
+    ::testing::Values(
+        CorruptCase{"empty", "", "is not valid JSON", 0},
+        CorruptCase{"cut_short", R"({"pending":[{"id":1,)", "is not valid JSON", 0},
+        CorruptCase{"not_an_object", "[1,2]", "holds array, not an object", 0},
+        CorruptCase{"pending_not_a_list", R"({"pending":5})", "field 'pending' is 5, not a list",
+                    0},
+        CorruptCase{"entry_with_bad_field",
+                    R"({"channels":[{"id":"daily"}],"pending":[
+                        {"id":1,"channel":"daily","fireTime":"soon"},
+                        {"id":2,"channel":"daily","fireTime":100}]})",
+                    "pending[0] field 'fireTime' is \"soon\", not a whole number; entry skipped",
+                    1},
+        CorruptCase{"entry_without_id", R"({"pending":[{"channel":"daily","fireTime":100}]})",
+                    "pending[0] has no field 'id'; entry skipped", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engine::test
