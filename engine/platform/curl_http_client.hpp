@@ -1,0 +1,45 @@
+#pragma once
+// The desktop HttpClient, built on libcurl (whose headers stay inside curl_http_client.cpp).
+//
+// One worker thread per client runs every transfer on a curl multi handle; the main thread
+// only queues work for it. Each finished transfer goes back through the CompletionQueue, and
+// in the Services phase the main thread either calls the completion or, for a redirect that
+// the options allow, starts the next transfer. Redirects are followed here rather than inside
+// curl so that the caller's redirect filter, which is game code, runs on the main thread.
+// Following a 301, 302 or 303 turns the POST into a GET without a body, as browsers do; a
+// 307 or 308 repeats the POST with the same body.
+//
+// TLS certificates and host names are always verified, and only http and https are spoken.
+// Loopback addresses never go through a proxy set in the environment. Destroying the client
+// stops the worker at once (open transfers are abandoned) and drops their completions.
+
+#include <cstddef>
+#include <memory>
+
+#include "engine/platform/http_client.hpp"
+
+namespace engine {
+
+class CurlHttpClient final : public HttpClient {
+  public:
+    explicit CurlHttpClient(Engine& engine);
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    size_t PendingCount() const override;
+
+    // Response bodies beyond this size end the request with a connection error.
+    static constexpr size_t kMaxBodyBytes = 16u << 20;
+
+  protected:
+    void Send(HttpRequest request) override;
+
+  private:
+    class Requests;
+    class Worker;
+    std::shared_ptr<Requests> requests_;  // main-thread side
+    std::unique_ptr<Worker> worker_;
+};
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#pragma once
+// The Device of a Linux desktop.
+//
+// The device id is made once from 128 random bits and kept in the file "device-id" (mode 0600)
+// in the data directory; a file that does not hold an id is replaced, with a warning. When the
+// file cannot be written the id still holds for this run. There is no advertising id: the
+// query answers at once, inside the call, with an empty id, false and "unsupported".
+// URLs are opened with xdg-open, started without a shell, the URL being its one argument.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/platform/device.hpp"
+
+namespace engine {
+
+class DesktopDevice final : public Device {
+  public:
+    // `idDirectory` holds the device-id file; empty means the data directory.
+    explicit DesktopDevice(Engine& engine, std::filesystem::path idDirectory = {});
+
+    std::string UniqueDeviceId() override;
+    void QueryAdvertisingId(AdvertisingIdCallback done) override;
+    std::string PlatformName() override { return "unknown"; }
+    std::string PackageIdentifier() override;
+    // From LC_ALL, LC_MESSAGES or LANG, read at each call.
+    std::string LocaleRegion() override;
+    // True once xdg-open has started; it runs on by itself and a failure it reports later
+    // is logged as a warning.
+    bool OpenUrl(std::string url) override;
+
+    static constexpr std::string_view kIdFileName = "device-id";
+
+  private:
+    std::string LoadOrMakeId();
+
+    Engine& engine_;
+    std::filesystem::path idDirectory_;
+    std::string id_;
+};
+
+}  // namespace engine

@@ -1,0 +1,15 @@
+#include "engine/platform/curl_http_client.hpp"
+#include "engine/platform/desktop_device.hpp"
+#include "engine/platform/platform_defaults.hpp"
+
+namespace engine {
+
+std::unique_ptr<HttpClient> MakePlatformHttpClient(Engine& engine) {
+    return std::make_unique<CurlHttpClient>(engine);
+}
+
+std::unique_ptr<Device> MakePlatformDevice(Engine& engine) {
+    return std::make_unique<DesktopDevice>(engine);
+}
+
+}  // namespace engine

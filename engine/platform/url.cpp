@@ -1,0 +1,98 @@
+#include "engine/platform/url.hpp"
+
+#include <cctype>
+
+namespace engine {
+namespace {
+
+bool IsSchemeChar(char c, bool first) {
+    if (std::isalpha(static_cast<unsigned char>(c))) return true;
+    return !first &&
+           (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.');
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Characters that parsers disagree on; a URL holding any of them is never read for a host.
+bool HasAmbiguousCharacters(std::string_view url) {
+    for (char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f || c == '\\') return true;
+    }
+    return false;
+}
+
+bool IsIpv4Loopback(std::string_view host) {
+    // Four decimal parts, the first 127; shortened or octal forms are not accepted.
+    int parts = 0;
+    size_t start = 0;
+    while (start <= host.size()) {
+        size_t end = host.find('.', start);
+        if (end == std::string_view::npos) end = host.size();
+        const std::string_view label = host.substr(start, end - start);
+        if (label.empty() || label.size() > 3) return false;
+        int value = 0;
+        for (char c : label) {
+            if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+            value = value * 10 + (c - '0');
+        }
+        if (value > 255 || (label.size() > 1 && label[0] == '0')) return false;
+        if (parts == 0 && value != 127) return false;
+        ++parts;
+        start = end + 1;
+    }
+    return parts == 4;
+}
+
+}  // namespace
+
+std::string UrlScheme(std::string_view url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return "";
+    for (size_t i = 0; i < colon; ++i) {
+        if (!IsSchemeChar(url[i], i == 0)) return "";
+    }
+    return Lower(url.substr(0, colon));
+}
+
+std::string UrlHost(std::string_view url) {
+    const std::string scheme = UrlScheme(url);
+    if (scheme.empty() || HasAmbiguousCharacters(url)) return "";
+    std::string_view rest = url.substr(scheme.size() + 1);
+    if (!rest.starts_with("//")) return "";
+    rest.remove_prefix(2);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos) return "";
+    std::string_view host = authority;
+    if (host.starts_with('[')) {
+        const size_t close = host.find(']');
+        if (close == std::string_view::npos) return "";
+        const std::string_view after = host.substr(close + 1);
+        if (!after.empty() && !after.starts_with(':')) return "";
+        host = host.substr(0, close + 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    return Lower(host);
+}
+
+bool IsHttpsUrl(std::string_view url) {
+    return UrlScheme(url) == "https" && !UrlHost(url).empty();
+}
+
+bool IsLoopbackUrl(std::string_view url) {
+    const std::string scheme = UrlScheme(url);
+    if (scheme != "http" && scheme != "https") return false;
+    const std::string host = UrlHost(url);
+    return host == "localhost" || host == "[::1]" || IsIpv4Loopback(host);
+}
+
+bool IsHttpsOrLoopbackUrl(std::string_view url) {
+    return IsHttpsUrl(url) || IsLoopbackUrl(url);
+}
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "engine/platform/device.hpp"
+#include "engine/platform/url.hpp"
+
+namespace engine {
+namespace {
+
+struct UrlCase {
+    std::string url;
+    std::string host;
+    bool https;
+    bool loopback;
+};
+
+TEST(UrlChecks, ReadHostsTheWayCurlWouldOrFailClosed) {
+    const UrlCase cases[] = {
+        {"https://example.com/a?b#c", "example.com", true, false},
+        {"HTTPS://Example.COM:8443", "example.com", true, false},
+        {"http://127.0.0.1:3000/client/access", "127.0.0.1", false, true},
+        {"https://127.12.0.9/", "127.12.0.9", true, true},
+        {"http://localhost/", "localhost", false, true},
+        {"http://[::1]:8080/x", "[::1]", false, true},
+        {"http://LOCALHOST", "localhost", false, true},
+        // Look-alikes of loopback that point elsewhere, or that parsers read differently.
+        {"http://127.0.0.1.example.com/", "127.0.0.1.example.com", false, false},
+        {"http://127.0.0.1@example.com/", "", false, false},
+        {"http://example.com\\@127.0.0.1/", "", false, false},
+        {"http://127.1/", "127.1", false, false},
+        {"http://0x7f.0.0.1/", "0x7f.0.0.1", false, false},
+        {"http://0127.0.0.1/", "0127.0.0.1", false, false},
+        {"http://127.0.0.256/", "127.0.0.256", false, false},
+        {"http://128.0.0.1/", "128.0.0.1", false, false},
+        {"http://[::1]x/", "", false, false},
+        {"http://local host/", "", false, false},
+        {"ftp://127.0.0.1/", "127.0.0.1", false, false},
+        {"https:example.com", "", false, false},
+        {"//example.com", "", false, false},
+        {"", "", false, false},
+    };
+    for (const UrlCase& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(UrlHost(c.url), c.host);
+        EXPECT_EQ(IsHttpsUrl(c.url), c.https);
+        EXPECT_EQ(IsLoopbackUrl(c.url), c.loopback);
+        EXPECT_EQ(IsHttpsOrLoopbackUrl(c.url), c.https || c.loopback);
+    }
+}
+
+TEST(UrlChecks, SchemesAreReadCaseInsensitivelyAndOnlyWhenWellFormed) {
+    EXPECT_EQ(UrlScheme("HTTPS://x"), "https");
+    EXPECT_EQ(UrlScheme("market://details?id=a"), "market");
+    EXPECT_EQ(UrlScheme("svn+ssh://x"), "svn+ssh");
+    EXPECT_EQ(UrlScheme("1http://x"), "");
+    EXPECT_EQ(UrlScheme(":x"), "");
+    EXPECT_EQ(UrlScheme("no scheme"), "");
+    EXPECT_EQ(UrlScheme("a b:c"), "");
+}
+
+TEST(WhyUrlCannotBeOpened, AcceptsOnlyWebAndStoreLinksThatCannotPassForOptions) {
+    for (const std::string url :
+         {"https://example.com/?q=a b;c|d", "http://x", "HTTPS://X", "market://details?id=a.b"}) {
+        EXPECT_EQ(WhyUrlCannotBeOpened(url), "") << url;
+    }
+    const std::pair<std::string, std::string> refused[] = {
+        {"", "empty"},
+        {"-https://x", "'-'"},
+        {"--help", "'-'"},
+        {"https://x/\na", "control"},
+        {"https://x/\ta", "control"},
+        {std::string("https://x/\0a", 11), "control"},
+        {"https://x/\x7f", "control"},
+        {"javascript:alert(1)", "'javascript'"},
+        {"file:///etc/passwd", "'file'"},
+        {"ftp://x", "'ftp'"},
+        {"example.com", "no scheme"},
+    };
+    for (const auto& [url, reason] : refused) {
+        const std::string why = WhyUrlCannotBeOpened(url);
+        EXPECT_NE(why.find(reason), std::string::npos) << "'" << url << "': " << why;
+    }
+}
+
+}  // namespace
+}  // namespace engine
