@@ -15,6 +15,7 @@ const char* UsageText() {
            "  --content DIR    the content folder (scenes.json and scene data); default ./content\n"
            "  --data-dir DIR   where settings and other per-device files live;\n"
            "                   default $XDG_DATA_HOME/brovik or ~/.local/share/brovik\n"
+           "  --config FILE    settings of the platform services (JSON); default: all defaults\n"
            "  --seconds N      how long the headless run lasts, in game seconds; default 10\n"
            "  --seed N         seed the shared random generator (default: from entropy)\n"
            "  --help           this text\n";
@@ -41,6 +42,9 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
         } else if (a == "--data-dir") {
             if (!NeedsValue(args, i, error)) return false;
             out.dataDir = args[++i];
+        } else if (a == "--config") {
+            if (!NeedsValue(args, i, error)) return false;
+            out.configFile = args[++i];
         } else if (a == "--seconds") {
             if (!NeedsValue(args, i, error)) return false;
             const std::string& v = args[++i];

@@ -12,6 +12,7 @@ namespace app {
 struct AppOptions {
     std::filesystem::path contentDir = "content";
     std::optional<std::filesystem::path> dataDir;
+    std::optional<std::filesystem::path> configFile;
     double seconds = 10;
     std::optional<uint64_t> seed;
     bool help = false;

@@ -6,6 +6,7 @@
 
 #include "app/app_options.hpp"
 #include "engine/bootstrap/content_list.hpp"
+#include "engine/bootstrap/desktop_services.hpp"
 #include "engine/bootstrap/engine_types.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/input/headless_runner.hpp"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     engine::HeadlessRunner runner;
     engine::Engine& e = runner.GetEngine();
     e.GetService<engine::Settings>().UseFile(dataDir / "settings.json");
+    engine::InstallDesktopServices(e, {dataDir, options.configFile.value_or("")});
     if (options.seed) {
         engine::SharedRandom().Seed(*options.seed);
     } else {

@@ -8,11 +8,13 @@ namespace {
 TEST(AppOptions, ParsesEveryOption) {
     AppOptions o;
     std::string error;
-    ASSERT_TRUE(ParseOptions(
-        {"--content", "c", "--data-dir", "d", "--seconds", "2.5", "--seed", "42"}, o, error))
+    ASSERT_TRUE(ParseOptions({"--content", "c", "--data-dir", "d", "--config", "f.json",
+                              "--seconds", "2.5", "--seed", "42"},
+                             o, error))
         << error;
     EXPECT_EQ(o.contentDir, "c");
     EXPECT_EQ(o.dataDir, "d");
+    EXPECT_EQ(o.configFile, "f.json");
     EXPECT_DOUBLE_EQ(o.seconds, 2.5);
     EXPECT_EQ(o.seed, 42u);
 }
