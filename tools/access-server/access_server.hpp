@@ -1,0 +1,92 @@
+#pragma once
+// The development server for access reports: it takes the game's form at POST /client/access
+// on 127.0.0.1:3000 (by default), checks it (access_report_form.hpp), appends each valid
+// report as one JSON line to the output file, and prints a short line per post.
+//
+//   access-server --out reports.jsonl
+//
+// The output file holds device identifiers: it is created with mode 0600 (an existing one is
+// narrowed to that) and only ever appended to. The console shows no identifier beyond the
+// first characters of the custom user id.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace access_server {
+
+inline constexpr std::string_view kAccessPath = "/client/access";
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 3000;            // 0: any free port
+    std::filesystem::path out;  // empty: reports are only printed
+    int failStatus = 0;         // 400 to 599: answer every valid report with it, store nothing
+};
+
+struct CommandLine {
+    ServerOptions options;
+    bool help = false;
+    std::string error;  // what is wrong with the arguments; empty when they are fine
+};
+
+// `args` without the program name.
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
+std::string Usage();
+
+// Appends whole lines to a file opened once, mode 0600; safe to call from several threads.
+class ReportFile {
+  public:
+    ReportFile() = default;
+    ~ReportFile();
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+
+    // False, with `error` set, when the file cannot be opened for appending.
+    bool Open(const std::filesystem::path& path, std::string& error);
+    bool IsOpen() const { return fd_ >= 0; }
+    bool Append(std::string_view line);
+
+  private:
+    std::mutex mutex_;
+    int fd_ = -1;
+};
+
+class AccessServer {
+  public:
+    // Console lines go to `console`; the clock gives the receive time in UTC seconds.
+    AccessServer(ServerOptions options, std::ostream& console,
+                 std::function<std::int64_t()> utcNowSeconds = {});
+    ~AccessServer();
+    AccessServer(const AccessServer&) = delete;
+    AccessServer& operator=(const AccessServer&) = delete;
+
+    // Opens the output file and binds the socket; false, with `error` set, when either fails.
+    bool Start(std::string& error);
+    // The bound port (the chosen one when the options asked for 0).
+    int Port() const { return port_; }
+    // Serves until Stop; call after Start.
+    void Run();
+    // From any thread; Run returns soon after.
+    void Stop();
+
+  private:
+    class Http;
+    void Print(const std::string& line);
+
+    ServerOptions options_;
+    std::ostream& console_;
+    std::function<std::int64_t()> utcNow_;
+    std::mutex consoleMutex_;
+    ReportFile file_;
+    std::unique_ptr<Http> http_;
+    int port_ = -1;
+};
+
+}  // namespace access_server
