@@ -18,6 +18,7 @@ const char* UsageText() {
            "  --config FILE    settings of the platform services (JSON); default: all defaults\n"
            "  --seconds N      how long the headless run lasts, in game seconds; default 10\n"
            "  --seed N         seed the shared random generator (default: from entropy)\n"
+           "  --verbose        also print the engine's info lines (default: warnings and errors)\n"
            "  --help           this text\n";
 }
 
@@ -36,6 +37,8 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             out.help = true;
+        } else if (a == "--verbose") {
+            out.verbose = true;
         } else if (a == "--content") {
             if (!NeedsValue(args, i, error)) return false;
             out.contentDir = args[++i];

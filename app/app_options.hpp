@@ -16,6 +16,7 @@ struct AppOptions {
     double seconds = 10;
     std::optional<uint64_t> seed;
     bool help = false;
+    bool verbose = false;
 };
 
 // Fills `out`; on a bad argument returns false with `error` naming it.

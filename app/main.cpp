@@ -14,6 +14,11 @@
 #include "engine/math/random.hpp"
 #include "engine/settings/data_dir.hpp"
 #include "engine/settings/settings.hpp"
+#include "publisher/access/pellora.hpp"
+#include "publisher/ads/ads_types.hpp"
+#include "publisher/analytics/analytics_types.hpp"
+#include "publisher/boot/boot_types.hpp"
+#include "publisher/crosspromo/crosspromo_types.hpp"
 
 namespace {
 
@@ -48,6 +53,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    engine::Log::SetStderrLevel(options.verbose ? engine::LogLevel::Info
+                                                : engine::LogLevel::Warning);
     if (options.dataDir) engine::SetDataDirectory(*options.dataDir);
     std::filesystem::path dataDir;
     try {
@@ -66,6 +73,11 @@ int main(int argc, char** argv) {
         engine::SharedRandom().SeedFromEntropy();
     }
     engine::RegisterEngineTypes();
+    Kestavo::RegisterBootTypes();
+    Kestavo::RegisterCrossPromoTypes();
+    Kestavo::RegisterAdsTypes();
+    Kestavo::RegisterAnalyticsTypes();
+    Kestavo::RegisterPelloraStartupHook();
     if (!engine::UseContent(e, options.contentDir, error)) return Fail(error);
 
     std::cout << "brovik: the renderer is not built yet, so this runs headless at 60 frames a "
@@ -75,7 +87,9 @@ int main(int argc, char** argv) {
               << "\" loaded: " << CountObjects(e.ActiveScene()) << " objects\n";
     runner.RunSeconds(options.seconds);
     std::cout << "brovik: ran " << runner.FramesRun() << " frames (" << options.seconds
-              << " s of game time); behaviours stepped each frame: " << e.SteppedBehaviourCount()
+              << " s of game time); now in scene \"" << e.ActiveScene().Name() << "\" with "
+              << CountObjects(e.ActiveScene()) << " objects, " << CountObjects(e.SurvivingScene())
+              << " kept across scenes; behaviours stepped each frame: " << e.SteppedBehaviourCount()
               << "\n";
     runner.Finish();
     std::cout << "brovik: settings are kept in " << (dataDir / "settings.json").string() << "\n";

@@ -100,7 +100,7 @@ const AnalyticsApp& DesktopAnalytics::DefaultApp() {
 
 void DesktopAnalytics::SetUserId(std::string userId) {
     userId_ = std::move(userId);
-    Log::Info(userId_.empty() ? "analytics: user id cleared" : "analytics: user id " + userId_);
+    Log::Info(userId_.empty() ? "analytics: user id cleared" : "analytics: user id set");
 }
 
 void DesktopAnalytics::Record(std::string name, std::vector<AnalyticsParameter> parameters) {

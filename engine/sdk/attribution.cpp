@@ -7,7 +7,7 @@ namespace engine {
 void DesktopAttribution::SetCustomUserId(std::string userId) {
     if (userId.empty()) Log::Warning("attribution: SetCustomUserId got an empty id");
     customUserId_ = std::move(userId);
-    Log::Info("attribution: custom user id " + customUserId_);
+    Log::Info("attribution: custom user id set");  // identifiers stay out of the log
 }
 
 }  // namespace engine

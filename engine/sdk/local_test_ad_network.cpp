@@ -85,7 +85,8 @@ void LocalTestAdNetwork::SetSdkKey(std::string key) {
 }
 
 void LocalTestAdNetwork::SetUserId(std::string userId) {
-    Log::Info("ads: user id " + userId);
+    userId_ = std::move(userId);
+    Log::Info("ads: user id set");  // identifiers stay out of the log
 }
 
 void LocalTestAdNetwork::SetHasUserConsent(bool consent) {

@@ -56,6 +56,7 @@ class LocalTestAdNetwork final : public AdMediation, public System {
 
     void SetSdkKey(std::string key) override;
     void SetUserId(std::string userId) override;
+    const std::string& UserId() const { return userId_; }
     void SetHasUserConsent(bool consent) override;
     void Initialize() override;
     bool IsInitialized() const override { return initialized_; }
@@ -101,6 +102,7 @@ class LocalTestAdNetwork final : public AdMediation, public System {
     void OnPhase(Phase phase) override;
 
   private:
+    std::string userId_;
     enum class SlotState { Idle, Loading, Ready };
     enum class ShowStage { Requested, Displayed, Playing };
     struct Banner {

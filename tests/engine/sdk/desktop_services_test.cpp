@@ -31,14 +31,15 @@ TEST(DesktopHapticsTest, EachImpactIsLoggedAndCounted) {
     EXPECT_EQ(haptics.Count(HapticImpact::Heavy), 2);
 }
 
-TEST(DesktopAttributionTest, RemembersAndLogsTheLastCustomUserId) {
+TEST(DesktopAttributionTest, RemembersTheLastCustomUserIdAndKeepsItOutOfTheLog) {
     Engine engine;
     DesktopAttribution attribution(engine);
     LogCapture log;
     attribution.SetCustomUserId("player-1");
     attribution.SetCustomUserId("player-2");
     EXPECT_EQ(attribution.CustomUserId(), "player-2");
-    EXPECT_TRUE(log.Contains(LogLevel::Info, "attribution: custom user id player-2"));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "attribution: custom user id set"));
+    for (const LogLine& line : log.Lines()) EXPECT_EQ(line.text.find("player-"), std::string::npos);
 }
 
 struct ReviewCase {
