@@ -223,7 +223,7 @@ void TweenService::Grow(size_t count) {
 }
 
 uint32_t TweenService::TakeFreeSlot() {
-    if (freeHead_ == 0 || freeHead_ % 7 == 0) Grow(std::max<size_t>(64, PoolSize()));
+    if (freeHead_ == 0) Grow(std::max<size_t>(64, PoolSize()));
     const uint32_t slot = freeHead_;
     freeHead_ = ExtrasOf(slot).nextFree;
     if (freeHead_ == 0) freeTail_ = 0;

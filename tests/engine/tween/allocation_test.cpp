@@ -141,6 +141,16 @@ TEST_F(TweenAllocations, CreatingTweensInAWarmPoolAllocatesNothing) {
     EXPECT_EQ(Service().ActiveCount(), 1000u);
 }
 
+TEST_F(TweenAllocations, AReservedPoolNeedsNoWarmingUp) {
+    TweenMix mix(engine);
+    Service().Reserve(2000);
+    Allocations allocations;
+    for (int i = 0; i < 2000; ++i) mix.Make(i, 0.05f);
+    Frames(8);
+    EXPECT_EQ(allocations.Made(), 0);
+    EXPECT_EQ(Service().ActiveCount(), 0u);
+}
+
 // Keeps tweens ending and being replaced every few frames.
 struct Respawner {
     float value = 0;

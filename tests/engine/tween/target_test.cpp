@@ -280,6 +280,9 @@ TEST_F(TweenTargets, KillingByTargetStopsTheTweensOnItAndTiedToIt) {
     EXPECT_TRUE(move.IsComplete());
     EXPECT_TRUE(tied.IsComplete());
     EXPECT_TRUE(elsewhere.IsActive());
+    Service().KillAll();
+    EXPECT_FALSE(elsewhere.IsActive());
+    EXPECT_EQ(Service().ActiveCount(), 0u);
 }
 
 TEST_F(TweenTargets, BadDurationsAreLoggedAndTakenAsZero) {
