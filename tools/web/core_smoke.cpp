@@ -27,7 +27,7 @@ int main() {
     w->arrived.Add([w] { ++w->heard; });
     w->StartRoutine(w->Walk());
     e.RunFrames(10, 1.0f / 60);
-    std::printf("web core smoke: routine resumed at frame %d, signal heard %d time(s)\n", w->resumedAt,
-                w->heard);
+    std::printf("web core smoke: routine resumed at frame %d, signal heard %d time(s)\n",
+                w->resumedAt, w->heard);
     return (w->resumedAt == 6 && w->heard == 1) ? 0 : 1;
 }

@@ -78,21 +78,20 @@ TEST(FrameOrder, ASmallSceneRunsEveryMomentInItsDocumentedOrder) {
     ASSERT_TRUE(engine.LoadScene(0));
     engine.RunFrames(20, kFrame);
 
-    EXPECT_THAT(trace, ::testing::ElementsAre(
-                           // at load: every creation, then every enabling
-                           "runner.create@0", "listener.create@0", "runner.enable@0",
-                           "listener.enable@0",
-                           // frame 1: first frames, no physics step yet (1/60 < 0.02 s)
-                           "runner.first@1", "routine.start@1", "listener.first@1",
-                           "runner.frame@1", "listener.frame@1",
-                           // frame 2: a physics step before the per-frame steps
-                           "runner.step@2", "runner.frame@2", "listener.frame@2",
-                           "runner.step@3",
-                           // 0.1 s after frame 1 is frame 7
-                           "routine.waited@7",
-                           // the tween first moves in frame 8 and has played 0.1 s at frame 13,
-                           // back where it started; the wait of equal length ends after it
-                           "tween.complete x=0.000000@13", "listener.heard@13", "routine.end@13"));
+    EXPECT_THAT(trace,
+                ::testing::ElementsAre(
+                    // at load: every creation, then every enabling
+                    "runner.create@0", "listener.create@0", "runner.enable@0", "listener.enable@0",
+                    // frame 1: first frames, no physics step yet (1/60 < 0.02 s)
+                    "runner.first@1", "routine.start@1", "listener.first@1", "runner.frame@1",
+                    "listener.frame@1",
+                    // frame 2: a physics step before the per-frame steps
+                    "runner.step@2", "runner.frame@2", "listener.frame@2", "runner.step@3",
+                    // 0.1 s after frame 1 is frame 7
+                    "routine.waited@7",
+                    // the tween first moves in frame 8 and has played 0.1 s at frame 13,
+                    // back where it started; the wait of equal length ends after it
+                    "tween.complete x=0.000000@13", "listener.heard@13", "routine.end@13"));
 }
 
 }  // namespace
