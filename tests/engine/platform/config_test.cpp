@@ -4,7 +4,7 @@
 
 #include "engine/log/log.hpp"
 #include "engine/platform/config.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine {
 namespace {

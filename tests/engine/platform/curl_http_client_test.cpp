@@ -21,7 +21,7 @@
 #include "engine/platform/fake_http_client.hpp"
 #include "engine/platform/url.hpp"
 #include "tests/engine/platform/platform_test_support.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine {
 namespace {

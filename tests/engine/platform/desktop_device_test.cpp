@@ -9,7 +9,7 @@
 #include "engine/settings/data_dir.hpp"
 #include "engine/settings/utf8.hpp"
 #include "tests/engine/platform/platform_test_support.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine {
 namespace {

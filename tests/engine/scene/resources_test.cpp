@@ -9,7 +9,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/log/log.hpp"
-#include "tests/engine/scene/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/engine/scene/test_types.hpp"
 
 namespace engine {
@@ -41,7 +41,7 @@ class ResourcesTest : public ::testing::Test {
 
     Engine engine_;
     LogCapture log_;
-    scene_test::TempDir temp_;
+    engine::testing::TempDir temp_;
     fs::path root_ = temp_.Path() / "res";
     Resources& resources_ = engine_.GetService<Resources>();
 };

@@ -11,7 +11,7 @@
 #include "engine/core/handle.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_file.hpp"
-#include "tests/engine/scene/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/engine/scene/test_types.hpp"
 
 namespace engine {
@@ -271,7 +271,7 @@ class BadSceneFileTest : public ::testing::TestWithParam<BadFile> {
 
     Engine engine_;
     LogCapture log_;
-    scene_test::TempDir temp_;
+    engine::testing::TempDir temp_;
     fs::path boot_;
     fs::path bad_;
 };
@@ -317,7 +317,7 @@ class SceneFileProblemTest : public ::testing::Test {
 
     Engine engine_;
     LogCapture log_;
-    scene_test::TempDir temp_;
+    engine::testing::TempDir temp_;
 };
 
 TEST_F(SceneFileProblemTest, MissingFilesAreReportedByName) {

@@ -9,7 +9,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/log/log.hpp"
-#include "tests/engine/scene/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/engine/scene/test_types.hpp"
 
 namespace engine {
@@ -70,7 +70,7 @@ class SceneFileTest : public ::testing::Test {
 
     Engine engine_;
     LogCapture log_;
-    scene_test::TempDir temp_;
+    engine::testing::TempDir temp_;
 };
 
 TEST_F(SceneFileTest, SceneFileGivesExactValuesTransformsAndHierarchy) {

@@ -11,7 +11,7 @@
 #include "engine/sdk/analytics.hpp"
 #include "engine/sdk/sdk_doubles.hpp"
 #include "tests/engine/sdk/sdk_test_support.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine::test {
 namespace {

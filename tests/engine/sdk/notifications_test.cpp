@@ -6,7 +6,7 @@
 
 #include "engine/log/log.hpp"
 #include "engine/sdk/notifications.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine::test {
 namespace {

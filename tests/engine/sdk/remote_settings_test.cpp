@@ -8,7 +8,7 @@
 #include "engine/log/log.hpp"
 #include "engine/sdk/remote_settings.hpp"
 #include "tests/engine/sdk/sdk_test_support.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine::test {
 namespace {

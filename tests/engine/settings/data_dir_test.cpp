@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine {
 namespace {

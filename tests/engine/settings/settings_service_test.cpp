@@ -2,7 +2,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/settings/settings.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine {
 namespace {

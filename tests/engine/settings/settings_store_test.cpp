@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/log/log.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine {
 namespace {

@@ -30,7 +30,7 @@
 #include "engine/settings/settings.hpp"
 #include "publisher/access/pellora.hpp"
 #include "tests/engine/platform/platform_test_support.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/publisher/access/running_access_server.hpp"
 
 namespace Kestavo {

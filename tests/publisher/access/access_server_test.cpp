@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/publisher/access/running_access_server.hpp"
 #include "tools/access-server/access_report_form.hpp"
 #include "tools/access-server/access_server.hpp"

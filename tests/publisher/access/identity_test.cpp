@@ -17,7 +17,7 @@
 #include "engine/settings/settings.hpp"
 #include "publisher/access/identifier.hpp"
 #include "publisher/access/referrer.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace Kestavo {
 namespace {

@@ -22,7 +22,7 @@
 #include "engine/sdk/sdk_doubles.hpp"
 #include "publisher/ads/ads_manager.hpp"
 #include "publisher/ads/ads_types.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace ads_test {
 

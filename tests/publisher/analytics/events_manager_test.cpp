@@ -20,7 +20,7 @@
 #include "publisher/analytics/events_manager.hpp"
 #include "publisher/analytics/push_manager.hpp"
 #include "publisher/analytics/retention.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/publisher/analytics/analytics_test_support.hpp"
 
 namespace analytics_test {

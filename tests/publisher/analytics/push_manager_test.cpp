@@ -6,7 +6,7 @@
 #include "engine/log/log.hpp"
 #include "engine/sdk/sdk_doubles.hpp"
 #include "publisher/analytics/push_manager.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/publisher/analytics/analytics_test_support.hpp"
 
 namespace analytics_test {

@@ -9,7 +9,7 @@
 #include "engine/settings/settings.hpp"
 #include "publisher/analytics/date_stamp.hpp"
 #include "publisher/analytics/retention.hpp"
-#include "tests/engine/settings/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/publisher/analytics/analytics_test_support.hpp"
 
 namespace analytics_test {

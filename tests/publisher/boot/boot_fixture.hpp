@@ -21,7 +21,7 @@
 #include "publisher/ads/ads_types.hpp"
 #include "publisher/analytics/analytics_types.hpp"
 #include "publisher/boot/boot_types.hpp"
-#include "tests/engine/scene/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace Kestavo::testing {
 
@@ -78,7 +78,7 @@ class BootTest : public ::testing::Test {
 
     engine::LogCapture log;
     engine::Engine e;
-    engine::scene_test::TempDir temp;
+    engine::testing::TempDir temp;
 };
 
 }  // namespace Kestavo::testing

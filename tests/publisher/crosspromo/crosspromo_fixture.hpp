@@ -26,7 +26,7 @@
 #include "publisher/crosspromo/cp_button.hpp"
 #include "publisher/crosspromo/cp_video_list.hpp"
 #include "publisher/crosspromo/crosspromo_types.hpp"
-#include "tests/engine/scene/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace Kestavo::testing {
 
@@ -95,7 +95,7 @@ class CrossPromoTest : public ::testing::Test {
 
     engine::LogCapture log;
     engine::Engine e;
-    engine::scene_test::TempDir temp;
+    engine::testing::TempDir temp;
     engine::FakeDevice* device = nullptr;
     engine::Ref<engine::SceneObject> canvas;
     engine::Button* button = nullptr;

@@ -32,6 +32,17 @@ class TempDir {
 
     const std::filesystem::path& Path() const { return path_; }
 
+    // Writes `bytes` to `relative` (creating directories) and returns the full path.
+    std::filesystem::path Write(const std::filesystem::path& relative,
+                                const std::string& bytes) const {
+        const std::filesystem::path file = path_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        if (!out) throw std::runtime_error("cannot write " + file.string());
+        return file;
+    }
+
   private:
     std::filesystem::path path_;
 };
