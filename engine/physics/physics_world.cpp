@@ -1,0 +1,635 @@
+#include "engine/physics/physics_world.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/scene_object.hpp"
+#include "engine/log/log.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/describe.hpp"
+#include "engine/physics/rigid_body.hpp"
+
+namespace engine {
+namespace {
+
+// The sweep axis changes only when another axis spreads this much more, so that colliders
+// spreading about equally along two axes do not make the sets re-sort back and forth.
+constexpr double kAxisSwitchRatio = 1.5;
+
+using physics_text::Describe;
+
+bool Finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+std::string_view KindName(ShapeKind kind) {
+    switch (kind) {
+        case ShapeKind::Box:
+            return "BoxCollider";
+        case ShapeKind::Sphere:
+            return "SphereCollider";
+        case ShapeKind::Capsule:
+            return "CapsuleCollider";
+    }
+    return "Collider";
+}
+
+void WarnField(const Collider& c, std::string_view field, const std::string& value,
+               std::string_view problem, const std::string& used) {
+    Log::Warning(std::string(KindName(c.Kind())) + " on " + c.Object().Path() + ": " +
+                 std::string(field) + " " + value + " " + std::string(problem) + "; using " + used);
+}
+
+inline float CheckedLength(const Collider& c, std::string_view field, float value, bool warn) {
+    if (std::isfinite(value) && value >= 0.0f) return value;
+    const float used = std::isfinite(value) ? -value : 0.0f;
+    if (warn) {
+        WarnField(c, field, Describe(value), "is negative or not a number", Describe(used));
+    }
+    return used;
+}
+
+Mat4 LocalMatrix(Vec3 position, Quat rotation, Vec3 scale) {
+    const glm::mat3 r = glm::mat3_cast(rotation);
+    Mat4 m(1.0f);
+    m[0] = Vec4(r[0] * scale.x, 0.0f);
+    m[1] = Vec4(r[1] * scale.y, 0.0f);
+    m[2] = Vec4(r[2] * scale.z, 0.0f);
+    m[3] = Vec4(position, 1.0f);
+    return m;
+}
+
+// Where the local axis `axis` of a unit rotation points: a column of its matrix, without the
+// other two.
+Vec3 RotatedAxis(Quat q, int axis) {
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    switch (axis) {
+        case 0:
+            return {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y)};
+        case 1:
+            return {2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + w * x)};
+        default:
+            return {2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y)};
+    }
+}
+
+Collider* LiveCollider(ObjectId id) {
+    Entity* entity = ObjectTable::Resolve(id);
+    if (!entity) return nullptr;
+    auto* collider = static_cast<Collider*>(static_cast<Component*>(entity));
+    return collider->IsActiveAndEnabled() && !collider->IsDestroyed() ? collider : nullptr;
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
+    // Room for a busy stage from the start, so the first steps do not grow these one by one.
+    constexpr size_t kTypicalPairs = 256;
+    pairs_.reserve(kTypicalPairs);
+    touching_.reserve(kTypicalPairs);
+    entries_.reserve(kTypicalPairs);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (ColliderRecord& r : records_) {
+        if (r.collider) r.collider->world_ = nullptr;
+    }
+    for (RigidBody* b : bodies_) {
+        if (b) b->world_ = nullptr;
+    }
+}
+
+void PhysicsWorld::OnPhase(Phase phase) {
+    if (phase == Phase::PhysicsWorld) Simulate(engine_.clock().fixedDelta);
+}
+
+void PhysicsWorld::Simulate(float dt) {
+    IntegrateBodies(dt);
+    SyncAll();
+    FindPairs();
+    CollectEntries();
+    SendEntries();
+}
+
+void PhysicsWorld::SyncTransforms() {
+    SyncAll();
+}
+
+// ---- registration -----------------------------------------------------------------------------
+
+void PhysicsWorld::Add(Collider& collider) {
+    uint32_t slot;
+    if (!freeColliderSlots_.empty()) {
+        slot = freeColliderSlots_.back();
+        freeColliderSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(records_.size());
+        records_.emplace_back();
+        chainHeads_.emplace_back();
+        chainUppers_.emplace_back();
+    }
+    ColliderRecord& r = records_[slot];
+    r = ColliderRecord{};
+    r.collider = &collider;
+    r.id = collider.Id();
+    r.sequence = nextSequence_++;
+    chainHeads_[slot].object = nullptr;
+    collider.world_ = this;
+    collider.slot_ = slot;
+    collider.sequence_ = r.sequence;
+}
+
+void PhysicsWorld::Remove(Collider& collider) {
+    ColliderRecord& r = records_[collider.slot_];
+    Leave(r);
+    r = ColliderRecord{};
+    freeColliderSlots_.push_back(collider.slot_);
+    collider.world_ = nullptr;
+}
+
+void PhysicsWorld::MarkPending(Collider& collider) {
+    ColliderRecord& r = records_[collider.slot_];
+    if (r.pending) return;
+    r.pending = true;
+    pendingSlots_.push_back(collider.slot_);
+}
+
+void PhysicsWorld::Add(RigidBody& body) {
+    uint32_t slot;
+    if (!freeBodySlots_.empty()) {
+        slot = freeBodySlots_.back();
+        freeBodySlots_.pop_back();
+        bodies_[slot] = &body;
+        bodyGone_[slot] = false;
+    } else {
+        slot = static_cast<uint32_t>(bodies_.size());
+        bodies_.push_back(&body);
+        bodyGone_.push_back(false);
+    }
+    body.world_ = this;
+    body.slot_ = slot;
+    ++bodyEpoch_;
+}
+
+void PhysicsWorld::Remove(RigidBody& body) {
+    bodies_[body.slot_] = nullptr;
+    freeBodySlots_.push_back(body.slot_);
+    body.world_ = nullptr;
+    ++bodyEpoch_;
+}
+
+// ---- motion -------------------------------------------------------------------------------------
+
+void PhysicsWorld::IntegrateBodies(float dt) {
+    for (size_t slot = 0; slot < bodies_.size(); ++slot) {
+        RigidBody* b = bodies_[slot];
+        if (!b) continue;
+        if (b->IsDestroyed()) {
+            // Marked for destruction, freed at the end of the frame: its colliders belong to
+            // whatever body is above it from now on.
+            if (!bodyGone_[slot]) {
+                bodyGone_[slot] = true;
+                ++bodyEpoch_;
+            }
+            continue;
+        }
+        if (b->isKinematic || !b->IsActiveAndEnabled()) continue;
+        SceneObject& o = b->Object();
+        if (b->useGravity) b->velocity += gravity_ * dt;
+        o.SetPosition(o.Position() + b->velocity * dt);
+        const float rate = glm::length(b->angularVelocity);
+        if (rate > 0.0f && std::isfinite(rate)) {
+            o.SetRotation(glm::angleAxis(rate * dt, b->angularVelocity / rate) * o.Rotation());
+        }
+    }
+}
+
+// ---- placement ----------------------------------------------------------------------------------
+
+void PhysicsWorld::SyncAll() {
+    pendingSlots_.clear();
+    // How the colliders spread changes slowly; measuring it now and then is enough.
+    constexpr uint32_t kStepsPerSpread = 16;
+    const bool measure = syncCount_++ % kStepsPerSpread == 0;
+    spreadSum_ = glm::dvec3(0.0);
+    spreadSquares_ = glm::dvec3(0.0);
+    spreadCount_ = 0;
+    for (uint32_t slot = 0; slot < records_.size(); ++slot) {
+        if (!records_[slot].collider || !Sync(slot) || !measure) continue;
+        const glm::dvec3 c(records_[slot].shape.center);
+        spreadSum_ += c;
+        spreadSquares_ += c * c;
+        ++spreadCount_;
+    }
+    if (measure) ChooseSweepAxis();
+    CommitSets();
+}
+
+void PhysicsWorld::SyncPending() {
+    if (pendingSlots_.empty()) return;
+    for (uint32_t slot : pendingSlots_) {
+        if (records_[slot].collider && records_[slot].pending) Sync(slot);
+    }
+    pendingSlots_.clear();
+    CommitSets();
+}
+
+bool PhysicsWorld::Sync(uint32_t slot) {
+    ColliderRecord& r = records_[slot];
+    const Collider& c = *r.collider;
+    r.pending = false;
+    if (!c.IsActiveAndEnabled() || c.IsDestroyed()) {
+        Leave(r);
+        return false;
+    }
+    // A static entry carries the trigger flag in its filter, so a change must reach the set.
+    const bool triggerChanged = r.isTrigger != c.isTrigger;
+    r.isTrigger = c.isTrigger;
+
+    bool hierarchyChanged = false;
+    const Chain chain = ChainOf(slot);
+    const bool moved = ReadChain(chain, c.Object(), hierarchyChanged);
+    ShapeFields fields;
+    fields.center = c.center;
+    switch (c.Kind()) {
+        case ShapeKind::Box:
+            fields.dims = static_cast<const BoxCollider&>(c).size;
+            break;
+        case ShapeKind::Sphere:
+            fields.dims = Vec3(static_cast<const SphereCollider&>(c).radius, 0.0f, 0.0f);
+            break;
+        case ShapeKind::Capsule: {
+            const auto& capsule = static_cast<const CapsuleCollider&>(c);
+            fields.dims = Vec3(capsule.radius, capsule.height, 0.0f);
+            fields.axis = capsule.axis;
+            break;
+        }
+    }
+    const bool fieldsChanged = std::memcmp(&fields, &r.fields, sizeof fields) != 0;
+    const bool reshaped = fieldsChanged || r.set == Membership::None;
+
+    bool bodyChanged = false;
+    if (hierarchyChanged || r.bodyEpoch != bodyEpoch_) {
+        RigidBody* body = c.AttachedBody();
+        bodyChanged = body != r.body;
+        r.body = body;
+        r.group = body ? body->slot_ + 1 : 0;
+        r.bodyEpoch = bodyEpoch_;
+    }
+    const Membership want = r.body ? Membership::Body : Membership::Static;
+    const bool joining = r.set != want;
+    const bool changed = moved || reshaped || joining || triggerChanged || bodyChanged;
+    if (moved || reshaped || joining) {
+        r.fields = fields;
+        PlaceShape(c, chain, fieldsChanged, r);
+    }
+    if (joining) {
+        Leave(r);
+        r.set = want;
+        r.queued = true;
+        if (want == Membership::Body) {
+            bodyJoins_.push_back(slot);
+        } else {
+            staticJoins_.push_back(slot);
+            staticSetChanged_ = true;
+        }
+    } else if (want == Membership::Static && changed && !r.queued) {
+        r.queued = true;
+        staticJoins_.push_back(slot);
+        staticSetChanged_ = true;
+    }
+    return true;
+}
+
+void PhysicsWorld::Leave(ColliderRecord& r) {
+    if (r.set == Membership::Static) staticSetChanged_ = true;
+    r.set = Membership::None;
+    r.queued = false;
+}
+
+bool PhysicsWorld::ReadChain(const Chain& chain, const SceneObject& object,
+                             bool& hierarchyChanged) {
+    bool moved = false;
+    int depth = 0;
+    for (const SceneObject* o = &object; o; o = o->Parent()) {
+        if (depth == kTrackedDepth) {
+            *chain.depth = kTrackedDepth + 1;
+            hierarchyChanged = true;
+            return true;
+        }
+        ChainLevel& level = chain[depth++];
+        if (level.object != o) {
+            level.object = o;
+            hierarchyChanged = true;
+            moved = true;
+        }
+        // Compared as bits: a change of sign of zero only costs a needless update, and a NaN
+        // left in place is no change.
+        const LocalTransform now{o->LocalPosition(), o->LocalRotation(), o->LocalScale()};
+        if (std::memcmp(&now, &level.local, sizeof now) != 0) {
+            level.local = now;
+            moved = true;
+        }
+    }
+    if (depth != *chain.depth) {
+        *chain.depth = uint8_t(depth);
+        hierarchyChanged = true;
+        moved = true;
+    }
+    return moved;
+}
+
+// Where the collider's object is in the world, from the levels already read, so a moved
+// collider walks its hierarchy once. The same composition as SceneObject::LocalToWorld,
+// Rotation and LossyScale; a root (the usual mover) needs no matrix at all.
+void PhysicsWorld::Place(const Collider& c, const Chain& chain, Placement& out) {
+    const int depth = *chain.depth;
+    if (depth == 1) {
+        const LocalTransform& root = chain.head->local;
+        out.position = root.position;
+        out.rotation = root.rotation;
+        out.lossyScale = root.scale;
+        out.isRoot = true;
+        return;
+    }
+    out.isRoot = false;
+    if (depth > kTrackedDepth) {
+        const SceneObject& o = c.Object();
+        out.toWorld = o.LocalToWorld();
+        out.rotation = o.Rotation();
+        out.lossyScale = o.LossyScale();
+        return;
+    }
+    const LocalTransform& root = chain[depth - 1].local;
+    out.rotation = root.rotation;
+    out.toWorld = LocalMatrix(root.position, root.rotation, root.scale);
+    for (int k = depth - 2; k >= 0; --k) {
+        const LocalTransform& l = chain[k].local;
+        out.toWorld = out.toWorld * LocalMatrix(l.position, l.rotation, l.scale);
+        out.rotation = glm::normalize(out.rotation * l.rotation);
+    }
+    const glm::mat3 m = glm::mat3_cast(glm::inverse(out.rotation)) * glm::mat3(out.toWorld);
+    out.lossyScale = Vec3(m[0][0], m[1][1], m[2][2]);
+}
+
+void PhysicsWorld::PlaceShape(const Collider& c, const Chain& chain, bool warn, ColliderRecord& r) {
+    Placement placement;
+    Place(c, chain, placement);
+    const Quat q = placement.rotation;
+    const Vec3 scale = Abs(placement.lossyScale);
+
+    Vec3 localCenter = c.center;
+    if (!Finite(localCenter)) {
+        if (warn)
+            WarnField(c, "center", Describe(localCenter), "is not a finite point", "(0, 0, 0)");
+        localCenter = Vec3(0.0f);
+    }
+    Vec3 center;
+    if (!placement.isRoot) {
+        center = Vec3(placement.toWorld * Vec4(localCenter, 1.0f));
+    } else if (localCenter == Vec3(0.0f)) {
+        center = placement.position;  // the usual case: no rotation needed for a sphere
+    } else {
+        const Vec3 offset = placement.lossyScale * localCenter;
+        center = placement.position + RotatedAxis(q, 0) * offset.x + RotatedAxis(q, 1) * offset.y +
+                 RotatedAxis(q, 2) * offset.z;
+    }
+
+    WorldShape& shape = r.shape;
+    shape.center = center;
+    switch (c.Kind()) {
+        case ShapeKind::Box: {
+            const Vec3 raw = static_cast<const BoxCollider&>(c).size;
+            Vec3 size = raw;
+            for (int i = 0; i < 3; ++i) size[i] = std::isfinite(raw[i]) ? std::abs(raw[i]) : 0.0f;
+            if (warn && size != raw) {
+                WarnField(c, "size", Describe(raw), "has a negative or non-finite component",
+                          Describe(size));
+            }
+            const glm::mat3 axes(RotatedAxis(q, 0), RotatedAxis(q, 1), RotatedAxis(q, 2));
+            shape.kind = ShapeKind::Box;
+            shape.axes = axes;
+            shape.half = size * scale * 0.5f;
+            const Vec3 extent = Abs(axes[0]) * shape.half.x + Abs(axes[1]) * shape.half.y +
+                                Abs(axes[2]) * shape.half.z;
+            r.bounds = {center - extent, center + extent};
+            return;
+        }
+        case ShapeKind::Sphere: {
+            const float radius =
+                CheckedLength(c, "radius", static_cast<const SphereCollider&>(c).radius, warn);
+            shape.kind = ShapeKind::Sphere;
+            shape.radius = radius * std::max(scale.x, std::max(scale.y, scale.z));
+            r.bounds = {center - Vec3(shape.radius), center + Vec3(shape.radius)};
+            return;
+        }
+        case ShapeKind::Capsule: {
+            const auto& capsule = static_cast<const CapsuleCollider&>(c);
+            int axis = capsule.axis;
+            if (axis < 0 || axis > 2) {
+                if (warn) {
+                    WarnField(c, "axis", std::to_string(axis), "is not 0 (x), 1 (y) or 2 (z)",
+                              "1 (y)");
+                }
+                axis = 1;
+            }
+            const int u = (axis + 1) % 3;
+            const int v = (axis + 2) % 3;
+            const float radius =
+                CheckedLength(c, "radius", capsule.radius, warn) * std::max(scale[u], scale[v]);
+            const float height = CheckedLength(c, "height", capsule.height, warn) * scale[axis];
+            const float reach = std::max(0.0f, height * 0.5f - radius);
+            const Vec3 along = RotatedAxis(q, axis) * reach;
+            shape.kind = ShapeKind::Capsule;
+            shape.segmentA = center - along;
+            shape.segmentB = center + along;
+            shape.radius = radius;
+            const Vec3 extent = Abs(along) + Vec3(radius);
+            r.bounds = {center - extent, center + extent};
+            return;
+        }
+    }
+}
+
+uint32_t PhysicsWorld::FilterOf(const ColliderRecord& r) {
+    return (r.isTrigger ? SweepEntry::kReports : 0u) | r.group;
+}
+
+void PhysicsWorld::ChooseSweepAxis() {
+    if (spreadCount_ < 2) return;
+    const double n = static_cast<double>(spreadCount_);
+    const glm::dvec3 mean = spreadSum_ / n;
+    const glm::dvec3 spread = spreadSquares_ / n - mean * mean;
+    int best = 0;
+    for (int i = 1; i < 3; ++i) {
+        if (spread[i] > spread[best]) best = i;
+    }
+    const int current = staticSet_.Axis();
+    if (best == current || spread[best] <= kAxisSwitchRatio * spread[current]) return;
+    bodySet_.SetAxis(best);
+    staticSet_.SetAxis(best);
+    staticSetChanged_ = true;
+}
+
+void PhysicsWorld::CommitSets() {
+    bodySet_.Refresh([this](SweepEntry& e) {
+        const ColliderRecord& r = records_[e.slot];
+        if (!r.collider || r.sequence != e.order || r.set != Membership::Body || r.queued) {
+            return false;
+        }
+        e.bounds = r.bounds;
+        e.filter = FilterOf(r);
+        return true;
+    });
+    for (uint32_t slot : bodyJoins_) {
+        ColliderRecord& r = records_[slot];
+        if (!r.collider || !r.queued || r.set != Membership::Body) continue;
+        r.queued = false;
+        bodySet_.Add({r.bounds, slot, r.sequence, FilterOf(r)});
+    }
+    bodyJoins_.clear();
+    bodySet_.Commit();
+
+    if (!staticSetChanged_) return;
+    staticSet_.Refresh([this](SweepEntry& e) {
+        const ColliderRecord& r = records_[e.slot];
+        return r.collider && r.sequence == e.order && r.set == Membership::Static && !r.queued;
+    });
+    for (uint32_t slot : staticJoins_) {
+        ColliderRecord& r = records_[slot];
+        if (!r.collider || !r.queued || r.set != Membership::Static) continue;
+        r.queued = false;
+        staticSet_.Add({r.bounds, slot, r.sequence, FilterOf(r)});
+    }
+    staticJoins_.clear();
+    staticSet_.Commit();
+    staticSetChanged_ = false;
+}
+
+// ---- trigger entries
+// ------------------------------------------------------------------------------
+
+void PhysicsWorld::FindPairs() {
+    pairs_.clear();
+    bodySet_.ForEachPair(
+        [this](const SweepEntry& a, const SweepEntry& b) { ConsiderPair(a.slot, b.slot); });
+    if (staticSet_.Size() > 0) {
+        bodySet_.ForEach([this](const SweepEntry& mover) {
+            staticSet_.Query(mover.bounds, [&](const SweepEntry& other) {
+                if (SweepEntry::Pairable(mover.filter, other.filter)) {
+                    ConsiderPair(mover.slot, other.slot);
+                }
+            });
+        });
+    }
+    std::sort(pairs_.begin(), pairs_.end(),
+              [](const Pair& a, const Pair& b) { return a.key < b.key; });
+}
+
+void PhysicsWorld::ConsiderPair(uint32_t slotA, uint32_t slotB) {
+    const ColliderRecord& a = records_[slotA];
+    const ColliderRecord& b = records_[slotB];
+    if (!a.isTrigger && !b.isTrigger) return;
+    if (a.body == b.body) return;  // one body's own colliders (static ones never get here)
+    if (!ShapesOverlap(a.shape, b.shape)) return;
+    if (a.sequence < b.sequence) {
+        pairs_.push_back({(uint64_t(a.sequence) << 32) | b.sequence, slotA, slotB});
+    } else {
+        pairs_.push_back({(uint64_t(b.sequence) << 32) | a.sequence, slotB, slotA});
+    }
+}
+
+void PhysicsWorld::CollectEntries() {
+    entries_.clear();
+    size_t j = 0;
+    for (const Pair& p : pairs_) {
+        while (j < touching_.size() && touching_[j].key < p.key) ++j;
+        if (j < touching_.size() && touching_[j].key == p.key) continue;
+        const ColliderRecord& a = records_[p.slotA];
+        const ColliderRecord& b = records_[p.slotB];
+        const ColliderRecord& first = a.body ? a : b;
+        const ColliderRecord& second = a.body ? b : a;
+        entries_.push_back(
+            {(uint64_t(first.sequence) << 32) | second.sequence, p.key, first.id, second.id});
+    }
+    std::swap(touching_, pairs_);
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& x, const Entry& y) { return x.order < y.order; });
+}
+
+void PhysicsWorld::SendEntries() {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry entry = entries_[i];
+        Collider* first = LiveCollider(entry.first);
+        Collider* second = LiveCollider(entry.second);
+        if (!first || !second) {
+            Forget(entry.key);
+            continue;
+        }
+        first->Object().SendTriggerEnter(*second);
+        first = LiveCollider(entry.first);
+        second = LiveCollider(entry.second);
+        if (!first || !second) {
+            Forget(entry.key);
+            continue;
+        }
+        second->Object().SendTriggerEnter(*first);
+    }
+}
+
+void PhysicsWorld::Forget(uint64_t key) {
+    auto it = std::lower_bound(touching_.begin(), touching_.end(), key,
+                               [](const Pair& p, uint64_t k) { return p.key < k; });
+    if (it != touching_.end() && it->key == key) touching_.erase(it);
+}
+
+// ---- queries
+// --------------------------------------------------------------------------------------
+
+int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, uint32_t layerMask,
+                             std::vector<Collider*>& out) {
+    out.clear();
+    if (!Finite(center) || !Finite(halfExtents)) {
+        Log::Warning("Physics::OverlapBox: center " + Describe(center) + " or half extents " +
+                     Describe(halfExtents) + " is not finite; nothing found");
+        return 0;
+    }
+    if (halfExtents.x < 0.0f || halfExtents.y < 0.0f || halfExtents.z < 0.0f) {
+        const Vec3 used = Abs(halfExtents);
+        Log::Warning("Physics::OverlapBox: half extents " + Describe(halfExtents) +
+                     " have a negative component; using " + Describe(used));
+        halfExtents = used;
+    }
+    const float norm2 = glm::dot(rotation, rotation);
+    if (!(norm2 > 1e-12f) || !std::isfinite(norm2)) {
+        Log::Warning(
+            "Physics::OverlapBox: rotation is not a rotation (zero or not finite); "
+            "using no rotation");
+        rotation = Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    } else {
+        rotation = rotation * (1.0f / std::sqrt(norm2));
+    }
+    SyncPending();
+
+    const WorldShape box = WorldShape::Box(center, glm::mat3_cast(rotation), halfExtents);
+    const Aabb bounds = box.Bounds();
+    auto visit = [&](const SweepEntry& e) {
+        const ColliderRecord& r = records_[e.slot];
+        if (!r.collider || r.sequence != e.order) return;
+        Collider& c = *r.collider;
+        if (!c.IsActiveAndEnabled() || c.IsDestroyed()) return;
+        if ((layerMask & (1u << c.Object().Layer())) == 0) return;
+        if (ShapesOverlap(box, r.shape)) out.push_back(&c);
+    };
+    staticSet_.Query(bounds, visit);
+    bodySet_.Query(bounds, visit);
+    std::sort(out.begin(), out.end(),
+              [](const Collider* a, const Collider* b) { return a->sequence_ < b->sequence_; });
+    return static_cast<int>(out.size());
+}
+
+}  // namespace engine

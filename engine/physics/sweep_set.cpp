@@ -1,0 +1,218 @@
+#include "engine/physics/sweep_set.hpp"
+
+#include <cmath>
+
+namespace engine {
+namespace {
+
+// An entry this many times longer than the median goes to the separate list.
+constexpr float kLargeFactor = 8.0f;
+// Insertion sort gives up, for a full sort, after this many moves per entry on average.
+constexpr size_t kInsertionMovesPerEntry = 8;
+// Slabs pay off from this many entries per slab; a slab is at least this many times as wide as
+// the entries are long on its axis, on average, so that few entries lie in two.
+constexpr size_t kEntriesPerSlab = 128;
+constexpr float kSlabWidthInLengths = 3.0f;
+constexpr int kMaxSlabs = 64;
+
+}  // namespace
+
+void SweepSet::SetAxis(int axis) {
+    if (axis == axis_) return;
+    axis_ = axis;
+    resortAll_ = true;
+    addsSinceMedian_ = Size() + 1;  // lengths along the new axis differ: measure again
+}
+
+void SweepSet::Add(const SweepEntry& entry) {
+    ++addsSinceMedian_;
+    if (Length(entry) > largeLength_) {
+        large_.push_back(entry);
+    } else {
+        sorted_.push_back(entry);
+    }
+}
+
+void SweepSet::Commit() {
+    if (!findsPairs_ && addsSinceMedian_ > std::max<size_t>(16, Size() / 2)) {
+        RecomputeLargeLength();
+        Repartition();
+        addsSinceMedian_ = 0;
+    }
+    SortSorted();
+    BuildSweepCopies();
+    if (findsPairs_) BuildSlabs();
+}
+
+namespace {
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+}
+
+void SweepSet::BuildSweepCopies() {
+    const size_t n = sorted_.size();
+    const size_t padded = n + kBatch;
+    reach_.resize(n);
+    lo_.resize(padded);
+    float reach = -std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < n; ++i) {
+        const Aabb& b = sorted_[i].bounds;
+        lo_[i] = Coord(b.min, axis_);
+        reach = std::max(reach, Coord(b.max, axis_));
+        reach_[i] = reach;
+    }
+    if (!findsPairs_) return;
+    const int u = (axis_ + 1) % 3;
+    const int v = (axis_ + 2) % 3;
+    hi_.resize(padded);
+    across_.resize(padded);
+    filters_.resize(padded);
+    for (size_t i = 0; i < n; ++i) {
+        const Aabb& b = sorted_[i].bounds;
+        hi_[i] = Coord(b.max, axis_);
+        across_[i] = {Coord(b.min, u), Coord(b.min, v), Coord(b.max, u), Coord(b.max, v)};
+        filters_[i] = sorted_[i].filter;
+    }
+    for (size_t i = n; i < padded; ++i) SetSentinel(i, lo_, hi_, across_, filters_);
+}
+
+void SweepSet::SetSentinel(size_t i, std::vector<float>& lo, std::vector<float>& hi,
+                           std::vector<Across>& across, std::vector<uint32_t>& filters) {
+    lo[i] = kInfinity;
+    hi[i] = -kInfinity;
+    across[i] = {kInfinity, kInfinity, -kInfinity, -kInfinity};
+    filters[i] = 0;
+}
+
+void SweepSet::BuildSlabs() {
+    const size_t n = sorted_.size();
+    slabCount_ = 1;
+    if (n < 2 * kEntriesPerSlab) return;
+    // Across the wider of the two other axes, measured on the entries' lower bounds.
+    float lowU = std::numeric_limits<float>::infinity(), highU = -lowU, lengthU = 0;
+    float lowV = lowU, highV = -lowU, lengthV = 0;
+    for (size_t i = 0; i < n; ++i) {  // not the sentinels after them
+        const Across& a = across_[i];
+        lowU = std::min(lowU, a.minU);
+        highU = std::max(highU, a.minU);
+        lengthU += a.maxU - a.minU;
+        lowV = std::min(lowV, a.minV);
+        highV = std::max(highV, a.minV);
+        lengthV += a.maxV - a.minV;
+    }
+    slabOnU_ = highU - lowU >= highV - lowV;
+    const float low = slabOnU_ ? lowU : lowV;
+    const float range = slabOnU_ ? highU - lowU : highV - lowV;
+    const float meanLength = (slabOnU_ ? lengthU : lengthV) / float(n);
+    if (!(range > 0.0f) || !std::isfinite(range)) return;
+    const float byLength =
+        meanLength > 0.0f ? range / (kSlabWidthInLengths * meanLength) : float(kMaxSlabs);
+    const float count = std::min({float(n / kEntriesPerSlab), byLength, float(kMaxSlabs)});
+    if (!(count >= 2.0f)) return;
+    slabCount_ = int(count);
+    slabOrigin_ = low;
+    slabScale_ = float(slabCount_) / range;
+
+    // Counting sort of slab memberships; filling in sorted order keeps every slab sorted.
+    const size_t slabs = size_t(slabCount_);
+    slabCounts_.assign(slabs, 0);
+    slabSpan_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Across& a = across_[i];
+        const uint32_t first = uint32_t(SlabOf(slabOnU_ ? a.minU : a.minV));
+        const uint32_t last = uint32_t(SlabOf(slabOnU_ ? a.maxU : a.maxV));
+        slabSpan_[i] = first | (last << 16);
+        for (uint32_t s = first; s <= last; ++s) ++slabCounts_[s];
+    }
+    slabStart_.resize(slabs + 1);
+    slabStart_[0] = 0;
+    for (size_t s = 0; s < slabs; ++s) {
+        slabStart_[s + 1] = slabStart_[s] + slabCounts_[s] + uint32_t(kBatch);
+    }
+    const size_t total = slabStart_.back();
+    slabItems_.resize(total);
+    slabLo_.resize(total);
+    slabHi_.resize(total);
+    slabAcross_.resize(total);
+    slabFilters_.resize(total);
+    for (size_t s = 0; s < slabs; ++s) {
+        for (size_t i = slabStart_[s] + slabCounts_[s]; i < slabStart_[s + 1]; ++i) {
+            SetSentinel(i, slabLo_, slabHi_, slabAcross_, slabFilters_);
+        }
+    }
+    slabFill_.assign(slabStart_.begin(), slabStart_.end() - 1);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t span = slabSpan_[i];
+        for (uint32_t s = span & 0xFFFFu; s <= span >> 16; ++s) {
+            const uint32_t at = slabFill_[s]++;
+            slabItems_[at] = i;
+            slabLo_[at] = lo_[i];
+            slabHi_[at] = hi_[i];
+            slabAcross_[at] = across_[i];
+            slabFilters_[at] = filters_[i];
+        }
+    }
+}
+
+void SweepSet::SortSorted() {
+    auto before = [this](const SweepEntry& a, const SweepEntry& b) { return Before(a, b); };
+    if (resortAll_) {
+        std::sort(sorted_.begin(), sorted_.end(), before);
+        resortAll_ = false;
+        return;
+    }
+    const size_t n = sorted_.size();
+    const size_t budget = kInsertionMovesPerEntry * n + 64;
+    size_t moves = 0;
+    for (size_t i = 1; i < n; ++i) {
+        if (!Before(sorted_[i], sorted_[i - 1])) continue;
+        const SweepEntry e = sorted_[i];
+        size_t j = i;
+        while (j > 0 && Before(e, sorted_[j - 1])) {
+            sorted_[j] = sorted_[j - 1];
+            --j;
+            if (++moves > budget) {
+                sorted_[j] = e;
+                std::sort(sorted_.begin(), sorted_.end(), before);
+                return;
+            }
+        }
+        sorted_[j] = e;
+    }
+}
+
+void SweepSet::RecomputeLargeLength() {
+    lengths_.clear();
+    for (const SweepEntry& e : sorted_) lengths_.push_back(Length(e));
+    for (const SweepEntry& e : large_) lengths_.push_back(Length(e));
+    if (lengths_.empty()) {
+        largeLength_ = std::numeric_limits<float>::infinity();
+        return;
+    }
+    auto middle = lengths_.begin() + static_cast<std::ptrdiff_t>(lengths_.size() / 2);
+    std::nth_element(lengths_.begin(), middle, lengths_.end());
+    // A set of points (zero lengths) has no useful median; keep everything in the sorted list.
+    largeLength_ = *middle > 0.0f ? *middle * kLargeFactor : std::numeric_limits<float>::infinity();
+}
+
+void SweepSet::Repartition() {
+    // Entries moved into the sorted list land at its end, where the next sort places them.
+    for (size_t i = 0; i < large_.size();) {
+        if (Length(large_[i]) <= largeLength_) {
+            sorted_.push_back(large_[i]);
+            large_[i] = large_.back();
+            large_.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    std::erase_if(sorted_, [&](const SweepEntry& e) {
+        if (Length(e) <= largeLength_) return false;
+        large_.push_back(e);
+        return true;
+    });
+    // The separate list is checked in full by every query; its order only has to be stable.
+    std::sort(large_.begin(), large_.end(),
+              [](const SweepEntry& a, const SweepEntry& b) { return a.order < b.order; });
+}
+
+}  // namespace engine

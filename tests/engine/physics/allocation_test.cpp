@@ -1,0 +1,85 @@
+// Heap use of the physics world once a stage is running, measured by a counting global
+// operator new for this test program.
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "tests/engine/physics/physics_fixture.hpp"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace engine::test {
+namespace {
+
+class CountingBehaviour : public Behaviour {
+  public:
+    int entries = 0;
+    void OnTriggerEnter(Collider&) override { ++entries; }
+};
+
+TEST(PhysicsAllocations, ARunningStageStepsAndQueriesWithoutTheHeap) {
+    Engine engine;
+    PhysicsWorld& world = engine.GetService<PhysicsWorld>();
+    std::vector<SceneObject*> food;
+    for (int i = 0; i < 200; ++i) {
+        SceneObject* o = engine.CreateObject("food");
+        o->SetPosition({float(i % 3) - 1.0f, 0, 2.0f * i});
+        o->SetLayer(i % 4);
+        o->AddComponent<CountingBehaviour>();
+        auto* box = o->AddComponent<BoxCollider>();
+        box->isTrigger = true;
+        food.push_back(o);
+    }
+    SceneObject* ant = engine.CreateObject("ant");
+    ant->AddComponent<RigidBody>()->isKinematic = true;
+    ant->AddComponent<CapsuleCollider>();
+    auto* counter = ant->AddComponent<CountingBehaviour>();
+    std::vector<Collider*> found;
+    auto frame = [&](int step) {
+        ant->SetPosition({std::sin(step * 0.1f), 0, 0.25f * float(step % 1600)});
+        if (step % 10 == 0) {
+            // Food behind the ant goes back into the pool and comes out further ahead.
+            SceneObject* recycled = food[(step / 10) % food.size()];
+            recycled->SetActive(false);
+            recycled->SetPosition(recycled->Position() + Vec3(0, 0, 1.0f));
+            recycled->SetActive(true);
+        }
+        engine.Step(kStep);  // one physics step
+        for (int q = 0; q < 20; ++q) {
+            world.OverlapBox({0, 0, 0.25f * float(step % 1600) + q}, {1, 1, 1}, Quat(1, 0, 0, 0),
+                             Physics::LayerMask(q % 4), found);
+        }
+    };
+    for (int step = 0; step < 400; ++step) frame(step);  // every buffer at its working size
+    const long long before = g_allocations.load();
+    for (int step = 400; step < 1600; ++step) frame(step);
+    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_GT(counter->entries, 100);
+}
+
+}  // namespace
+}  // namespace engine::test
