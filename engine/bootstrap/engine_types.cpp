@@ -4,6 +4,7 @@
 #include "engine/audio/audio_types.hpp"
 #include "engine/camera/camera_types.hpp"
 #include "engine/effects/effects_types.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/render/render_types.hpp"
 #include "engine/ui/ui_types.hpp"
 
@@ -16,6 +17,7 @@ void RegisterEngineTypes() {
     RegisterCameraTypes();
     RegisterEffectsTypes();
     RegisterUiTypes();
+    RegisterPhysicsTypes();
 }
 
 }  // namespace engine

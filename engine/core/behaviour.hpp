@@ -42,6 +42,7 @@ class Behaviour : public Component {
 
     bool started_ = false;
     bool pendingStart_ = false;
+    int32_t pendingIndex_ = -1;    // slot in the engine's list of pending first frames
     int32_t liveIndex_ = -1;      // slot in the engine's list of stepped behaviours
     int64_t liveSinceFrame_ = 0;  // steps begin in the frame after this one
     int runningRoutines_ = 0;

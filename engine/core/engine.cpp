@@ -139,6 +139,7 @@ void Engine::RunPendingStarts() {
         Behaviour* b = pendingStarts_[i];
         if (!b) continue;
         b->pendingStart_ = false;
+        b->pendingIndex_ = -1;
         if (b->started_ || !b->IsActiveAndEnabled() || b->IsDestroyed()) continue;
         b->started_ = true;
         b->OnFirstFrame();
@@ -167,6 +168,7 @@ void Engine::OnBehaviourEnabled(Behaviour& b) {
     if (!b.started_) {
         if (!b.pendingStart_) {
             b.pendingStart_ = true;
+            b.pendingIndex_ = static_cast<int32_t>(pendingStarts_.size());
             pendingStarts_.push_back(&b);
         }
         return;
@@ -187,9 +189,9 @@ void Engine::AddStepped(Behaviour& b, int64_t sinceFrame) {
 
 void Engine::RemoveStepped(Behaviour& b) {
     if (b.pendingStart_) {
-        std::replace(pendingStarts_.begin(), pendingStarts_.end(), &b,
-                     static_cast<Behaviour*>(nullptr));
+        pendingStarts_[b.pendingIndex_] = nullptr;
         b.pendingStart_ = false;
+        b.pendingIndex_ = -1;
     }
     if (b.liveIndex_ < 0) return;
     stepped_[b.liveIndex_] = nullptr;
