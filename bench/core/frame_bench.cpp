@@ -4,9 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/support/alloc_counter.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/tween/tween.hpp"
+#include "tools/alloc_counter/alloc_counter.hpp"
 
 namespace {
 
@@ -64,10 +64,10 @@ void BM_StageFrame(benchmark::State& state) {
     engine::Engine e;
     BuildStage(e, static_cast<int>(state.range(0)));
     e.RunFrames(120, kFrame);  // warm: pools, lists and buffers at their steady size
-    const uint64_t before = bench::AllocationCount();
+    const uint64_t before = alloc_counter::AllocationCount();
     for (auto _ : state) e.Step(kFrame);
     state.counters["allocs_per_frame"] =
-        double(bench::AllocationCount() - before) / double(state.iterations());
+        double(alloc_counter::AllocationCount() - before) / double(state.iterations());
     state.counters["stepped"] = double(e.SteppedBehaviourCount());
 }
 BENCHMARK(BM_StageFrame)

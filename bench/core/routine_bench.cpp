@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "bench/support/alloc_counter.hpp"
 #include "engine/core/engine.hpp"
+#include "tools/alloc_counter/alloc_counter.hpp"
 
 namespace {
 
@@ -68,13 +68,13 @@ void BM_RoutineTick(benchmark::State& state) {
         AdvanceClock(e, *owner);
         e.Routines().Tick();
     }
-    const uint64_t before = bench::AllocationCount();
+    const uint64_t before = alloc_counter::AllocationCount();
     for (auto _ : state) {
         AdvanceClock(e, *owner);
         e.Routines().Tick();
     }
     state.counters["allocs_per_tick"] =
-        double(bench::AllocationCount() - before) / double(state.iterations());
+        double(alloc_counter::AllocationCount() - before) / double(state.iterations());
     benchmark::DoNotOptimize(owner->fired);
 }
 BENCHMARK(BM_RoutineTick)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -140,10 +140,10 @@ void BM_RoutineStart(benchmark::State& state) {
     engine::Engine e;
     auto* owner = e.CreateObject("owner")->AddComponent<Owner>();
     for (int i = 0; i < 100; ++i) owner->StartRoutine(owner->Nothing());
-    const uint64_t before = bench::AllocationCount();
+    const uint64_t before = alloc_counter::AllocationCount();
     for (auto _ : state) owner->StartRoutine(owner->Nothing());
     state.counters["allocs_per_start"] =
-        double(bench::AllocationCount() - before) / double(state.iterations());
+        double(alloc_counter::AllocationCount() - before) / double(state.iterations());
 }
 BENCHMARK(BM_RoutineStart)->Repetitions(5)->ReportAggregatesOnly(true);
 

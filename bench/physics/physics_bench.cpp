@@ -17,8 +17,8 @@
 #include "bench/physics/brovik_side.hpp"
 #include "bench/physics/bullet_side.hpp"
 #include "bench/physics/scenarios.hpp"
-#include "bench/support/alloc_counter.hpp"
 #include "engine/log/log.hpp"
+#include "tools/alloc_counter/alloc_counter.hpp"
 
 namespace bench_physics {
 namespace {
@@ -79,7 +79,7 @@ bool Agree(const char* name, int steps, int queryEvery) {
 }
 
 uint64_t AllAllocations() {
-    return bench::AllocationCount() + BulletSide::AllocationCount();
+    return alloc_counter::AllocationCount() + BulletSide::AllocationCount();
 }
 
 template <class Side>

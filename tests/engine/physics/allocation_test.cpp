@@ -1,36 +1,13 @@
-// Heap use of the physics world once a stage is running, measured by a counting global
+// Heap use of the physics world once a stage is running, measured by the counting global
 // operator new for this test program.
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
+#include "tools/alloc_counter/alloc_counter.hpp"
+
 #include "tests/engine/physics/physics_fixture.hpp"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace engine::test {
 namespace {
@@ -75,9 +52,9 @@ TEST(PhysicsAllocations, ARunningStageStepsAndQueriesWithoutTheHeap) {
         }
     };
     for (int step = 0; step < 400; ++step) frame(step);  // every buffer at its working size
-    const long long before = g_allocations.load();
+    const long long before = static_cast<long long>(alloc_counter::AllocationCount());
     for (int step = 400; step < 1600; ++step) frame(step);
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(static_cast<long long>(alloc_counter::AllocationCount()) - before, 0);
     EXPECT_GT(counter->entries, 100);
 }
 

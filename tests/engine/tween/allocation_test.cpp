@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+
 #include <vector>
+#include "tools/alloc_counter/alloc_counter.hpp"
 
 #include "engine/render/material.hpp"
 #include "engine/tween/inline_function.hpp"
@@ -13,40 +15,17 @@
 #include "engine/ui/image.hpp"
 #include "tests/engine/tween/tween_fixture.hpp"
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
 namespace engine::testing {
 namespace {
 
 class Allocations {
   public:
-    long long Made() const { return g_allocations.load() - start_; }
+    long long Made() const {
+        return static_cast<long long>(alloc_counter::AllocationCount()) - start_;
+    }
 
   private:
-    long long start_ = g_allocations.load();
+    long long start_ = static_cast<long long>(alloc_counter::AllocationCount());
 };
 
 TEST(TweenInlineFunction, SmallCallablesStayInsideLargeOnesGoToTheHeap) {

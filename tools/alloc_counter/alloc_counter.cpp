@@ -1,4 +1,4 @@
-#include "bench/support/alloc_counter.hpp"
+#include "tools/alloc_counter/alloc_counter.hpp"
 
 #include <atomic>
 #include <cstdlib>
@@ -8,11 +8,11 @@ namespace {
 std::atomic<uint64_t> g_allocations{0};
 }
 
-namespace bench {
+namespace alloc_counter {
 uint64_t AllocationCount() {
     return g_allocations.load(std::memory_order_relaxed);
 }
-}  // namespace bench
+}  // namespace alloc_counter
 
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
