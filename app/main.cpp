@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
               << "\n";
     runner.Finish();
     std::cout << "brovik: settings are kept in " << (dataDir / "settings.json").string() << "\n";
-    std::cout << "brovik: the game itself (the run, the stage, the statue, the publisher layer) "
-                 "is not in this build yet.\n";
+    std::cout << "brovik: the game itself (the run, the followers, the stage, the statue) is not "
+                 "in this build yet: the splash hands over to a placeholder game scene.\n";
     return 0;
 }
