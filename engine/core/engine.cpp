@@ -260,29 +260,20 @@ SceneObject* Engine::CreateObjectIn(Scene& scene, std::string name, SceneObject*
     return o;
 }
 
-namespace {
-void MarkSubtree(SceneObject& o, std::vector<Behaviour*>& stopped) {
-    for (const auto& c : o.Components()) {
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) stopped.push_back(b);
-    }
-    for (SceneObject* child : o.Children()) MarkSubtree(*child, stopped);
-}
-}  // namespace
-
 void Engine::Destroy(SceneObject* object) {
     if (!object || object->IsDestroyed()) return;
-    std::vector<Behaviour*> behaviours;
-    MarkSubtree(*object, behaviours);
-    for (Behaviour* b : behaviours) {
-        RemoveStepped(*b);
-        b->StopAllRoutines();
-    }
     // Mark everything below, components first, so no moment reaches any of it from here on.
     std::vector<SceneObject*> stack{object};
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
-        for (const auto& c : o->components_) c->MarkDestroyed();
+        for (const auto& c : o->components_) {
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+                RemoveStepped(*b);
+                b->StopAllRoutines();
+            }
+            c->MarkDestroyed();
+        }
         o->MarkDestroyed();
         for (SceneObject* child : o->children_) stack.push_back(child);
     }

@@ -115,10 +115,10 @@ void Engine::AdvanceAsyncLoads() {
             pendingSwitch_->async = state;
         }
     }
-    std::erase_if(asyncLoads_,
-                  [](const auto& s) { return s->failed || (s->built && !s->scene && !s->done); });
-    std::erase_if(asyncLoads_,
-                  [&](const auto& s) { return pendingSwitch_ && pendingSwitch_->async == s; });
+    // Failed loads are done with; the one handed to the switch is finished at the end of frame.
+    std::erase_if(asyncLoads_, [&](const auto& s) {
+        return s->failed || (pendingSwitch_ && pendingSwitch_->async == s);
+    });
 }
 
 void Engine::UnloadScene(Scene& scene) {

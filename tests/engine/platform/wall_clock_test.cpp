@@ -8,32 +8,12 @@
 #include <string>
 
 #include "engine/platform/wall_clock.hpp"
+#include "tests/support/scoped_time_zone.hpp"
 
 namespace engine {
 namespace {
 
-// Runs a test in one time zone and restores the zone the process had.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = getenv("TZ")) old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (old_) {
-            setenv("TZ", old_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-  private:
-    std::optional<std::string> old_;
-};
+using engine::testing::ScopedTimeZone;
 
 // The C library's own calendar arithmetic, as an independent reference.
 int64_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {

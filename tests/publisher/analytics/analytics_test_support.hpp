@@ -11,6 +11,7 @@
 
 #include "engine/platform/wall_clock.hpp"
 #include "publisher/analytics/date_stamp.hpp"
+#include "tests/support/scoped_time_zone.hpp"
 
 namespace analytics_test {
 
@@ -20,32 +21,7 @@ inline constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 inline constexpr const char* kTokyo = "JST-9";
 inline constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";
 
-// Sets TZ for the lifetime of the object and puts the old value back afterwards.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = getenv("TZ")) old_ = old;
-        Set(zone);
-    }
-    ~ScopedTimeZone() {
-        if (old_) {
-            setenv("TZ", old_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-    void Set(const char* zone) {
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
+using engine::testing::ScopedTimeZone;
 
 inline engine::CalendarTime Local(int64_t year, int month, int day, int hour, int minute,
                                   int second) {
