@@ -47,3 +47,12 @@ function(brovik_add_modules)
     endif()
   endforeach()
 endfunction()
+
+# brovik_game_sources(file ...)
+# The game's behaviours call each other across its folders, so the folders build one
+# library together: each folder lists its sources here and game/CMakeLists.txt makes `game`.
+function(brovik_game_sources)
+  foreach(src ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY BROVIK_GAME_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+  endforeach()
+endfunction()

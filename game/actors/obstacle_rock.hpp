@@ -1,0 +1,15 @@
+#pragma once
+// A rock made of pieces (its children). Enabling it brings every piece and its collider back.
+
+#include "engine/core/behaviour.hpp"
+#include "engine/core/handle.hpp"
+#include "engine/physics/collider.hpp"
+
+class ObstacleRock : public engine::Behaviour {
+  public:
+    engine::Ref<engine::BoxCollider> myCol;
+
+  protected:
+    void OnCreate() override;
+    void OnEnable() override;
+};

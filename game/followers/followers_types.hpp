@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the follower behaviours with their scene fields and operations.
+void RegisterFollowersTypes();

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers every behaviour of the game with its scene fields and operations.
+void RegisterGameTypes();

@@ -1,0 +1,17 @@
+#pragma once
+// Reads the remote boolean setting "Time" before its first frame and again after every
+// completed fetch of the remote-settings service.
+
+#include "engine/core/behaviour.hpp"
+#include "engine/core/statics.hpp"
+
+class RemoteSetter : public engine::Behaviour {
+  public:
+    static inline engine::GameStatic<bool> timeTest{false};
+
+  protected:
+    void OnFirstFrame() override;
+
+  private:
+    void OnFetchCompleted(bool success);
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the statue-building behaviours with their scene fields and operations.
+void RegisterStatueTypes();

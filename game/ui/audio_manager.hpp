@@ -1,0 +1,48 @@
+#pragma once
+// The game's short sounds: four pools of ten sources used in turn (food and dead-ant sounds
+// throttled to one per 0.05 s), two single sources, and the persisted master switch.
+
+#include <array>
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/behaviour.hpp"
+#include "engine/core/handle.hpp"
+
+class AudioManager : public engine::Behaviour {
+  public:
+    static constexpr int kPoolSize = 10;
+    static constexpr float kThrottleSeconds = 0.05f;
+
+    static inline engine::Ref<AudioManager> instance;
+
+    engine::Ref<engine::SceneObject> getItem;   // scene values: the pools' parents
+    engine::Ref<engine::SceneObject> deathAnt;
+    engine::Ref<engine::SceneObject> goldMove;
+    engine::Ref<engine::SceneObject> goldDrop;
+    using Pool = std::array<engine::Ref<engine::AudioSource>, kPoolSize>;
+    Pool getItemSet;
+    Pool deathAntSet;
+    Pool goldMoveSet;
+    Pool goldDropSet;
+    engine::Ref<engine::AudioSource> mergeBaby;   // scene value
+    engine::Ref<engine::AudioSource> clearCheer;  // scene value
+    int getItemCnt = 0;
+    int deathAntCnt = 0;
+    int goldMoveCnt = 0;
+    int goldDropCnt = 0;
+    bool isOnSound = true;
+    bool isGetItem = false;
+    bool isDeathAnt = false;
+
+    void PlayGetItem();
+    void PlayDeathAnt();
+    void PlayGoldMove();
+    void PlayGoldDrop();
+    void PlayMergeBaby();
+    void PlayClearCheer();
+    void OnOffAudioSetting();
+
+  protected:
+    void OnCreate() override;
+    void OnFirstFrame() override;
+};

@@ -1,0 +1,71 @@
+#pragma once
+// The game's on-screen interface: stage caption, follower gauge and counter, gold gauge, the
+// fail fade, the next button, the timed fever-offer button and the options panel.
+
+#include <array>
+#include <string>
+
+#include "engine/core/behaviour.hpp"
+#include "engine/core/handle.hpp"
+#include "engine/tween/tween.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/text.hpp"
+
+class UIManager : public engine::Behaviour {
+  public:
+    static constexpr float kFillPerFollower = 0.033f;
+
+    static inline engine::Ref<UIManager> instance;
+
+    engine::Ref<engine::SceneObject> babySet;  // child 2 is the icon that pulses
+    engine::Ref<engine::SceneObject> goldSet;  // child 2 is the icon that pulses
+    engine::Ref<engine::Image> failImage;
+    engine::Ref<engine::Image> babyFill;
+    engine::Ref<engine::Image> goldFill;
+    engine::Ref<engine::Text> babyText;
+    engine::Ref<engine::Text> goldText;
+    engine::Ref<engine::Text> levelText;
+    engine::Ref<engine::SceneObject> nextBtn;
+    engine::Ref<engine::SceneObject> feverBtn;
+    engine::Ref<engine::RectTransform> optionSet;
+    engine::Ref<engine::Image> hapticBtn;
+    engine::Ref<engine::Image> soundBtn;
+    std::array<std::string, 2> hapticSprite;  // 0: switched on, 1: switched off
+    std::array<std::string, 2> soundSprite;
+    engine::Tween babyTw;
+    engine::Tween goldTw;
+    engine::Tween feverTw;
+    bool isOption = false;
+    int babyCnt = 0;
+    engine::Tween twtemp;
+
+    void AddFillAmount();
+    void SubFillAmount();
+    void FullFillAmount();
+    void LastBabuCnt();
+    void OnOffBabyUI(bool isOn);
+    void OnOffGoldUI(bool isOn);
+    void SetGoldFill();
+    void CompleteBuild();
+    void ResetGoldFill();
+    void GoldTween();
+    void BabyTween();
+    void FailFade();
+    void OnClearUI();
+    void OnFeverBtn();
+    void OffFeverBtn();
+    void ResetUI();
+    void OnOffOption();
+    void OnOffHaptic();
+    void OnOffSound();
+    void OffBtn(engine::SceneObject* me);
+
+  protected:
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnQuit() override;
+
+  private:
+    engine::Routine FeverDelay();
+};
