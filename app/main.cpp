@@ -8,6 +8,7 @@
 #include "engine/bootstrap/content_list.hpp"
 #include "engine/bootstrap/desktop_services.hpp"
 #include "engine/bootstrap/engine_types.hpp"
+#include "game/game_types.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/input/headless_runner.hpp"
 #include "engine/log/log.hpp"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     Kestavo::RegisterCrossPromoTypes();
     Kestavo::RegisterAdsTypes();
     Kestavo::RegisterAnalyticsTypes();
+    RegisterGameTypes();
     Kestavo::RegisterPelloraStartupHook();
     if (!engine::UseContent(e, options.contentDir, error)) return Fail(error);
 

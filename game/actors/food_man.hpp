@@ -14,6 +14,9 @@
 #include "engine/math/types.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
+#include "engine/tween/tween.hpp"
+
+class EventManager;
 
 class FoodMan : public engine::Behaviour {
   public:
@@ -47,4 +50,15 @@ class FoodMan : public engine::Behaviour {
   private:
     engine::Routine Tracking();
     engine::Routine Run();
+    // Shows or hides gold pieces 0 to goldCnt - 1 (as many of them as exist).
+    void ShowPieces(bool show);
+    void CheckLayout() const;
+
+    // The hub whose `giantLevel` holds RunMove while the man is enabled.
+    engine::Ref<EventManager> giantHub_;
+    // The gold's lift into the running pose; killed when the man is disabled, so that the
+    // rest pose set there stands.
+    engine::Tween goldMoveTw_;
+    engine::Tween goldTurnTw_;
+    bool reportedNoHub_ = false;
 };

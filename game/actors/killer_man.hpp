@@ -15,6 +15,7 @@ class KillerMan : public engine::Behaviour {
     void StartTracking(engine::SceneObject* target);
 
   protected:
+    void OnCreate() override;
     void OnTriggerEnter(engine::Collider& other) override;
 
   private:

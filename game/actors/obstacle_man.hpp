@@ -11,6 +11,8 @@
 #include "engine/math/types.hpp"
 #include "engine/tween/tween.hpp"
 
+class EventManager;
+
 class ObstacleMan : public engine::Behaviour {
   public:
     enum class Type { Walk = 0, Hammer = 1, Golf = 2 };
@@ -35,4 +37,9 @@ class ObstacleMan : public engine::Behaviour {
 
   private:
     engine::Routine MoveDelay();
+    void CheckLayout() const;
+
+    // The hub whose `startMove` holds MoveObstacleMan while the man is enabled.
+    engine::Ref<EventManager> moveHub_;
+    bool reportedNoHub_ = false;
 };

@@ -8,9 +8,9 @@
 
 class OtherTween : public engine::Behaviour {
   public:
-    engine::Vec3 targetPos{0, 0, 0};    // scene value
+    engine::Vec3 targetPos{0, 0, 0};             // scene value
     engine::Ease myEase = engine::Ease::Linear;  // scene value
-    float duration = 0;                 // scene value: one half swing, seconds
+    float duration = 0;                          // scene value: one half swing, seconds
     engine::Tween myTween;
     engine::Vec3 startPos{0, 0, 0};
 

@@ -5,5 +5,6 @@
 
 class StandMan : public engine::Behaviour {
   protected:
+    void OnCreate() override;
     void OnTriggerEnter(engine::Collider& other) override;
 };

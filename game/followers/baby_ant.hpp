@@ -11,6 +11,7 @@
 #include "engine/core/handle.hpp"
 #include "engine/core/statics.hpp"
 #include "engine/tween/tween.hpp"
+#include "game/ui/missing_report.hpp"
 
 class PlayerController;
 
@@ -37,4 +38,11 @@ class BabyAnt : public engine::Behaviour {
     void OnDisable() override;
     void OnPhysicsStep() override;
     void OnTriggerEnter(engine::Collider& other) override;
+
+  private:
+    // The step's side limit: keeps the follower within +-limit on the player's side only.
+    void KeepInsideRoad(float playerX, float limit);
+    void DieOnObstacle();
+
+    MissingReport report_;
 };

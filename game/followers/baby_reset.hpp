@@ -7,6 +7,7 @@
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/math/types.hpp"
+#include "game/ui/missing_report.hpp"
 
 class BabyAnt;
 
@@ -23,4 +24,7 @@ class BabyReset : public engine::Behaviour {
   protected:
     void OnCreate() override;
     void OnFirstFrame() override;
+
+  private:
+    MissingReport report_;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/math/types.hpp"
+#include "game/ui/missing_report.hpp"
 
 class DeathAntSpawner : public engine::Behaviour {
   public:
@@ -18,8 +19,7 @@ class DeathAntSpawner : public engine::Behaviour {
     int cnt = 0;
     int sizeLevel = 0;
     static constexpr std::array<engine::Vec3, 3> antSizeValue{
-        engine::Vec3{0.15f, 0.1f, 0.15f}, engine::Vec3{5, 5, 5},
-        engine::Vec3{0.15f, 0.1f, 0.15f}};
+        engine::Vec3{0.15f, 0.1f, 0.15f}, engine::Vec3{5, 5, 5}, engine::Vec3{0.15f, 0.1f, 0.15f}};
 
     // A dead ant for a follower lost by the player; one follower fewer on the player.
     void SpawnAnt(engine::SceneObject* dPos);
@@ -33,5 +33,11 @@ class DeathAntSpawner : public engine::Behaviour {
     void OnFirstFrame() override;
 
   private:
+    // The ring step shared by both placements: past the last pool child, start again at 0.
+    void WrapCount();
+    void PlayDeathSound();
+    // Shows the next pool child at dPos's world position, at the brood's size.
     void Place(engine::SceneObject& dPos);
+
+    MissingReport report_;
 };

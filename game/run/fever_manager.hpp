@@ -10,6 +10,7 @@
 #include "engine/math/types.hpp"
 #include "engine/render/material.hpp"
 #include "engine/sdk/ad_mediation.hpp"
+#include "game/run/manager_lookup.hpp"
 
 class FeverManager : public engine::Behaviour {
   public:
@@ -40,4 +41,5 @@ class FeverManager : public engine::Behaviour {
   private:
     void ApplyColours(engine::Rgba8 main, engine::Rgba8 emission);
     engine::Material* material_ = nullptr;
+    ManagerLookup lookup_;
 };

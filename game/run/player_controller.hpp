@@ -8,6 +8,8 @@
 
 #include <array>
 #include <deque>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/animation/animator.hpp"
@@ -17,10 +19,25 @@
 #include "engine/math/types.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
+#include "engine/sdk/haptics.hpp"
 #include "engine/tween/tween.hpp"
+#include "game/run/manager_lookup.hpp"
 
+class AudioManager;
 class BabyAnt;
+class BabyReset;
+class DeathAntSpawner;
+class EventManager;
+class FeverManager;
+class FollowCam;
+class FoodMan;
+class LevelManager;
+class StageManager;
+class StatueManager;
+class TimeInterstitialShower;
 class TouchTranslate;
+class UIManager;
+class WorkerManager;
 
 class PlayerController : public engine::Behaviour {
   public:
@@ -33,15 +50,15 @@ class PlayerController : public engine::Behaviour {
     // ---- fields, in the order the game's data lists them -------------------------------
     engine::Ref<engine::RigidBody> rb;
     float moveSpeed = 2.5f;
-    engine::Ref<engine::SceneObject> effectPos;     // scene
-    engine::Ref<engine::Animator> antAni;           // scene
-    engine::Ref<engine::SceneObject> greenPlane;    // scene
+    engine::Ref<engine::SceneObject> effectPos;                // scene
+    engine::Ref<engine::Animator> antAni;                      // scene
+    engine::Ref<engine::SceneObject> greenPlane;               // scene
     std::array<engine::Ref<engine::SceneObject>, 2> sideWall;  // scene
-    engine::Ref<engine::SceneObject> statue;        // scene
-    engine::Ref<engine::SceneObject> goldSet;       // scene, at most 20 children
-    engine::Ref<engine::SceneObject> clearEffect;   // scene
-    engine::Ref<engine::SceneObject> firstPlane;    // scene
-    engine::Ref<engine::SceneObject> secondPlane;   // scene
+    engine::Ref<engine::SceneObject> statue;                   // scene
+    engine::Ref<engine::SceneObject> goldSet;                  // scene, at most 20 children
+    engine::Ref<engine::SceneObject> clearEffect;              // scene
+    engine::Ref<engine::SceneObject> firstPlane;               // scene
+    engine::Ref<engine::SceneObject> secondPlane;              // scene
     engine::Vec3 firstPlanePos{0, 0, 0};
     engine::Ref<engine::SceneObject> babySet;
     std::vector<engine::Ref<engine::SceneObject>> goldTr;
@@ -108,4 +125,55 @@ class PlayerController : public engine::Behaviour {
     engine::Routine SizeLevel_Two();
     engine::Routine ChangeCap();
     engine::Routine EndDelay();
+
+    // Set-up: false when the object's layout or a scene value is missing (each problem is
+    // logged at creation); the behaviour then does nothing at all.
+    bool CheckLayout();
+    std::string Who() const;
+
+    // Steering.
+    float PointerX() const;
+    void SetAnchor(float x);
+
+    // Contacts.
+    void FoodStep(engine::Collider& food, int level);
+    void CountFood(int level);
+    void ObstacleStep();
+    void GoldStep(FoodMan& man);
+    void DeathZoneStep();
+    void RockStep(engine::Collider& rock);
+    void EndLineStep(engine::Collider& line);
+    // The first follower shown (from child 0): hidden, scaled to zero, its world position
+    // returned; nothing when none is shown.
+    std::optional<engine::Vec3> TakeFirstFollower();
+    bool AnyFollowerShown() const;
+
+    // Size levels and the end.
+    void PlaceWalls();
+    void SendPiece(int index);
+    void Haptic(engine::HapticImpact impact);
+
+    // The other managers, through their `instance`; a missing one is reported once.
+    AudioManager* Audio();
+    DeathAntSpawner* Spawner();
+    EventManager* Events();
+    FeverManager* Fever();
+    FollowCam* Camera();
+    LevelManager* Levels();
+    StageManager* Stages();
+    StatueManager* Statues();
+    TimeInterstitialShower* Pacer();
+    UIManager* Ui();
+    WorkerManager* Workers();
+    BabyReset* Brood();
+
+    bool ready_ = false;
+    engine::Ref<engine::SceneObject> pivot_;   // child 0
+    engine::Ref<engine::SceneObject> model_;   // child 0 of the pivot
+    engine::Ref<engine::SceneObject> fallen_;  // child 1
+    engine::Ref<engine::SceneObject> aura_;    // child 3
+    engine::Ref<BabyReset> brood_;             // on the brood holder
+    // The cap change started at the last obstacle hit (capTemp holds the next one).
+    engine::Routine runningCap_;
+    ManagerLookup lookup_;
 };

@@ -4,6 +4,7 @@
 // hides as many placeholders. Evaluated before the first frame and at every next stage.
 
 #include "engine/core/behaviour.hpp"
+#include "game/stage/stage_support.hpp"
 
 class BGManager : public engine::Behaviour {
   public:
@@ -14,5 +15,12 @@ class BGManager : public engine::Behaviour {
     void OnOffStageBuilding();
 
   protected:
+    void OnCreate() override;
     void OnFirstFrame() override;
+
+  private:
+    bool KnownType() const { return myType == Type::Back || myType == Type::Gold; }
+    std::string Who() const { return stage::Who("BGManager", *this); }
+
+    stage::LogOnce log_;
 };

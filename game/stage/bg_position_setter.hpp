@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.hpp"
+#include "game/stage/stage_support.hpp"
 
 class BGPositionSetter : public engine::Behaviour {
   public:
@@ -18,4 +19,9 @@ class BGPositionSetter : public engine::Behaviour {
   protected:
     void OnCreate() override;
     void OnFirstFrame() override;
+
+  private:
+    std::string Who() const { return stage::Who("BGPositionSetter", *this); }
+
+    stage::LogOnce log_;
 };

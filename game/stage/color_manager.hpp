@@ -10,6 +10,7 @@
 #include "engine/math/types.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/material.hpp"
+#include "game/stage/stage_support.hpp"
 
 class ColorManager : public engine::Behaviour {
   public:
@@ -33,4 +34,13 @@ class ColorManager : public engine::Behaviour {
   protected:
     void OnCreate() override;
     void OnFirstFrame() override;
+
+  private:
+    void Apply(int theme);
+    std::string Who() const { return stage::Who("ColorManager", *this); }
+
+    // Every table has an entry per theme and there are the three materials (checked at
+    // creation); otherwise no theme is applied.
+    bool themesComplete_ = false;
+    stage::LogOnce log_;
 };

@@ -6,6 +6,7 @@
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/core/signal.hpp"
+#include "game/stage/stage_support.hpp"
 
 class TutorialManager;
 
@@ -41,4 +42,9 @@ class EventManager : public engine::Behaviour {
 
   private:
     engine::Routine ResetDelay();
+    // NextStage and ResetStage differ only in the signal they raise.
+    void GuardedReset(engine::Signal& signal);
+    std::string Who() const { return stage::Who("EventManager", *this); }
+
+    stage::LogOnce log_;
 };

@@ -6,6 +6,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "game/stage/stage_support.hpp"
 
 class FoodManager : public engine::Behaviour {
   public:
@@ -24,4 +25,9 @@ class FoodManager : public engine::Behaviour {
   private:
     void ResetFood();
     void NextFood();
+    // Puts one layout back to its start-of-stage state (it stays active or inactive).
+    void Restore(engine::SceneObject& layout);
+    std::string Who() const { return stage::Who("FoodManager", *this); }
+
+    stage::LogOnce log_;
 };

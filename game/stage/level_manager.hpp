@@ -6,6 +6,7 @@
 #include "engine/core/handle.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "game/stage/stage_support.hpp"
 
 class LevelManager : public engine::Behaviour {
   public:
@@ -25,4 +26,11 @@ class LevelManager : public engine::Behaviour {
   protected:
     void OnCreate() override;
     void OnFirstFrame() override;
+
+  private:
+    std::string Who() const { return stage::Who("LevelManager", *this); }
+
+    // `roadMat` as a checked reference: it reads empty once the renderer drops its instance.
+    engine::Ref<engine::Material> roadMatRef_;
+    stage::LogOnce log_;
 };

@@ -4,6 +4,8 @@
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/math/types.hpp"
+#include "engine/tween/tween.hpp"
+#include "game/stage/stage_support.hpp"
 
 class LevelOneEndLine : public engine::Behaviour {
   public:
@@ -16,4 +18,11 @@ class LevelOneEndLine : public engine::Behaviour {
     void OnCreate() override;
     void OnFirstFrame() override;
     void OnTriggerEnter(engine::Collider& other) override;
+
+  private:
+    std::string Who() const { return stage::Who("LevelOneEndLine", *this); }
+
+    // The drop in progress, stopped by a reset so that it cannot move the hidden marker.
+    engine::Tween drop_;
+    stage::LogOnce log_;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "game/stage/stage_support.hpp"
 
 class ObstacleManager : public engine::Behaviour {
   public:
@@ -21,4 +22,9 @@ class ObstacleManager : public engine::Behaviour {
   private:
     void ResetObstacle();
     void NextObstacle();
+    // Every obstacle of the layout goes through its disabled and enabled moments.
+    static void Restore(engine::SceneObject& layout);
+    std::string Who() const { return stage::Who("ObstacleManager", *this); }
+
+    stage::LogOnce log_;
 };

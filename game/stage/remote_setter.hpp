@@ -14,4 +14,6 @@ class RemoteSetter : public engine::Behaviour {
 
   private:
     void OnFetchCompleted(bool success);
+    // The remote value of "Time", false without a service or a value.
+    static bool ReadTime();
 };

@@ -4,6 +4,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/math/types.hpp"
+#include "game/stage/stage_support.hpp"
 
 class ResetObj : public engine::Behaviour {
   public:
@@ -13,4 +14,7 @@ class ResetObj : public engine::Behaviour {
     void OnCreate() override;
     void OnEnable() override;
     void OnTriggerEnter(engine::Collider& other) override;
+
+  private:
+    stage::LogOnce log_;
 };

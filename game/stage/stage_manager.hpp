@@ -7,6 +7,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "game/stage/stage_support.hpp"
 
 class StageManager : public engine::Behaviour {
   public:
@@ -33,7 +34,11 @@ class StageManager : public engine::Behaviour {
     friend void RegisterStageTypes();
 
     engine::Routine requireRate();
+    // Out-of-range stored counters are taken to the nearest valid value, with a warning.
+    void LoadCounters();
+    std::string Who() const { return stage::Who("StageManager", *this); }
 
     int stageLevel = 0;
     int fbStageLevel = 1;
+    stage::LogOnce log_;
 };

@@ -7,6 +7,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "game/stage/stage_support.hpp"
 
 class PlayerController;
 
@@ -34,4 +35,10 @@ class TutorialManager : public engine::Behaviour {
 
   private:
     engine::Routine CheckAdReady();
+    bool InterstitialReady();
+    void StartRun();
+    void ShowTitle(bool shown);
+    std::string Who() const { return stage::Who("TutorialManager", *this); }
+
+    stage::LogOnce log_;
 };

@@ -20,4 +20,9 @@ class AntWorker : public engine::Behaviour {
 
   protected:
     void OnDisable() override;
+
+  private:
+    // At the piece: takes it and walks off the road on the side it stands on.
+    void PickUp(engine::SceneObject* rock);
+    void HideStones();
 };

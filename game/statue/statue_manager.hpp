@@ -40,4 +40,16 @@ class StatueManager : public engine::Behaviour {
   private:
     void FirstStatueSet();
     void MoveKingBricksIntoFirstStatue();
+    // Logs every problem of the layout; false when the statues cannot be built at all.
+    bool CheckLayout() const;
+    // Brings stored progress into range, with a warning for each value that was out of it.
+    void ClampStatueNum();
+    void ClampBrickNum();
+    void Present(int finished, bool isPerfect);
+
+    bool usable_ = false;
+    bool reportedNoHub_ = false;
+    bool reportedNoUi_ = false;
+    bool reportedNoEvents_ = false;
+    bool reportedNoStage_ = false;
 };

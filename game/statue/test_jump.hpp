@@ -5,6 +5,7 @@
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/core/statics.hpp"
+#include "engine/math/types.hpp"
 
 class TestJump : public engine::Behaviour {
   public:
@@ -20,4 +21,11 @@ class TestJump : public engine::Behaviour {
 
   protected:
     void OnFirstFrame() override;
+
+  private:
+    // The landing: feedback, the effect copy and the brick growing to `brickScale`.
+    void Land(engine::SceneObject* brick, engine::Vec3 brickScale);
+
+    bool reportedNoAudio_ = false;
+    bool reportedNoUi_ = false;
 };

@@ -23,4 +23,8 @@ class WorkerManager : public engine::Behaviour {
 
   protected:
     void OnCreate() override;
+
+  private:
+    bool reportedNoWorkers_ = false;
+    bool reportedNoPlayer_ = false;
 };

@@ -7,6 +7,7 @@
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "game/ui/missing_report.hpp"
 
 class AudioManager : public engine::Behaviour {
   public:
@@ -15,7 +16,7 @@ class AudioManager : public engine::Behaviour {
 
     static inline engine::Ref<AudioManager> instance;
 
-    engine::Ref<engine::SceneObject> getItem;   // scene values: the pools' parents
+    engine::Ref<engine::SceneObject> getItem;  // scene values: the pools' parents
     engine::Ref<engine::SceneObject> deathAnt;
     engine::Ref<engine::SceneObject> goldMove;
     engine::Ref<engine::SceneObject> goldDrop;
@@ -45,4 +46,16 @@ class AudioManager : public engine::Behaviour {
   protected:
     void OnCreate() override;
     void OnFirstFrame() override;
+
+  private:
+    // Plays the pool's next source; a throttled pool (with its flag) plays once per 0.05 s.
+    void PlayFromPool(Pool& pool, int& counter, bool* throttle);
+    // Clears the throttle flag after kThrottleSeconds of scaled time.
+    engine::Routine ReleaseThrottle(bool* throttle);
+    // A pool parent needs kPoolSize children with an AudioSource each.
+    void CheckPoolParent(const engine::Ref<engine::SceneObject>& parent, const char* field);
+    static void FillPool(const engine::Ref<engine::SceneObject>& parent, Pool& pool);
+    void PlaySingle(const engine::Ref<engine::AudioSource>& source);
+
+    MissingReport report_;
 };

@@ -11,6 +11,7 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
+#include "game/ui/missing_report.hpp"
 
 class UIManager : public engine::Behaviour {
   public:
@@ -68,4 +69,21 @@ class UIManager : public engine::Behaviour {
 
   private:
     engine::Routine FeverDelay();
+
+    // Reports every empty scene value and missing icon at creation.
+    void CheckSceneValues();
+    void ShowBabyCount();
+    // Pulses child 2 of `set` to 1.4 and back, restarting a pulse that is still running.
+    void PulseIcon(engine::Tween& pulse, const engine::Ref<engine::SceneObject>& set);
+    // Moves the gold gauge to `target` over 0.5 s, the percent text following it.
+    void AnimateGoldFill(float target);
+    // The options panel's place, kept both as the object's local position and as the
+    // rectangle's anchored position (what the layout reads).
+    engine::Vec3 OptionPanelPosition() const;
+    void PlaceOptionPanel(engine::Vec3 local);
+    void HideFeverButton();
+
+    // The shrink that ends the fever button's offer, after its pulse.
+    engine::Tween feverShrinkTw_;
+    MissingReport report_;
 };

@@ -1,0 +1,292 @@
+// Gold pieces hopping onto their bricks: the landing's feedback, the effect copy and the
+// brick growing into place; the bricks' recorded scales; the scene-file registration.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/bootstrap/engine_types.hpp"
+#include "engine/math/easing.hpp"
+#include "engine/scene/scene_file.hpp"
+#include "engine/sdk/sdk_doubles.hpp"
+#include "game/statue/ant_worker.hpp"
+#include "game/statue/statue_set.hpp"
+#include "game/statue/statue_types.hpp"
+#include "game/statue/stone_size.hpp"
+#include "game/statue/test_jump.hpp"
+#include "game/statue/worker_manager.hpp"
+#include "game/ui/audio_manager.hpp"
+#include "game/ui/ui_manager.hpp"
+#include "tests/game/statue/statue_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace statue_test {
+namespace {
+
+using engine::SceneObject;
+using engine::Vec3;
+
+class StackingTest : public ::testing::Test {
+  protected:
+    StackingTest() {
+        engine::Log::SetStderrEnabled(false);
+        engine::RegisterEngineTypes();
+        RegisterStatueTypes();
+        haptics = &static_cast<engine::RecordingHaptics&>(
+            e.SetService<engine::Haptics>(std::make_unique<engine::RecordingHaptics>(e)));
+
+        SceneObject* sound = e.CreateObject("Audio");
+        sound->SetActive(false);
+        auto* audio = sound->AddComponent<AudioManager>();
+        audio->goldMove = Pool(sound, "GoldMove", "gold_move");
+        audio->goldDrop = Pool(sound, "GoldDrop", "gold_drop");
+        sound->SetActive(true);
+
+        SceneObject* hud = e.CreateObject("Hud");
+        hud->SetActive(false);
+        SceneObject* goldSet = e.CreateObject("GoldSet", hud);
+        e.CreateObject("Frame", goldSet);
+        e.CreateObject("Text", goldSet);
+        icon = e.CreateObject("Icon", goldSet);
+        hud->AddComponent<UIManager>()->goldSet = goldSet;
+        hud->SetActive(true);
+
+        sparkle = e.CreateObject("Sparkle");
+        sparkle->SetPosition({0, -100, 0});
+        sparkle->SetEulerAngles({0, 30, 0});
+    }
+    ~StackingTest() override { engine::Log::SetStderrEnabled(true); }
+
+    SceneObject* Pool(SceneObject* parent, const std::string& name, const std::string& clip) {
+        SceneObject* pool = e.CreateObject(name, parent);
+        for (int i = 0; i < AudioManager::kPoolSize; ++i) {
+            e.CreateObject(name + std::to_string(i), pool)
+                ->AddComponent<engine::AudioSource>()
+                ->clip = clip;
+        }
+        return pool;
+    }
+    static int Plays(const engine::Ref<SceneObject>& pool) {
+        int plays = 0;
+        for (SceneObject* source : pool->Children())
+            plays += source->GetComponent<engine::AudioSource>()->PlayCount();
+        return plays;
+    }
+
+    // A gold piece carried by the player; its first frame runs with the stored "IsHaptic".
+    TestJump* AddPiece() {
+        SceneObject* player = e.CreateObject("Player");
+        player->SetPosition({0, 0, 10});
+        piece = e.CreateObject("Piece", player);
+        piece->SetLocalPosition({0, 1, -1});
+        piece->SetLocalEulerAngles({0, 90, 0});
+        piece->SetActive(false);
+        auto* jump = piece->AddComponent<TestJump>();
+        jump->effect = sparkle;
+        piece->SetActive(true);
+        Step();
+        return jump;
+    }
+    SceneObject* AddBrick(Vec3 scale, bool statueShown) {
+        SceneObject* statue = e.CreateObject("Statue");
+        statue->SetPosition({5, 0, 60});
+        SceneObject* brick = e.CreateObject("Brick", statue);
+        brick->SetLocalPosition({0, 4, 0});
+        brick->SetLocalScale(scale);
+        brick->SetActive(false);
+        statue->SetActive(statueShown);
+        return brick;
+    }
+    std::vector<SceneObject*> EffectCopies() {
+        std::vector<SceneObject*> copies;
+        for (SceneObject* root : e.ActiveScene().Roots()) {
+            if (root != sparkle && root->Name() == sparkle->Name()) copies.push_back(root);
+        }
+        return copies;
+    }
+    const engine::Ref<SceneObject>& GoldMove() { return AudioManager::instance->goldMove; }
+    const engine::Ref<SceneObject>& GoldDrop() { return AudioManager::instance->goldDrop; }
+
+    void Step(int frames = 1) { e.RunFrames(frames, kFrame); }
+
+    engine::LogCapture log;
+    engine::Engine e;
+    engine::RecordingHaptics* haptics = nullptr;
+    SceneObject* icon = nullptr;
+    SceneObject* sparkle = nullptr;
+    SceneObject* piece = nullptr;
+};
+
+TEST_F(StackingTest, APieceHopsOntoItsBrickWhichGrowsToItsScaleASecondAfterTheLanding) {
+    struct Case {
+        const char* what;
+        Vec3 scale;
+        bool statueShown;
+    };
+    for (const Case& c : {Case{"a brick of scale 2", {2, 2, 2}, true},
+                          Case{"a brick shrunk to zero", {0, 0, 0}, true},
+                          Case{"a brick of a hidden statue", {1.5f, 1, 0.5f}, false}}) {
+        SCOPED_TRACE(c.what);
+        TestJump* jump = AddPiece();
+        SceneObject* brick = AddBrick(c.scale, c.statueShown);
+        const Vec3 target = brick->Position();
+        const Vec3 start = piece->Position();
+        const int moves = Plays(GoldMove());
+        const int drops = Plays(GoldDrop());
+
+        jump->StackBrick(brick);
+        EXPECT_EQ(Plays(GoldMove()), moves + 1);
+        EXPECT_TRUE(brick->ActiveSelf());
+        EXPECT_EQ(brick->ActiveInHierarchy(), c.statueShown);
+        ExpectNear(brick->LocalScale(), {0, 0, 0}, 0);
+
+        // Half-way in time: one hop of 50 on the sine-out eased line.
+        Step(Frames(0.4));
+        const float eased = engine::Evaluate(engine::Ease::OutSine, 0.5f);
+        ExpectNear(piece->Position(),
+                   start + (target - start) * eased + Vec3(0, 50 * 4 * eased * (1 - eased), 0),
+                   1e-3f);
+        Step(Frames(0.4) - 1);
+        EXPECT_TRUE(piece->ActiveSelf());
+        EXPECT_TRUE(EffectCopies().empty());
+        Step();
+        EXPECT_FALSE(piece->ActiveSelf()) << "landed at 0.8 s";
+        ExpectNear(piece->LocalScale(), {0, 0, 0}, 0);
+        ExpectNear(piece->Position(), target);
+        ExpectSameRotation(piece->LocalRotation(), engine::Quat(1, 0, 0, 0));
+        ASSERT_EQ(EffectCopies().size(), 1u);
+        ExpectNear(EffectCopies()[0]->Position(), target);
+        ExpectSameRotation(EffectCopies()[0]->Rotation(), sparkle->Rotation());
+        EXPECT_EQ(Plays(GoldDrop()), drops + 1);
+        ExpectNear(brick->LocalScale(), {0, 0, 0}, 0);
+
+        // Back-out: past its own size half-way, then settling on it.
+        Step(Frames(0.5));
+        ExpectNear(brick->LocalScale(), c.scale * engine::Evaluate(engine::Ease::OutBack, 0.5f));
+        Step(Frames(0.5));
+        ExpectNear(brick->LocalScale(), c.scale, 0);
+        for (SceneObject* copy : EffectCopies()) engine::Destroy(copy);
+        engine::Destroy(piece->Parent());
+        engine::Destroy(brick->Parent());
+        Step();
+    }
+}
+
+TEST_F(StackingTest, WithHapticsSwitchedOffALandingStillSoundsShowsAndPulses) {
+    for (int stored : {0, 1}) {
+        SCOPED_TRACE(stored);
+        engine::Settings::Store().SetInt("IsHaptic", stored);
+        TestJump* jump = AddPiece();
+        EXPECT_EQ(TestJump::isHaptic.Get(), stored == 0);
+        SceneObject* brick = AddBrick({1, 1, 1}, true);
+        haptics->impacts.clear();
+        const int drops = Plays(GoldDrop());
+        icon->SetLocalScale({1, 1, 1});
+
+        jump->StackBrick(brick);
+        Step(Frames(0.8));
+        Step();
+        EXPECT_EQ(haptics->impacts.size(), stored == 0 ? 1u : 0u);
+        if (!haptics->impacts.empty()) {
+            EXPECT_EQ(haptics->impacts[0], engine::HapticImpact::Light);
+        }
+        EXPECT_EQ(Plays(GoldDrop()), drops + 1);
+        EXPECT_EQ(EffectCopies().size(), 1u);
+        EXPECT_GT(icon->LocalScale().x, 1.0f) << "the HUD's gold icon pulses";
+        for (SceneObject* copy : EffectCopies()) engine::Destroy(copy);
+        engine::Destroy(piece->Parent());
+        engine::Destroy(brick->Parent());
+        Step(Frames(1));
+    }
+}
+
+TEST_F(StackingTest, APieceWithoutEffectOrBrickSaysSoAndStaysPut) {
+    SceneObject* player = e.CreateObject("Player");
+    SceneObject* bare = e.CreateObject("Bare", player);
+    auto* jump = bare->AddComponent<TestJump>();
+    Step();
+    EXPECT_TRUE(Logged(log, engine::LogLevel::Error, *bare, "effect"));
+    jump->StackBrick(nullptr);
+    EXPECT_TRUE(Logged(log, engine::LogLevel::Error, *bare, "StackBrick"));
+    SceneObject* brick = AddBrick({1, 1, 1}, true);
+    jump->StackBrick(brick);
+    Step(Frames(2));
+    EXPECT_FALSE(bare->ActiveSelf());
+    ExpectNear(brick->LocalScale(), {1, 1, 1}, 0);
+}
+
+TEST_F(StackingTest, AStatueSetRecordsEachBrickScaleAndShrinksItBeforeTheFirstFrame) {
+    SceneObject* statue = e.CreateObject("Statue");
+    statue->SetActive(false);
+    const std::vector<Vec3> scales{{1, 1, 1}, {2, 0.5f, 3}, {0, 0, 0}};
+    for (size_t i = 0; i < scales.size(); ++i) {
+        e.CreateObject("Brick" + std::to_string(i), statue)->SetLocalScale(scales[i]);
+    }
+    auto* set = statue->AddComponent<StatueSet>();
+    statue->SetActive(true);
+    EXPECT_EQ(set->brickScale.size(), scales.size());
+    ExpectNear(statue->Child(1)->LocalScale(), scales[1], 0);  // not before the first frame
+    Step();
+    ASSERT_EQ(set->brickScale.size(), scales.size());
+    for (size_t i = 0; i < scales.size(); ++i) {
+        ExpectNear(set->brickScale[i], scales[i], 0);
+        ExpectNear(statue->Child(static_cast<int>(i))->LocalScale(), {0, 0, 0}, 0);
+    }
+}
+
+TEST(StatueTypes, SceneFilesSetTheStatueValues) {
+    engine::testing::TempDir temp;
+    std::string kings;
+    for (int k = 0; k < StatueManager::kKingBricks; ++k) {
+        kings += std::string(k ? ", " : "") + "\"/Kings/K" + std::to_string(k) + "\"";
+    }
+    std::string kingObjects;
+    for (int k = 0; k < StatueManager::kKingBricks; ++k) {
+        kingObjects += std::string(k ? ", " : "") + "{\"name\": \"K" + std::to_string(k) + "\"}";
+    }
+    const auto file = temp.Write("statue.json", R"({
+      "objects": [
+        {"name": "Kings", "children": [)" + kingObjects +
+                                                    R"(]},
+        {"name": "Statues", "components": [{"type": "StatueManager",
+                                            "fields": {"kingTemp": [)" +
+                                                    kings + R"(]}}],
+         "children": [
+           {"name": "S0", "components": [{"type": "StatueSet"}], "children": [{"name": "B"}]},
+           {"name": "S1", "children": [{"name": "B"}]},
+           {"name": "Effect"}]},
+        {"name": "Piece", "components": [{"type": "TestJump", "fields": {"effect": "/Spark"}}]},
+        {"name": "Spark"},
+        {"name": "Rock", "components": [{"type": "StoneSize", "fields": {"myNum": 1}}]},
+        {"name": "Template", "active": false,
+         "components": [{"type": "AntWorker", "fields": {"myRock": "./Stones"}}],
+         "children": [{"name": "Stones", "children": [{"name": "A"}, {"name": "B"}]}]},
+        {"name": "Workers", "components": [{"type": "WorkerManager",
+                                            "fields": {"worker": "/Template"}}]}
+      ]
+    })");
+    engine::Log::SetStderrEnabled(false);
+    engine::Engine e;
+    engine::RegisterEngineTypes();
+    RegisterStatueTypes();
+    std::string error;
+    ASSERT_TRUE(engine::LoadSceneFile(file, e.ActiveScene(), &error)) << error;
+
+    auto* statues = e.FindObject("Statues")->GetComponent<StatueManager>();
+    EXPECT_EQ(statues->kingTemp[23].Get(), e.FindObject("Kings/K23"));
+    EXPECT_NE(e.FindObject("Statues/S0")->GetComponent<StatueSet>(), nullptr);
+    EXPECT_EQ(e.FindObject("Piece")->GetComponent<TestJump>()->effect.Get(), e.FindObject("Spark"));
+    EXPECT_EQ(e.FindObject("Rock")->GetComponent<StoneSize>()->myNum, 1);
+    auto* workers = e.FindObject("Workers")->GetComponent<WorkerManager>();
+    ASSERT_TRUE(workers->workers[0]);
+    // A copy's stones are its own.
+    EXPECT_EQ(workers->workers[0]->myRock->Parent(), &workers->workers[0]->Object());
+    engine::Log::SetStderrEnabled(true);
+}
+
+}  // namespace
+}  // namespace statue_test
