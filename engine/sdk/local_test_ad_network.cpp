@@ -359,6 +359,10 @@ void LocalTestAdNetwork::CreateBanner(std::string adUnitId, BannerPosition posit
         return;
     }
     Banner& banner = banners_[adUnitId];
+    if (auto early = earlyBannerPlacements_.find(adUnitId); early != earlyBannerPlacements_.end()) {
+        banner.placement = std::move(early->second);
+        earlyBannerPlacements_.erase(early);
+    }
     // A banner created again starts over; the load still running for the old one is ignored.
     banner = Banner{position, banner.placement, false, false, false, nextBannerGeneration_++};
     Log::Info("ads: banner " + adUnitId + " created at " + std::string(PositionName(position)));
@@ -397,9 +401,12 @@ void LocalTestAdNetwork::PayBannerRevenueLater(const std::string& adUnitId) {
 }
 
 void LocalTestAdNetwork::SetBannerPlacement(std::string adUnitId, std::string placement) {
-    if (Banner* banner = FindBanner("SetBannerPlacement", adUnitId)) {
-        banner->placement = std::move(placement);
+    auto it = banners_.find(adUnitId);
+    if (it == banners_.end()) {
+        earlyBannerPlacements_[adUnitId] = std::move(placement);
+        return;
     }
+    it->second.placement = std::move(placement);
 }
 
 void LocalTestAdNetwork::ShowBanner(std::string adUnitId) {

@@ -165,6 +165,8 @@ class LocalTestAdNetwork final : public AdMediation, public System {
     std::map<std::string, SlotState> interstitials_;
     std::map<std::string, SlotState> rewarded_;
     std::map<std::string, Banner> banners_;
+    // Placements set before their banner was created, as an SDK keeps them per ad unit.
+    std::map<std::string, std::string> earlyBannerPlacements_;
     uint64_t nextBannerGeneration_ = 1;
     std::optional<ShowingAd> showing_;
 };

@@ -497,6 +497,18 @@ TEST_F(AdNetworkTest, ShowWhenNotReadyExplainsItself) {
 
 // ---- banners --------------------------------------------------------------------------------
 
+TEST_F(AdNetworkTest, APlacementSetBeforeTheBannerIsCreatedIsKeptForIt) {
+    LogCapture log;
+    Start();
+    ads->SetBannerPlacement("banner-1", "Banner");
+    ads->CreateBanner("banner-1", BannerPosition::BottomCenter);
+    ASSERT_TRUE(RunUntil("banner loaded banner-1"));
+    ads->ShowBanner("banner-1");
+    ASSERT_TRUE(RunUntil("banner revenue banner-1", 0.1));
+    EXPECT_EQ(infos["banner revenue"].placement, "Banner");
+    EXPECT_FALSE(log.Contains(LogLevel::Warning, "SetBannerPlacement"));
+}
+
 TEST_F(AdNetworkTest, BannerLoadsShowsAndPaysOncePerLoad) {
     Start();
     ads->CreateBanner("banner-1", BannerPosition::BottomCenter);
