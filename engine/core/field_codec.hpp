@@ -17,6 +17,7 @@
 #include "engine/core/handle.hpp"
 #include "engine/core/operation.hpp"
 #include "engine/core/scene_object.hpp"
+#include "engine/math/easing.hpp"
 #include "engine/math/types.hpp"
 
 namespace engine {
@@ -123,6 +124,26 @@ struct FieldCodec<E> : PlainCodec<E> {
         int v = 0;
         FieldCodec<int>::Read(v, j, r);
         out = static_cast<E>(v);
+    }
+};
+
+// Easings by name ("OutBack") as content files write them; a number still reads as the
+// enumerator's value.
+template <>
+struct FieldCodec<Ease> : PlainCodec<Ease> {
+    static void Read(Ease& out, const nlohmann::json& j, FieldReader& r) {
+        if (!j.is_string()) {
+            int v = 0;
+            FieldCodec<int>::Read(v, j, r);
+            if (v < 0 || v >= kEaseCount) {
+                throw FieldError("easing " + std::to_string(v) + " is out of range");
+            }
+            out = static_cast<Ease>(v);
+            return;
+        }
+        const auto ease = EaseFromName(j.get<std::string>());
+        if (!ease) throw FieldError("unknown easing " + DescribeJson(j));
+        out = *ease;
     }
 };
 

@@ -124,6 +124,10 @@ const std::vector<BadFile> kBadFiles = {
     {"IntegerBeyond64Bits", WithField(R"("count": 123456789012345678901234567890)"),
      kField + "count", "expected a whole number"},
     {"FloatTooLarge", WithField(R"("speed": 1e39)"), kField + "speed", "too large for a float"},
+    {"UnknownEasing", WithField(R"("ease": "OutBounc")"), kField + "ease",
+     "unknown easing string \"OutBounc\""},
+    {"EasingNumberOutOfRange", WithField(R"("ease": 31)"), kField + "ease",
+     "easing 31 is out of range"},
     // references
     {"MissingAbsolutePath", WithField(R"("buddy": "/Early/Nope")"), kField + "buddy",
      "no object at \"/Early/Nope\""},

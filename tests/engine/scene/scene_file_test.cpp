@@ -118,6 +118,7 @@ TEST_F(SceneFileTest, SceneFileGivesExactValuesTransformsAndHierarchy) {
     EXPECT_EQ(probe.label, "player");
     EXPECT_EQ(probe.count, 7);
     EXPECT_EQ(probe.speed, 2.5f);
+    EXPECT_EQ(probe.ease, Ease::OutBack);
     EXPECT_TRUE(probe.flag);
     ExpectNear(probe.offset, {0.5f, -1, 4});
     EXPECT_EQ(probe.tint, (Rgba8{255, 128, 0, 255}));

@@ -40,6 +40,7 @@ void Register() {
         .Field("marker", &Probe::marker)
         .Field("group", &Probe::group)
         .Field("pingOnCreate", &Probe::pingOnCreate)
+        .Field("ease", &Probe::ease)
         .SignalField("onPing", &Probe::onPing)
         .Operation("Ping", &Probe::Ping)
         .Operation("TakeBool", &Probe::TakeBool)

@@ -11,6 +11,7 @@
 #include "engine/core/handle.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/core/signal.hpp"
+#include "engine/math/easing.hpp"
 #include "engine/math/types.hpp"
 
 namespace engine::scene_test {
@@ -38,6 +39,7 @@ class Probe : public Behaviour {
     Ref<Marker> marker;
     std::vector<Ref<SceneObject>> group;
     bool pingOnCreate = false;
+    Ease ease = Ease::Linear;
     Signal onPing;
 
     void Ping() { Record("Ping"); }
