@@ -1,6 +1,6 @@
 // Routines against the obvious hand-written alternative: a list of std::function timers.
 // Both run the same workload: 1,000 live waits, a third each on seconds, frames and a
-// condition, each re-armed when it fires.
+// condition, each re-armed when it fires; `fired_per_tick` shows they fire alike.
 
 #include <benchmark/benchmark.h>
 
@@ -69,13 +69,16 @@ void BM_RoutineTick(benchmark::State& state) {
         e.Routines().Tick();
     }
     const uint64_t before = alloc_counter::AllocationCount();
+    const int firedBefore = owner->fired;
     for (auto _ : state) {
         AdvanceClock(e, *owner);
         e.Routines().Tick();
     }
     state.counters["allocs_per_tick"] =
         double(alloc_counter::AllocationCount() - before) / double(state.iterations());
-    benchmark::DoNotOptimize(owner->fired);
+    // The same work as the peer: both fire the same number of times a tick.
+    state.counters["fired_per_tick"] =
+        double(owner->fired - firedBefore) / double(state.iterations());
 }
 BENCHMARK(BM_RoutineTick)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -130,8 +133,9 @@ void BM_FunctionTimersTick(benchmark::State& state) {
         }
     };
     for (int i = 0; i < 120; ++i) tick();
+    const int firedBefore = fired;
     for (auto _ : state) tick();
-    benchmark::DoNotOptimize(fired);
+    state.counters["fired_per_tick"] = double(fired - firedBefore) / double(state.iterations());
 }
 BENCHMARK(BM_FunctionTimersTick)->Repetitions(5)->ReportAggregatesOnly(true);
 
