@@ -9,8 +9,16 @@
 
 namespace app {
 
+// The content folder built with the app (scenes built from their sources); a program built
+// without it looks in ./content.
+#ifdef BROVIK_BUILT_CONTENT_DIR
+inline constexpr const char* kDefaultContentDir = BROVIK_BUILT_CONTENT_DIR;
+#else
+inline constexpr const char* kDefaultContentDir = "content";
+#endif
+
 struct AppOptions {
-    std::filesystem::path contentDir = "content";
+    std::filesystem::path contentDir = kDefaultContentDir;
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> configFile;
     double seconds = 10;

@@ -6,6 +6,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND BROVIK_WARNINGS -Wno-restrict)
 endif()
 
+# The built content folder: content/ with the game scene built from its sources
+# (tools/scenebuild). The app and the tests read the content from here.
+set(BROVIK_CONTENT_DIR ${CMAKE_BINARY_DIR}/content)
+
 # brovik_library(NAME name SOURCES ... [DEPS ...])
 # A static library whose headers are included as "engine/<module>/x.hpp" from the repo root.
 function(brovik_library)
@@ -17,7 +21,9 @@ function(brovik_library)
 endfunction()
 
 # brovik_test(NAME name SOURCES ... [DEPS ...])
-# One GoogleTest executable, its cases registered with CTest.
+# One GoogleTest executable, its cases registered with CTest. The tests find the sources
+# through BROVIK_SOURCE_DIR and the built content through BROVIK_CONTENT_DIR; a test that
+# reads the built content also needs add_dependencies(<name> brovik_content).
 function(brovik_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
@@ -25,7 +31,9 @@ function(brovik_test)
   target_compile_options(${ARG_NAME} PRIVATE ${BROVIK_WARNINGS})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "BROVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "BROVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      # A second variable through its own property: a list would be split by the discovery.
+      ENVIRONMENT_MODIFICATION "BROVIK_CONTENT_DIR=set:${BROVIK_CONTENT_DIR}")
 endfunction()
 
 # brovik_bench(NAME name SOURCES ... [DEPS ...])

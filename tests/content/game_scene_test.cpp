@@ -1,0 +1,116 @@
+// The built game scene, played as the app plays it: the shipped boot scene hands over to it,
+// every engine, publisher and game type registered, desktop stand-ins replaced by test
+// doubles.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/bootstrap/content_list.hpp"
+#include "engine/bootstrap/engine_types.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/input/headless_runner.hpp"
+#include "engine/log/log.hpp"
+#include "engine/math/random.hpp"
+#include "engine/platform/config.hpp"
+#include "engine/platform/fake_device.hpp"
+#include "engine/platform/fake_http_client.hpp"
+#include "engine/scene/resources.hpp"
+#include "engine/sdk/local_test_ad_network.hpp"
+#include "engine/sdk/sdk_doubles.hpp"
+#include "engine/settings/settings.hpp"
+#include "game/game_types.hpp"
+#include "game/run/player_controller.hpp"
+#include "game/stage/food_manager.hpp"
+#include "publisher/ads/ads_types.hpp"
+#include "publisher/analytics/analytics_types.hpp"
+#include "publisher/boot/boot_types.hpp"
+#include "publisher/crosspromo/crosspromo_types.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+std::filesystem::path BuiltContent() {
+    const char* dir = std::getenv("BROVIK_CONTENT_DIR");
+    return dir ? dir : "";
+}
+
+template <class Interface, class Impl, class... Args>
+void Install(engine::Engine& e, Args&&... args) {
+    e.SetService<Interface>(std::make_unique<Impl>(e, std::forward<Args>(args)...));
+}
+
+class BuiltGameSceneTest : public ::testing::Test {
+  protected:
+    BuiltGameSceneTest() {
+        engine::Log::SetStderrEnabled(false);
+        engine::RegisterEngineTypes();
+        Kestavo::RegisterBootTypes();
+        Kestavo::RegisterCrossPromoTypes();
+        Kestavo::RegisterAdsTypes();
+        Kestavo::RegisterAnalyticsTypes();
+        RegisterGameTypes();
+        engine::SharedRandom().Seed(7);
+        engine::Engine& e = runner.GetEngine();
+        e.GetService<engine::Settings>().UseFile(temp.Path() / "settings.json");
+        const std::string key(86, 'k');  // a well-formed test key, nothing secret
+        e.GetService<engine::Config>().Load(
+            temp.Write("config.json", R"({"ads": {"sdkKey": ")" + key + R"("}})"));
+        Install<engine::Device, engine::FakeDevice>(e);
+        Install<engine::HttpClient, engine::FakeHttpClient>(e);
+        Install<engine::Attribution, engine::RecordingAttribution>(e);
+        Install<engine::AdMediation, engine::LocalTestAdNetwork>(e,
+                                                                 engine::TestAdNetworkSettings{});
+        Install<engine::Analytics, engine::RecordingAnalytics>(e);
+        Install<engine::Haptics, engine::RecordingHaptics>(e);
+        Install<engine::Notifications, engine::RecordingNotifications>(e);
+        Install<engine::StoreReview, engine::ScriptedStoreReview>(e);
+        Install<engine::RemoteSettings, engine::ScriptedRemoteSettings>(e);
+    }
+    ~BuiltGameSceneTest() override { engine::Log::SetStderrEnabled(true); }
+
+    std::string Errors() const {
+        std::string all;
+        for (const std::string& line : log.Texts(engine::LogLevel::Error)) all += line + "\n";
+        return all;
+    }
+
+    engine::LogCapture log;
+    engine::testing::TempDir temp;
+    engine::HeadlessRunner runner;
+};
+
+TEST_F(BuiltGameSceneTest, TheBootSceneHandsOverToTheBuiltGameSceneWhichRunsWithoutErrors) {
+    engine::Engine& e = runner.GetEngine();
+    std::string error;
+    ASSERT_TRUE(engine::UseContent(e, BuiltContent(), error)) << error;
+    ASSERT_TRUE(runner.Boot());
+    ASSERT_TRUE(runner.RunUntil([&] { return e.ActiveScene().Name() == "game"; }, 60 * 20))
+        << "still in scene " << e.ActiveScene().Name() << "\n"
+        << Errors();
+
+    // The title screen: stage 1 uses layout 0, the ant waits.
+    runner.RunSeconds(1.5);
+    const auto* food = e.ActiveScene().FindComponent<FoodManager>();
+    ASSERT_NE(food, nullptr);
+    EXPECT_TRUE(food->Object().Child(0)->ActiveSelf());
+    EXPECT_FALSE(food->Object().Child(1)->ActiveSelf());
+    PlayerController* player = PlayerController::instance.Get();
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(player->Enabled());
+
+    // The first touch in the lower half of the screen starts the run; the ant runs straight
+    // on for a few seconds.
+    runner.Pointer().Press({540, 300});
+    runner.Pointer().Release();
+    runner.RunSeconds(4);
+    EXPECT_TRUE(player->Enabled());
+    EXPECT_TRUE(player->isLive);
+    EXPECT_GT(player->Object().Position().z, 8.0f);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0) << Errors();
+}
+
+}  // namespace

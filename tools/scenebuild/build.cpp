@@ -1,0 +1,186 @@
+#include "tools/scenebuild/build.hpp"
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "engine/bootstrap/engine_types.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/log/log.hpp"
+#include "engine/scene/scene_file.hpp"
+#include "game/game_types.hpp"
+#include "tools/scenebuild/expand.hpp"
+#include "tools/scenebuild/rules.hpp"
+#include "tools/scenebuild/source_files.hpp"
+
+namespace scenebuild {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string LoadedScene::Origin(const engine::SceneObject& object) const {
+    auto it = nodes.find(&object);
+    return it == nodes.end() ? object.Path() : it->second->origin;
+}
+
+const json* LoadedScene::Entry(const engine::SceneObject& object) const {
+    auto it = nodes.find(&object);
+    return it == nodes.end() ? nullptr : &it->second->object;
+}
+
+namespace {
+
+size_t CountNodes(const std::vector<Node>& nodes) {
+    size_t n = 0;
+    for (const Node& node : nodes) n += 1 + CountNodes(node.children);
+    return n;
+}
+
+// The loader builds the objects in file order, so the scene's tree and the built nodes match
+// one for one.
+void MapNodes(const std::vector<engine::SceneObject*>& objects, const std::vector<Node>& nodes,
+              LoadedScene& loaded) {
+    const size_t n = std::min(objects.size(), nodes.size());
+    for (size_t i = 0; i < n; ++i) {
+        loaded.nodes[objects[i]] = &nodes[i];
+        MapNodes(objects[i]->Children(), nodes[i].children, loaded);
+    }
+}
+
+// The loader reports "file: objects[3].children[1].components[0].fields.goldCnt: problem";
+// this finds the built object the path leads to and says where it came from.
+std::string ExplainLoadError(const std::string& error, const fs::path& file,
+                             const std::vector<Node>& roots) {
+    std::string rest = error;
+    const std::string prefix = file.string() + ": ";
+    if (rest.starts_with(prefix)) rest = rest.substr(prefix.size());
+    const size_t colon = rest.find(": ");
+    if (colon == std::string::npos || !rest.starts_with("objects["))
+        return "the scene file: " + rest;
+    std::string where = rest.substr(0, colon);
+    const std::string what = rest.substr(colon + 2);
+
+    const std::vector<Node>* list = &roots;
+    const Node* node = nullptr;
+    std::string step = "objects[";
+    while (where.starts_with(step)) {
+        const size_t close = where.find(']');
+        const size_t index = std::stoul(where.substr(step.size(), close - step.size()));
+        if (index >= list->size()) break;
+        node = &(*list)[index];
+        list = &node->children;
+        where = where.substr(close + 1);
+        if (where.starts_with(".")) where = where.substr(1);
+        step = "children[";
+    }
+    if (!node) return "the scene file: " + rest;
+    // "components[1]" reads better with the component's type.
+    if (where.starts_with("components[")) {
+        const size_t close = where.find(']');
+        const size_t index = std::stoul(where.substr(11, close - 11));
+        const json& components =
+            node->object.contains("components") ? node->object["components"] : json::array();
+        if (index < components.size() && components[index].contains("type")) {
+            where = components[index]["type"].get<std::string>() + where.substr(close + 1);
+        }
+    }
+    return node->origin + ": " + (where.empty() ? "" : where + ": ") + what;
+}
+
+bool WriteFile(const fs::path& file, const std::string& text, std::string& error) {
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+BuildResult BuildGameScene(const BuildOptions& options) {
+    BuildResult result;
+    Problems problems;
+    auto finish = [&](bool wrote) {
+        result.ok = problems.Empty() && wrote;
+        result.problemCount = problems.Count();
+        result.problems = problems.Texts();
+        return result;
+    };
+    auto removeOutput = [&] {
+        std::error_code ec;
+        if (!options.outFile.empty()) fs::remove(options.outFile, ec);
+    };
+
+    std::optional<SourceFiles> files;
+    try {
+        files.emplace(options.contentDir);
+    } catch (const SourceError& e) {
+        problems.Add(options.contentDir.string(), "", e.what());
+        removeOutput();
+        return finish(false);
+    }
+
+    GameSource game;
+    std::vector<Node> roots;
+    if (ReadGameSource(*files, problems, options.mainFile, game)) {
+        Expander expander(*files, problems, game);
+        roots = expander.ExpandRoots();
+    }
+    result.filesRead = files->FilesRead();
+    if (!problems.Empty()) {
+        removeOutput();
+        return finish(false);
+    }
+    result.objectCount = CountNodes(roots);
+
+    json doc = {{"objects", json::array()}};
+    for (const Node& root : roots) doc["objects"].push_back(root.ToJson());
+    const fs::path scratch =
+        options.outFile.empty()
+            ? fs::temp_directory_path() / ("scenebuild-" + std::to_string(::getpid()) + ".json")
+            : fs::path(options.outFile.string() + ".part");
+    std::string error;
+    if (!WriteFile(scratch, doc.dump(), error)) {
+        problems.Add(scratch.string(), "", error);
+        removeOutput();
+        return finish(false);
+    }
+
+    {
+        // A scene that is never made live: objects and components are made and their fields
+        // read, but no moment runs.
+        std::unique_ptr<engine::Engine> own;
+        if (!engine::Engine::HasCurrent()) own = std::make_unique<engine::Engine>();
+        engine::RegisterEngineTypes();
+        RegisterGameTypes();
+        engine::Scene scene("game");
+        if (!engine::LoadSceneFile(scratch, scene, &error)) {
+            problems.AddAt(ExplainLoadError(error, scratch, roots), "");
+        } else {
+            LoadedScene view;
+            view.scene = &scene;
+            MapNodes(scene.Roots(), roots, view);
+            CheckSceneRules(view, game, problems);
+            CheckLayoutRules(view, game, problems, &result.report);
+        }
+    }
+
+    std::error_code ec;
+    if (!problems.Empty() || options.outFile.empty()) {
+        fs::remove(scratch, ec);
+        if (!problems.Empty()) removeOutput();
+        return finish(problems.Empty());
+    }
+    fs::rename(scratch, options.outFile, ec);
+    if (ec) problems.Add(options.outFile.string(), "", "cannot write it: " + ec.message());
+    return finish(!ec);
+}
+
+}  // namespace scenebuild

@@ -1,0 +1,72 @@
+// scenebuild: builds the game scene file from its sources at build time.
+//
+//   scenebuild --content content --out build/dev/content/scenes/game.json
+//              [--main source/game/game.json]
+//
+// Prints every problem (source file, item, what is wrong) and exits 1 when there is any, so
+// that the build stops; writes the scene only when there is none.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/log/log.hpp"
+#include "tools/scenebuild/build.hpp"
+
+namespace {
+
+const char* kUsage =
+    "usage: scenebuild --content DIR [--main FILE] [--out FILE] [--report]\n"
+    "  --content DIR  the content folder; every source path stays inside it\n"
+    "  --main FILE    the scene's main source, inside DIR (default source/game/game.json)\n"
+    "  --out FILE     the scene file to write (default: only check the sources)\n"
+    "  --report       print each layout's food, gold and difficulty\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    scenebuild::BuildOptions options;
+    bool report = false;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (a == "--report") {
+            report = true;
+            continue;
+        }
+        if ((a == "--content" || a == "--main" || a == "--out") && hasValue) {
+            const std::string& v = args[++i];
+            if (a == "--content") options.contentDir = v;
+            if (a == "--main") options.mainFile = v;
+            if (a == "--out") options.outFile = v;
+            continue;
+        }
+        std::cerr << "scenebuild: "
+                  << (hasValue || a.rfind("--", 0) != 0 ? "unknown option " : "missing value for ")
+                  << a << "\n"
+                  << kUsage;
+        return 2;
+    }
+    if (options.contentDir.empty()) {
+        std::cerr << "scenebuild: --content is required\n" << kUsage;
+        return 2;
+    }
+    // The loader's own error lines would repeat what the report below says with its source.
+    engine::Log::SetStderrEnabled(false);
+    const scenebuild::BuildResult result = scenebuild::BuildGameScene(options);
+    if (report) {
+        for (const std::string& line : result.report) std::cout << line << "\n";
+    }
+    for (const std::string& problem : result.problems) std::cerr << "error: " << problem << "\n";
+    if (!result.ok) {
+        std::cerr << "scenebuild: the game scene was not built (" << result.problemCount
+                  << " problem" << (result.problemCount == 1 ? "" : "s") << ")\n";
+        return 1;
+    }
+    return 0;
+}
