@@ -10,6 +10,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/log/log.hpp"
+#include "engine/render/material_library.hpp"
 #include "engine/scene/json_document.hpp"
 
 namespace engine {
@@ -68,17 +69,20 @@ struct BuiltRoot {
     bool active;
 };
 
-// Loads one document in three passes: the object tree with its components, then field
-// values and bindings (so references may point forwards), then the roots' active flags. The
-// roots stay inactive until the last pass, so nothing runs on a half-read tree even in a
-// live scene.
+// Loads one document in three passes: the object tree with its components (after the
+// scene's materials, which are only read into the loader), then field values and bindings (so
+// references may point forwards), then the commit: the materials go into the MaterialLibrary
+// and the roots get their active flags. The roots stay inactive until the commit, so nothing
+// runs on a half-read tree even in a live scene, and nothing of a file with a problem reaches
+// the library.
 class SceneFileLoader {
   public:
     SceneFileLoader(Engine& engine, Scene& into) : engine_(engine), into_(into) {}
 
     void LoadScene(const json& doc) {
         jd::ExpectObject(doc, "", "a scene with an \"objects\" list");
-        jd::ExpectOnlyKeys(doc, "", {"objects"}, "a scene file");
+        jd::ExpectOnlyKeys(doc, "", {"materials", "objects"}, "a scene file");
+        if (const json* materials = jd::Member(doc, "materials")) ReadMaterials(*materials);
         const json& objects = RequiredMember(doc, "objects", "", "the scene file");
         jd::ExpectList(objects, "objects", "a list of objects");
         for (size_t i = 0; i < objects.size(); ++i) {
@@ -89,6 +93,10 @@ class SceneFileLoader {
 
     SceneObject* LoadTemplate(const json& doc) {
         jd::ExpectObject(doc, "", "a template with a \"template\" object");
+        if (jd::Member(doc, "materials")) {
+            Fail("materials",
+                 "a template file declares no materials; they go in the scene file that uses it");
+        }
         jd::ExpectOnlyKeys(doc, "", {"template"}, "a template file");
         const json& object = RequiredMember(doc, "template", "", "the template file");
         SceneObject* root = BuildObject(object, "template", nullptr);
@@ -96,7 +104,14 @@ class SceneFileLoader {
         return root;
     }
 
-    void BringToLife() {
+    // Once the whole file has been read without a problem: the materials first, so that
+    // every renderer and behaviour finds them from its first moment.
+    void Commit() {
+        MaterialLibrary& library = engine_.GetService<MaterialLibrary>();
+        for (const std::unique_ptr<Material>& declared : materials_) {
+            library.Define(declared->name).CopyValuesFrom(*declared);
+        }
+        materials_.clear();
         for (const BuiltRoot& root : roots_) root.object->SetActive(root.active);
         roots_.clear();
     }
@@ -195,7 +210,73 @@ class SceneFileLoader {
         return *info;
     }
 
-    // ---- pass 1: the tree ----------------------------------------------------------------
+    // ---- pass 1: the materials and the tree ----------------------------------------------
+
+    void ReadMaterials(const json& list) {
+        jd::ExpectList(list, "materials", "a list of materials");
+        for (size_t i = 0; i < list.size(); ++i) {
+            ReadMaterial(list[i], jd::IndexPath("materials", i));
+        }
+    }
+
+    // Values left out are a new Material's; the commit gives the library's material of the
+    // name exactly these values, so loading the scene again starts its materials afresh.
+    void ReadMaterial(const json& entry, const std::string& where) {
+        jd::ExpectObject(entry, where, "a material");
+        jd::ExpectOnlyKeys(entry, where, {"name", "color", "colors", "texture", "tiling", "offset"},
+                           "a material");
+        const std::string nameAt = KeyPath(where, "name");
+        const std::string& name = jd::ExpectText(
+            RequiredMember(entry, "name", where, "the material"), nameAt, "a material name");
+        if (name.empty()) Fail(nameAt, "a material name may not be empty");
+        auto [it, added] = materialNames_.try_emplace(name, nameAt);
+        if (!added) {
+            Fail(nameAt, "material " + Quote(name) + " is already declared at " + it->second);
+        }
+
+        auto material = std::make_unique<Material>(name);
+        if (const json* color = jd::Member(entry, "color")) {
+            material->color = ReadPlain<Rgba8>(*color, KeyPath(where, "color")).ToFloat();
+        }
+        if (const json* colors = jd::Member(entry, "colors")) {
+            const std::string at = KeyPath(where, "colors");
+            jd::ExpectObject(*colors, at, "named colours");
+            for (const auto& [property, value] : colors->items()) {
+                const std::string propertyAt = KeyPath(at, property);
+                if (property.empty()) Fail(propertyAt, "a colour name may not be empty");
+                if (property == "_Color") {
+                    Fail(propertyAt, "\"_Color\" is the main colour; it goes under \"color\"");
+                }
+                material->colors.insert_or_assign(property,
+                                                  ReadPlain<Rgba8>(value, propertyAt).ToFloat());
+            }
+        }
+        if (const json* texture = jd::Member(entry, "texture")) {
+            material->texture =
+                jd::ExpectText(*texture, KeyPath(where, "texture"), "a texture name");
+        }
+        if (const json* tiling = jd::Member(entry, "tiling")) {
+            material->mainTextureScale = ReadPlain<Vec2>(*tiling, KeyPath(where, "tiling"));
+        }
+        if (const json* offset = jd::Member(entry, "offset")) {
+            material->mainTextureOffset = ReadPlain<Vec2>(*offset, KeyPath(where, "offset"));
+        }
+        materials_.push_back(std::move(material));
+    }
+
+    // A value in a field type's notation that holds no references (layers, transforms,
+    // material values).
+    template <class T>
+    static T ReadPlain(const json& value, const std::string& where) {
+        T out{};
+        try {
+            NoReferences none;
+            FieldCodec<T>::Read(out, value, none);
+        } catch (const FieldError& e) {
+            Fail(where, e.what());
+        }
+        return out;
+    }
 
     SceneObject* BuildObject(const json& entry, const std::string& where, SceneObject* parent) {
         jd::ExpectObject(entry, where, "an object");
@@ -266,13 +347,7 @@ class SceneFileLoader {
     }
 
     static int ReadLayer(const json& value, const std::string& where) {
-        int layer = 0;
-        try {
-            NoReferences none;
-            FieldCodec<int>::Read(layer, value, none);
-        } catch (const FieldError& e) {
-            Fail(where, e.what());
-        }
+        const int layer = ReadPlain<int>(value, where);
         if (layer < 0 || layer > 31)
             Fail(where, "layer " + std::to_string(layer) + " is outside 0 to 31");
         return layer;
@@ -284,15 +359,7 @@ class SceneFileLoader {
         jd::ExpectOnlyKeys(transform, where, {"position", "rotation", "scale"}, "a transform");
         auto vector = [&](std::string_view key, Vec3 fallback) {
             const json* value = jd::Member(transform, key);
-            if (!value) return fallback;
-            Vec3 v{};
-            try {
-                NoReferences none;
-                FieldCodec<Vec3>::Read(v, *value, none);
-            } catch (const FieldError& e) {
-                Fail(KeyPath(where, key), e.what());
-            }
-            return v;
+            return value ? ReadPlain<Vec3>(*value, KeyPath(where, key)) : fallback;
         };
         object.SetLocalPosition(vector("position", Vec3(0)));
         object.SetLocalEulerAngles(vector("rotation", Vec3(0)));
@@ -467,7 +534,7 @@ class SceneFileLoader {
         return Ref<Component>(named);
     }
 
-    // Layers and transforms hold no references.
+    // Layers, transforms and materials hold no references.
     class NoReferences : public FieldReader {
       public:
         SceneObject* ResolveObject(const json& value) override {
@@ -485,6 +552,9 @@ class SceneFileLoader {
     std::vector<BuiltRoot> roots_;
     std::vector<PendingComponent> pending_;
     std::unordered_map<std::string, IdEntry> ids_;
+    // The scene's materials as read, in file order, and where each name was declared.
+    std::vector<std::unique_ptr<Material>> materials_;
+    std::unordered_map<std::string, std::string> materialNames_;
 };
 
 template <class Body>
@@ -509,7 +579,7 @@ bool LoadDocument(const std::filesystem::path& file, Scene& into, std::string* e
         loader.Discard();
         return report({"", std::string("unexpected failure: ") + e.what()});
     }
-    loader.BringToLife();
+    loader.Commit();
     return true;
 }
 

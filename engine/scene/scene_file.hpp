@@ -1,9 +1,13 @@
 #pragma once
 // Scene files and object templates: a readable JSON format for object trees.
 //
-// A scene file lists the root objects of a scene, in order:
+// A scene file lists the materials it declares and the root objects of a scene, in order:
 //
 //   {
+//     "materials": [
+//       {"name": "Road", "color": "#5a5a64", "texture": "Road/Asphalt", "tiling": [1, 8]},
+//       {"name": "Ant", "color": [40, 30, 30, 255], "colors": {"_EmissionColor": "#000000"}}
+//     ],
 //     "objects": [
 //       {
 //         "name": "Player", "id": "player", "tag": "Player", "layer": 8,
@@ -34,6 +38,19 @@
 //       ]}
 //     ]
 //   }
+//
+// Materials (optional): each entry declares a shared material of the MaterialLibrary, which
+// renderers and behaviours name in plain text fields. "name" is required, not empty and
+// declared once per file; "color" is the main colour ("_Color") and "colors" holds further
+// named colours, both in the colour notation of fields ([r, g, b, a] or [r, g, b] with channels
+// 0 to 255, or "#rrggbb" / "#rrggbbaa"); "texture" is a texture's resource name, "tiling" and
+// "offset" its placement as [x, y]. Values left out are a new Material's: white, no further
+// colours, no texture, tiling [1, 1], offset [0, 0]. The library's material of that name gets
+// exactly the declared values (one that exists already keeps its identity, so references to
+// it stay good, but not its old values). The materials are read before the objects and put
+// into the library once the whole file has been read, before any object comes to life, so
+// every moment finds them and a file with a problem changes no material. Template files
+// declare no materials: the scene that uses a template declares what it draws with.
 //
 // Objects: "name" is required (no "/", not "." or ".."); "id" names the object for "#id"
 // references and is unique within the file; "tag" defaults to "Untagged", "layer" (0 to 31) to
@@ -73,7 +90,7 @@
 // so every moment sees its fields, references and bindings in place. A file with any problem
 // loads nothing: the loader logs one error naming the file, the JSON path and the problem,
 // e.g. "level.json: objects[2].children[0].components[1].fields.moveSpeed: expected a
-// number, got string \"fast\"", and leaves the scene as it was.
+// number, got string \"fast\"", and leaves the scene and the material library as they were.
 
 #include <filesystem>
 #include <string>

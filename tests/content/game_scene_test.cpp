@@ -111,6 +111,10 @@ TEST_F(BuiltGameSceneTest, TheBootSceneHandsOverToTheBuiltGameSceneWhichRunsWith
     EXPECT_TRUE(player->isLive);
     EXPECT_GT(player->Object().Position().z, 8.0f);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0) << Errors();
+    // The scene declares every material it names, so none is made up with a warning.
+    for (const std::string& line : log.Texts(engine::LogLevel::Warning)) {
+        EXPECT_EQ(line.find("material library"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

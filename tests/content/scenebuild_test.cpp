@@ -177,6 +177,20 @@ const Fault kSourceFaults[] = {
                  R"({"object": {"name": "Crate", "children": [{"prefab": "crate.json"}]}})");
      },
      {"crate.json", "nest more than 32 deep"}},
+    {"MaterialColourOfFloats",
+     [](const Sources& s) {
+         s.Edit("game.json", [](json& d) {
+             d["materials"].push_back({{"name", "Glass"}, {"color", {0.5, 0.5, 1, 1}}});
+         });
+     },
+     {"content/source/game/game.json", "materials[", "].color",
+      "colour channel 0 must be a whole number 0 to 255"}},
+    {"MaterialDeclaredTwice",
+     [](const Sources& s) {
+         s.Edit("game.json", [](json& d) { d["materials"].push_back({{"name", "Road"}}); });
+     },
+     {"content/source/game/game.json", "materials[", "].name",
+      "material \"Road\" is already declared"}},
     {"FoodJustBeforeTheEndLine",
      [](const Sources& s) {
          s.Edit("end.json", [](json& d) {
@@ -370,6 +384,26 @@ const Fault kRuleFaults[] = {
                 [](json& d) { d["object"]["children"][1]["components"][0]["bindings"].erase(1); });
      },
      {"managers.json", "`nextStage` must be bound to FeverManager.OffFeverMode"}},
+    {"UndeclaredRendererMaterial",
+     [](const Sources& s) {
+         s.Edit("player.json", [](json& d) {
+             d["object"]["children"][1]["components"][0]["fields"]["material"] = "AntMatt";
+         });
+     },
+     {"content/source/game/player.json", "MeshRenderer names material \"AntMatt\"",
+      "which the \"materials\" of game.json do not declare", "[/Player/Fallen Ant]"}},
+    {"UndeclaredThemeMaterial",
+     [](const Sources& s) {
+         s.Edit("game.json", [](json& d) {
+             json kept = json::array();
+             for (const json& m : d["materials"]) {
+                 if (m["name"] != "Sky/Sunset") kept.push_back(m);
+             }
+             d["materials"] = kept;
+         });
+     },
+     {"colors.json", "\"Colors\"", "ColorManager `skyMats[1]` names material \"Sky/Sunset\"",
+      "which the \"materials\" of game.json do not declare"}},
     {"NextButtonThatStaysShown",
      [](const Sources& s) {
          s.Edit("ui.json", [](json& d) {

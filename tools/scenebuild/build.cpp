@@ -50,12 +50,15 @@ void MapNodes(const std::vector<engine::SceneObject*>& objects, const std::vecto
 }
 
 // The loader reports "file: objects[3].children[1].components[0].fields.goldCnt: problem";
-// this finds the built object the path leads to and says where it came from.
+// this finds the built object the path leads to and says where it came from. The scene's
+// materials are the main file's list as written, so "materials[2].color" is the same place in
+// the main file.
 std::string ExplainLoadError(const std::string& error, const fs::path& file,
-                             const std::vector<Node>& roots) {
+                             const std::vector<Node>& roots, const std::string& mainFile) {
     std::string rest = error;
     const std::string prefix = file.string() + ": ";
     if (rest.starts_with(prefix)) rest = rest.substr(prefix.size());
+    if (rest.starts_with("materials")) return mainFile + ": " + rest;
     const size_t colon = rest.find(": ");
     if (colon == std::string::npos || !rest.starts_with("objects["))
         return "the scene file: " + rest;
@@ -141,6 +144,7 @@ BuildResult BuildGameScene(const BuildOptions& options) {
     result.objectCount = CountNodes(roots);
 
     json doc = {{"objects", json::array()}};
+    if (!game.materials.empty()) doc["materials"] = game.materials;
     for (const Node& root : roots) doc["objects"].push_back(root.ToJson());
     const fs::path scratch =
         options.outFile.empty()
@@ -162,7 +166,8 @@ BuildResult BuildGameScene(const BuildOptions& options) {
         RegisterGameTypes();
         engine::Scene scene("game");
         if (!engine::LoadSceneFile(scratch, scene, &error)) {
-            problems.AddAt(ExplainLoadError(error, scratch, roots), "");
+            problems.AddAt(ExplainLoadError(error, scratch, roots, files->Display(game.mainFile)),
+                           "");
         } else {
             LoadedScene view;
             view.scene = &scene;

@@ -188,7 +188,8 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
     record("", [&] {
         doc = &files.Read(main);
         Object(*doc, "the main file");
-        OnlyKeys(*doc, {"kinds", "sections", "layouts", "statues", "objects"}, "the main file");
+        OnlyKeys(*doc, {"kinds", "sections", "layouts", "statues", "materials", "objects"},
+                 "the main file");
     });
     if (!doc || !doc->is_object()) return false;
 
@@ -292,6 +293,19 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
             } catch (const SourceError& e) {
                 problems.Add(display, Index("statues.files", i), e.what());
             }
+        }
+    });
+
+    record("materials", [&] {
+        if (!doc->contains("materials")) return;
+        for (json entry : List(doc->at("materials"), "materials")) {
+            if (entry.is_object()) {
+                entry.erase("comment");
+                if (entry.contains("colors") && entry["colors"].is_object()) {
+                    entry["colors"].erase("comment");
+                }
+            }
+            out.materials.push_back(std::move(entry));
         }
     });
 

@@ -90,6 +90,9 @@ struct GameSource {
     std::vector<std::filesystem::path> statueFiles;
     std::filesystem::path kingBricksFile;
     nlohmann::json objects;  // the main file's root entries
+    // The main file's "materials", without comments: the scene file's list as it is written
+    // out (the engine's loader checks the entries).
+    nlohmann::json materials = nlohmann::json::array();
 };
 
 // Reads the main file and what it names (kinds, the lists of layouts and statues). Problems

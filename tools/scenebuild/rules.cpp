@@ -12,6 +12,7 @@
 #include "engine/effects/effect.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
+#include "engine/render/mesh_renderer.hpp"
 #include "engine/ui/button.hpp"
 #include "game/actors/crown_tween.hpp"
 #include "game/actors/food_man.hpp"
@@ -57,7 +58,13 @@ using engine::SceneObject;
 
 class Checker {
   public:
-    Checker(const LoadedScene& loaded, Problems& problems) : loaded_(loaded), problems_(problems) {}
+    Checker(const LoadedScene& loaded, const GameSource& game, Problems& problems)
+        : loaded_(loaded), problems_(problems), mainFile_(game.mainFile.filename().string()) {
+        // The loader has accepted the list, so every entry is an object with a text name.
+        for (const nlohmann::json& entry : game.materials) {
+            declared_.insert(entry.at("name").get<std::string>());
+        }
+    }
 
     void Run() {
         Singletons();
@@ -74,6 +81,7 @@ class Checker {
         Hud();
         RoadActors();
         EndLine();
+        Materials();
     }
 
   private:
@@ -831,6 +839,33 @@ class Checker {
         }
     }
 
+    // Every material a renderer or behaviour names is one the scene declares; an undeclared
+    // one would be drawn white with a warning at run time.
+    void Materials() {
+        auto check = [&](const SceneObject& o, const std::string& name, const std::string& use) {
+            if (name.empty()) {
+                Report(o, use + " names no material");
+            } else if (!declared_.contains(name)) {
+                Report(o, use + " names material \"" + name + "\", which the \"materials\" of " +
+                              mainFile_ + " do not declare");
+            }
+        };
+        for (const engine::MeshRenderer* renderer : All<engine::MeshRenderer>()) {
+            check(renderer->Object(), renderer->MaterialName(), "MeshRenderer");
+        }
+        if (fever_) check(fever_->Object(), fever_->antMat, "FeverManager `antMat`");
+        if (colours_) {
+            for (size_t i = 0; i < colours_->mats.size(); ++i) {
+                check(colours_->Object(), colours_->mats[i],
+                      "ColorManager `mats[" + std::to_string(i) + "]`");
+            }
+            for (size_t i = 0; i < colours_->skyMats.size(); ++i) {
+                check(colours_->Object(), colours_->skyMats[i],
+                      "ColorManager `skyMats[" + std::to_string(i) + "]`");
+            }
+        }
+    }
+
     template <class F>
     void Walk(F&& fn) const {
         std::vector<const SceneObject*> stack(loaded_.scene->Roots().rbegin(),
@@ -862,12 +897,14 @@ class Checker {
     UIManager* ui_ = nullptr;
     BGPositionSetter* bgPosition_ = nullptr;
     int statueCount_ = 0;
+    std::string mainFile_;                         // "game.json": where materials are declared
+    std::set<std::string, std::less<>> declared_;  // the scene's materials
 };
 
 }  // namespace
 
-void CheckSceneRules(const LoadedScene& loaded, const GameSource&, Problems& problems) {
-    Checker(loaded, problems).Run();
+void CheckSceneRules(const LoadedScene& loaded, const GameSource& game, Problems& problems) {
+    Checker(loaded, game, problems).Run();
 }
 
 }  // namespace scenebuild

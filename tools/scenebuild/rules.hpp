@@ -27,8 +27,9 @@ struct LoadedScene {
     const nlohmann::json* Entry(const engine::SceneObject& object) const;
 };
 
-// Structure: the managers, the player, templates, cameras, sound, statues, the HUD and
-// the road actors' own layouts (rules.cpp).
+// Structure: the managers, the player, templates, cameras, sound, statues, the HUD, the
+// road actors' own layouts, and the materials that renderers and behaviours name, which the
+// scene must declare (rules.cpp).
 void CheckSceneRules(const LoadedScene& loaded, const GameSource& game, Problems& problems);
 
 // The stages: every layout's sections, food, obstacles, lanes, food men and timing before the

@@ -1,5 +1,5 @@
-// Every bad scene file loads nothing and gives one error naming the file, the JSON path and
-// the problem.
+// Every bad scene file loads nothing, changes no material and gives one error naming the
+// file, the JSON path and the problem.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/log/log.hpp"
+#include "engine/render/material_library.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/engine/scene/test_types.hpp"
@@ -34,11 +35,26 @@ void PrintTo(const BadFile& bad, std::ostream* out) {
     *out << bad.name;
 }
 
+// Well-formed materials come first: one redeclaring a material the library holds already and
+// a new one, so that a loader putting any of a bad file's materials into the library shows.
+const std::string kGoodMaterials =
+    R"({"name": "Road", "color": "#ff0000", "texture": "New/Asphalt"}, {"name": "Fresh"})";
+const std::string kGoodObject =
+    R"({"name": "Early", "components": [{"type": "Probe", "fields": {"label": "early"}}]})";
+
 // A well-formed object with a behaviour comes first, so that a loader bringing any of a bad
 // file to life would show up in the moment log.
 std::string AfterGoodObject(const std::string& objects) {
-    return R"({"objects": [{"name": "Early", "components": [{"type": "Probe", "fields": {"label": "early"}}]}, )" +
+    return R"({"materials": [)" + kGoodMaterials + R"(], "objects": [)" + kGoodObject + ", " +
            objects + "]}";
+}
+
+std::string WithMaterials(const std::string& materials) {
+    return R"({"materials": )" + materials + R"(, "objects": [)" + kGoodObject + "]}";
+}
+
+std::string WithMaterial(const std::string& material) {
+    return WithMaterials("[" + kGoodMaterials + ", " + material + "]");
 }
 
 std::string WithBinding(const std::string& binding) {
@@ -54,6 +70,7 @@ std::string WithField(const std::string& field) {
 
 const std::string kField = "objects[1].components[0].fields.";
 const std::string kBinding = "objects[1].components[0].bindings[0]";
+const std::string kMaterial = "materials[2]";
 
 const std::vector<BadFile> kBadFiles = {
     // document shape
@@ -71,6 +88,43 @@ const std::vector<BadFile> kBadFiles = {
      "objects[1].components[0].fields", "expected field values"},
     {"MisspeltObjectKey", AfterGoodObject(R"({"name": "A", "chidren": []})"), "objects[1].chidren",
      "unknown key \"chidren\""},
+    // materials
+    {"MaterialsNotAList", WithMaterials(R"({"name": "Road"})"), "materials",
+     "expected a list of materials"},
+    {"MaterialNotAnObject", WithMaterial(R"("Road")"), kMaterial,
+     "expected a material (a JSON object), got string \"Road\""},
+    {"MaterialWithoutName", WithMaterial(R"({"color": "#ffffff"})"), kMaterial,
+     "the material has no \"name\""},
+    {"MaterialNameNotText", WithMaterial(R"({"name": 7})"), kMaterial + ".name",
+     "expected a material name (a text), got number 7"},
+    {"MaterialNameEmpty", WithMaterial(R"({"name": ""})"), kMaterial + ".name",
+     "a material name may not be empty"},
+    {"MaterialDeclaredTwice", WithMaterial(R"({"name": "Road", "color": "#00ff00"})"),
+     kMaterial + ".name", "material \"Road\" is already declared at materials[0].name"},
+    {"MisspeltMaterialKey", WithMaterial(R"({"name": "Tile", "colour": "#ffffff"})"),
+     kMaterial + ".colour", "unknown key \"colour\" (a material takes name, color, colors"},
+    {"MaterialColourWithBadHex", WithMaterial(R"({"name": "Tile", "color": "#12345g"})"),
+     kMaterial + ".color", "expected a colour \"#rrggbb\" or \"#rrggbbaa\""},
+    {"MaterialColourOfFloats", WithMaterial(R"({"name": "Tile", "color": [1, 0.5, 0, 1]})"),
+     kMaterial + ".color", "colour channel 1 must be a whole number 0 to 255, got number 0.5"},
+    {"MaterialColourChannelAboveRange", WithMaterial(R"({"name": "Tile", "color": [256, 0, 0]})"),
+     kMaterial + ".color", "colour channel 0 must be a whole number 0 to 255"},
+    {"NamedColoursNotAnObject",
+     WithMaterial(R"({"name": "Tile", "colors": ["_EmissionColor", "#000000"]})"),
+     kMaterial + ".colors", "expected named colours (a JSON object)"},
+    {"BadNamedColour", WithMaterial(R"({"name": "Tile", "colors": {"_EmissionColor": "black"}})"),
+     kMaterial + ".colors._EmissionColor", "expected a colour"},
+    {"MainColourAmongNamedColours",
+     WithMaterial(R"({"name": "Tile", "colors": {"_Color": "#ffffff"}})"),
+     kMaterial + ".colors._Color", "\"_Color\" is the main colour; it goes under \"color\""},
+    {"NamedColourWithoutName", WithMaterial(R"({"name": "Tile", "colors": {"": "#ffffff"}})"),
+     kMaterial + ".colors", "a colour name may not be empty"},
+    {"TextureNotText", WithMaterial(R"({"name": "Tile", "texture": ["Road/Asphalt"]})"),
+     kMaterial + ".texture", "expected a texture name (a text)"},
+    {"TilingWithThreeValues", WithMaterial(R"({"name": "Tile", "tiling": [1, 8, 1]})"),
+     kMaterial + ".tiling", "expected a list of 2 numbers"},
+    {"OffsetNotNumbers", WithMaterial(R"({"name": "Tile", "offset": ["0", "1"]})"),
+     kMaterial + ".offset", "expected a number, got string \"0\""},
     // objects
     {"MissingName", AfterGoodObject(R"({"tag": "Enemy"})"), "objects[1]",
      "the object has no \"name\""},
@@ -243,6 +297,9 @@ class BadSceneFileTest : public ::testing::TestWithParam<BadFile> {
     ~BadSceneFileTest() override { Log::SetStderrEnabled(true); }
 
     void SetUp() override {
+        Material& road = engine_.GetService<MaterialLibrary>().Define("Road");
+        road.color = kRoadColour;
+        road.texture = "Old/Dirt";
         boot_ = temp_.Write("boot.json", R"({"objects": [{"name": "Sentinel",
             "components": [{"type": "Probe", "fields": {"label": "sentinel"}}]}]})");
         bad_ = temp_.Write(GetParam().name + ".json", GetParam().text);
@@ -267,11 +324,24 @@ class BadSceneFileTest : public ::testing::TestWithParam<BadFile> {
         EXPECT_THAT(lines[0], HasSubstr(GetParam().problem));
     }
 
+    // The material from before the load keeps its values and no other appears.
+    void ExpectTheMaterialsUnchanged() {
+        const MaterialLibrary& library = engine_.GetService<MaterialLibrary>();
+        EXPECT_EQ(library.Count(), 1u);
+        EXPECT_EQ(library.Find("Fresh"), nullptr);
+        const Material* road = library.Find("Road");
+        ASSERT_NE(road, nullptr);
+        EXPECT_EQ(road->color, kRoadColour);
+        EXPECT_EQ(road->texture, "Old/Dirt");
+    }
+
     std::vector<std::string> ActiveRootNames() {
         std::vector<std::string> names;
         for (const SceneObject* o : engine_.ActiveScene().Roots()) names.push_back(o->Name());
         return names;
     }
+
+    static constexpr Vec4 kRoadColour{0, 0, 1, 1};
 
     Engine engine_;
     LogCapture log_;
@@ -290,6 +360,7 @@ TEST_P(BadSceneFileTest, FromTheSceneListLoadsNothingAndKeepsTheCurrentScene) {
     EXPECT_THAT(ActiveRootNames(), ElementsAre("Sentinel"));
     EXPECT_THAT(Moments(), IsEmpty());
     EXPECT_EQ(ObjectTable::LiveCount(), liveBefore);
+    ExpectTheMaterialsUnchanged();
 }
 
 TEST_P(BadSceneFileTest, IntoALiveSceneLeavesItAsItWas) {
@@ -304,6 +375,7 @@ TEST_P(BadSceneFileTest, IntoALiveSceneLeavesItAsItWas) {
     EXPECT_THAT(ActiveRootNames(), ElementsAre("Sentinel"));
     EXPECT_THAT(Moments(), IsEmpty());
     EXPECT_EQ(ObjectTable::LiveCount(), liveBefore);
+    ExpectTheMaterialsUnchanged();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadSceneFileTest, ::testing::ValuesIn(kBadFiles),
@@ -348,6 +420,21 @@ TEST_F(SceneFileProblemTest, TemplateFileProblemsNameTheTemplatePath) {
         HasSubstr(bad.string() + ": template.children[0].components[0].fields.buddy: reference "
                                  "\"../../Up\" from /Coin/Glow goes above the root object /Coin"));
     EXPECT_EQ(engine_.ActiveScene().Roots().size(), rootsBefore);
+}
+
+TEST_F(SceneFileProblemTest, ATemplateFileDeclaresNoMaterials) {
+    const fs::path file = temp_.Write("tile.json", R"({"materials": [{"name": "Tile"}],
+        "template": {"name": "Tile", "components": [{"type": "Probe", "fields": {"material": "Tile"}}]}})");
+    const size_t rootsBefore = engine_.ActiveScene().Roots().size();
+
+    EXPECT_EQ(LoadTemplateFile(file, engine_.ActiveScene()), nullptr);
+
+    EXPECT_THAT(log_.Texts(LogLevel::Error),
+                ElementsAre(file.string() +
+                            ": materials: a template file declares no materials; they go in the "
+                            "scene file that uses it"));
+    EXPECT_EQ(engine_.ActiveScene().Roots().size(), rootsBefore);
+    EXPECT_EQ(engine_.GetService<MaterialLibrary>().Find("Tile"), nullptr);
 }
 
 TEST_F(SceneFileProblemTest, ASceneFileIsNotATemplateFile) {

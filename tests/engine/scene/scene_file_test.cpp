@@ -9,6 +9,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/log/log.hpp"
+#include "engine/render/material_library.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/engine/scene/test_types.hpp"
 
@@ -40,6 +41,11 @@ void ExpectNear(Vec3 actual, Vec3 expected) {
     EXPECT_NEAR(actual.x, expected.x, 1e-4f);
     EXPECT_NEAR(actual.y, expected.y, 1e-4f);
     EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+}
+
+// Colours as the 8-bit values the file gives, so that comparisons are exact.
+Rgba8 Bytes(Vec4 colour) {
+    return Rgba8::FromFloat(colour);
 }
 
 class SceneFileTest : public ::testing::Test {
@@ -326,6 +332,66 @@ TEST_F(SceneFileTest, HeldAsynchronousLoadRunsNoMomentsUntilActivationIsAllowed)
     EXPECT_EQ(engine_.ActiveScene().Name(), "stage");
     EXPECT_THAT(Moments(), ElementsAre("title.disable", "runner.create", "feet.create",
                                        "runner.enable", "feet.enable"));
+    EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+}
+
+TEST_F(SceneFileTest, DeclaredMaterialsHoldExactlyTheirValuesFromTheFirstMomentOn) {
+    MaterialLibrary& library = engine_.GetService<MaterialLibrary>();
+    // A material of the name from before keeps its identity but none of its old values.
+    Material& road = library.Define("Road");
+    road.color = Rgba8{200, 0, 0, 255}.ToFloat();
+    road.SetColor("_Glow", Vec4(1));
+    road.texture = "Old/Dirt";
+    road.mainTextureScale = {5, 5};
+    const fs::path file = temp_.Write("painted.json", R"({
+      "materials": [
+        {"name": "Road", "color": "#336699", "texture": "Road/Asphalt", "tiling": [1, 8],
+         "offset": [0.5, -0.25],
+         "colors": {"_EmissionColor": [0, 0, 0, 255], "_RimColor": "#ff800080"}},
+        {"name": "Plain"},
+        {"name": "Sky/Night", "color": [10, 20, 30]}
+      ],
+      "objects": [
+        {"name": "Street", "components": [{"type": "Probe", "fields": {"label": "street", "material": "Road"}}]},
+        {"name": "Sky", "components": [{"type": "Probe", "fields": {"label": "sky", "material": "Sky/Night"}}]}
+      ]})");
+
+    LoadActive(file);
+
+    EXPECT_THAT(
+        Moments(),
+        ElementsAre("street.create", "street.material Road textured \"Road/Asphalt\"", "sky.create",
+                    "sky.material Sky/Night textured \"\"", "street.enable", "sky.enable"));
+    EXPECT_EQ(library.Find("Road"), &road);
+    EXPECT_EQ(road.name, "Road");
+    EXPECT_EQ(Bytes(road.color), (Rgba8{0x33, 0x66, 0x99, 255}));
+    ASSERT_EQ(road.colors.size(), 2u);
+    EXPECT_EQ(Bytes(road.GetColor("_EmissionColor")), (Rgba8{0, 0, 0, 255}));
+    EXPECT_EQ(Bytes(road.GetColor("_RimColor")), (Rgba8{255, 128, 0, 128}));
+    EXPECT_FALSE(road.HasColor("_Glow"));
+    EXPECT_EQ(road.texture, "Road/Asphalt");
+    EXPECT_EQ(road.mainTextureScale, Vec2(1, 8));
+    EXPECT_EQ(road.mainTextureOffset, Vec2(0.5f, -0.25f));
+
+    const Material* plain = library.Find("Plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->color, Vec4(1, 1, 1, 1));
+    EXPECT_TRUE(plain->colors.empty());
+    EXPECT_EQ(plain->texture, "");
+    EXPECT_EQ(plain->mainTextureScale, Vec2(1, 1));
+    EXPECT_EQ(plain->mainTextureOffset, Vec2(0, 0));
+    const Material* sky = library.Find("Sky/Night");
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(Bytes(sky->color), (Rgba8{10, 20, 30, 255}));
+    EXPECT_EQ(library.Count(), 3u);
+
+    // Loading the scene again starts its materials afresh from the file.
+    road.color = Vec4(0);
+    road.texture = "Changed";
+    ASSERT_TRUE(engine_.LoadScene("painted"));
+    EXPECT_EQ(Bytes(road.color), (Rgba8{0x33, 0x66, 0x99, 255}));
+    EXPECT_EQ(road.texture, "Road/Asphalt");
+    EXPECT_EQ(log_.Count(LogLevel::Warning), 0);
     EXPECT_EQ(log_.Count(LogLevel::Error), 0);
 }
 

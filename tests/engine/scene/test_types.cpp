@@ -2,7 +2,9 @@
 
 #include <sstream>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/render/material_library.hpp"
 
 namespace engine::scene_test {
 
@@ -19,6 +21,11 @@ void Probe::TakeFloat(float v) {
 
 void Probe::OnCreate() {
     Record("create");
+    if (!material.empty()) {
+        const Material* found = Engine::Current().GetService<MaterialLibrary>().Find(material);
+        Record("material " + material +
+               (found ? " textured \"" + found->texture + "\"" : " missing"));
+    }
     if (pingOnCreate) onPing.Raise();
 }
 
@@ -41,6 +48,7 @@ void Register() {
         .Field("group", &Probe::group)
         .Field("pingOnCreate", &Probe::pingOnCreate)
         .Field("ease", &Probe::ease)
+        .Field("material", &Probe::material)
         .SignalField("onPing", &Probe::onPing)
         .Operation("Ping", &Probe::Ping)
         .Operation("TakeBool", &Probe::TakeBool)

@@ -1,7 +1,8 @@
 #pragma once
 // Component and asset types registered for the scene tests. Probe records every moment and
 // operation call, prefixed with its label (a field, so the log also shows whether fields were
-// read before the moment ran).
+// read before the moment ran); with a `material` named, its creation also records that
+// material's texture as the MaterialLibrary holds it then, or that there is none.
 
 #include <array>
 #include <string>
@@ -40,6 +41,7 @@ class Probe : public Behaviour {
     std::vector<Ref<SceneObject>> group;
     bool pingOnCreate = false;
     Ease ease = Ease::Linear;
+    std::string material;
     Signal onPing;
 
     void Ping() { Record("Ping"); }
