@@ -8,12 +8,9 @@
 #include "engine/core/time.hpp"
 #include "engine/math/random.hpp"
 #include "engine/physics/collider.hpp"
-#include "game/actors/reach.hpp"
 #include "game/stage/event_manager.hpp"
 
 namespace {
-
-constexpr const char* kType = "FoodMan";
 
 // Running away: a fixed distance per rendered frame, turned back beyond the road edge.
 constexpr float kMinRunSpeed = 1.3f;
@@ -53,23 +50,22 @@ void FoodMan::OnCreate() {
     CheckLayout();
 }
 
-void FoodMan::CheckLayout() const {
-    if (!myAnim) LayoutError(*this, kType, "no Animator on this object");
-    if (!rb) LayoutError(*this, kType, "no RigidBody on this object");
-    if (!col) LayoutError(*this, kType, "no CapsuleCollider on this object");
-    if (!goldParent) LayoutError(*this, kType, "goldParent is not set");
+void FoodMan::CheckLayout() {
+    if (!myAnim) report_.Error("no Animator on this object");
+    if (!rb) report_.Error("no RigidBody on this object");
+    if (!col) report_.Error("no CapsuleCollider on this object");
+    if (!goldParent) report_.Error("goldParent is not set");
     if (!gold) {
-        LayoutError(*this, kType, "gold is not set");
+        report_.Error("gold is not set");
     } else if (goldCnt < 0 || goldCnt > gold->ChildCount()) {
-        LayoutError(*this, kType,
-                    "goldCnt " + std::to_string(goldCnt) + " does not fit the " +
-                        std::to_string(gold->ChildCount()) + " gold pieces under " + gold->Path());
+        report_.Error("goldCnt " + std::to_string(goldCnt) + " does not fit the " +
+                      std::to_string(gold->ChildCount()) + " gold pieces under " + gold->Path());
     }
     if (Object().ChildCount() <= kSecondEffectChild) {
-        LayoutError(*this, kType,
-                    "needs child 0 (the gold holder) and children 2 and 3 (the knock-away "
-                    "effects); it has " +
-                        std::to_string(Object().ChildCount()) + " children");
+        report_.Error(
+            "needs child 0 (the gold holder) and children 2 and 3 (the knock-away effects); it "
+            "has " +
+            std::to_string(Object().ChildCount()) + " children");
     }
 }
 
@@ -164,8 +160,9 @@ void FoodMan::OnEnable() {
     Object().SetPosition(startTr[0]);
     Object().SetEulerAngles(startTr[1]);
     if (col) col->SetEnabled(true);
-    if (EventManager* hub = Reach(EventManager::instance, reportedNoHub_, *this, kType,
-                                  "EventManager", "it will not run away from the giant ant")) {
+    if (EventManager* hub =
+            report_.Need(EventManager::instance,
+                         "no EventManager instance; it will not run away from the giant ant")) {
         hub->giantLevel.Add(this, &FoodMan::RunMove);
         giantHub_ = hub;
     }

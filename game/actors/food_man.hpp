@@ -10,6 +10,7 @@
 #include "engine/animation/animator.hpp"
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/core/statics.hpp"
 #include "engine/math/types.hpp"
 #include "engine/physics/collider.hpp"
@@ -52,7 +53,7 @@ class FoodMan : public engine::Behaviour {
     engine::Routine Run();
     // Shows or hides gold pieces 0 to goldCnt - 1 (as many of them as exist).
     void ShowPieces(bool show);
-    void CheckLayout() const;
+    void CheckLayout();
 
     // The hub whose `giantLevel` holds RunMove while the man is enabled.
     engine::Ref<EventManager> giantHub_;
@@ -60,5 +61,5 @@ class FoodMan : public engine::Behaviour {
     // rest pose set there stands.
     engine::Tween goldMoveTw_;
     engine::Tween goldTurnTw_;
-    bool reportedNoHub_ = false;
+    engine::ReportOnce report_{*this};
 };

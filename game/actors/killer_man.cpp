@@ -3,11 +3,8 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/time.hpp"
 #include "engine/physics/collider.hpp"
-#include "game/actors/reach.hpp"
 
 namespace {
-
-constexpr const char* kType = "KillerMan";
 
 // The killer a check starts: the KillerMan on the check's parent object.
 KillerMan* KillerAbove(const engine::SceneObject& check) {
@@ -19,7 +16,7 @@ KillerMan* KillerAbove(const engine::SceneObject& check) {
 
 void KillerMan::OnCreate() {
     if (myType == Type::Check && !KillerAbove(Object())) {
-        LayoutError(*this, kType, "a check must be a direct child of an object with a KillerMan");
+        report_.Error("a check must be a direct child of an object with a KillerMan");
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 
 class KillerMan : public engine::Behaviour {
   public:
@@ -20,4 +21,6 @@ class KillerMan : public engine::Behaviour {
 
   private:
     engine::Routine Tracking();
+
+    engine::ReportOnce report_{*this};
 };

@@ -2,11 +2,9 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/physics/collider.hpp"
-#include "game/actors/reach.hpp"
 
 namespace {
 
-constexpr const char* kType = "ObstacleCar";
 constexpr float kSlideDistance = 30.0f;
 constexpr float kSlideSeconds = 0.4f;
 
@@ -15,7 +13,7 @@ constexpr float kSlideSeconds = 0.4f;
 void ObstacleCar::OnCreate() {
     myCar = Object().Child(0);
     if (!myCar) {
-        LayoutError(*this, kType, "needs the car as child 0; it has no children");
+        report_.Error("needs the car as child 0; it has no children");
         return;
     }
     startPos = myCar->LocalPosition();

@@ -4,6 +4,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/math/types.hpp"
 #include "engine/tween/tween.hpp"
 
@@ -18,4 +19,7 @@ class ObstacleCar : public engine::Behaviour {
     void OnCreate() override;
     void OnDisable() override;
     void OnTriggerEnter(engine::Collider& other) override;
+
+  private:
+    engine::ReportOnce report_{*this};
 };

@@ -3,12 +3,9 @@
 #include <string>
 
 #include "engine/core/engine.hpp"
-#include "game/actors/reach.hpp"
 #include "game/stage/event_manager.hpp"
 
 namespace {
-
-constexpr const char* kType = "ObstacleMan";
 
 constexpr int kGolfBallChild = 2;
 constexpr int kBallEffectChild = 0;
@@ -37,22 +34,18 @@ void ObstacleMan::OnCreate() {
     CheckLayout();
 }
 
-void ObstacleMan::CheckLayout() const {
-    if (!anim) LayoutError(*this, kType, "no Animator on this object");
+void ObstacleMan::CheckLayout() {
+    if (!anim) report_.Error("no Animator on this object");
     if (myType == Type::Golf) {
         if (!golfBall) {
-            LayoutError(*this, kType,
-                        "a golfer needs its ball as child 2; it has " +
-                            std::to_string(Object().ChildCount()) + " children");
+            report_.Error("a golfer needs its ball as child 2; it has " +
+                          std::to_string(Object().ChildCount()) + " children");
         } else if (!golfBall->Child(kBallEffectChild)) {
-            LayoutError(*this, kType,
-                        "the golf ball " + golfBall->Path() + " needs its hit effect as child 0");
+            report_.Error("the golf ball " + golfBall->Path() + " needs its hit effect as child 0");
         }
     } else if (myType == Type::Hammer) {
         for (size_t i = 0; i < shoulders.size(); ++i) {
-            if (!shoulders[i]) {
-                LayoutError(*this, kType, "shoulders[" + std::to_string(i) + "] is not set");
-            }
+            if (!shoulders[i]) report_.Error("shoulders[" + std::to_string(i) + "] is not set");
         }
     }
 }
@@ -69,8 +62,9 @@ void ObstacleMan::OnEnable() {
         }
     }
     if (anim) anim->Rebind();
-    if (EventManager* hub = Reach(EventManager::instance, reportedNoHub_, *this, kType,
-                                  "EventManager", "it will not move when the run starts")) {
+    if (EventManager* hub =
+            report_.Need(EventManager::instance,
+                         "no EventManager instance; it will not move when the run starts")) {
         hub->startMove.Add(this, &ObstacleMan::MoveObstacleMan);
         moveHub_ = hub;
     }

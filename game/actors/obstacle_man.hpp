@@ -8,6 +8,7 @@
 #include "engine/animation/animator.hpp"
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/math/types.hpp"
 #include "engine/tween/tween.hpp"
 
@@ -37,9 +38,9 @@ class ObstacleMan : public engine::Behaviour {
 
   private:
     engine::Routine MoveDelay();
-    void CheckLayout() const;
+    void CheckLayout();
 
     // The hub whose `startMove` holds MoveObstacleMan while the man is enabled.
     engine::Ref<EventManager> moveHub_;
-    bool reportedNoHub_ = false;
+    engine::ReportOnce report_{*this};
 };

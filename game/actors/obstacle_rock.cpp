@@ -1,11 +1,10 @@
 #include "game/actors/obstacle_rock.hpp"
 
 #include "engine/core/scene_object.hpp"
-#include "game/actors/reach.hpp"
 
 void ObstacleRock::OnCreate() {
     myCol = Object().GetComponent<engine::BoxCollider>();
-    if (!myCol) LayoutError(*this, "ObstacleRock", "no BoxCollider on this object");
+    if (!myCol) report_.Error("no BoxCollider on this object");
 }
 
 void ObstacleRock::OnEnable() {

@@ -3,6 +3,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/physics/collider.hpp"
 
 class ObstacleRock : public engine::Behaviour {
@@ -12,4 +13,7 @@ class ObstacleRock : public engine::Behaviour {
   protected:
     void OnCreate() override;
     void OnEnable() override;
+
+  private:
+    engine::ReportOnce report_{*this};
 };

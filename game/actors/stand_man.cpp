@@ -2,12 +2,9 @@
 
 #include "engine/core/scene_object.hpp"
 #include "engine/physics/collider.hpp"
-#include "game/actors/reach.hpp"
 
 void StandMan::OnCreate() {
-    if (!Object().Parent()) {
-        LayoutError(*this, "StandMan", "needs a parent object: the group it removes");
-    }
+    if (!Object().Parent()) report_.Error("needs a parent object: the group it removes");
 }
 
 void StandMan::OnTriggerEnter(engine::Collider& other) {

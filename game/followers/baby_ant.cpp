@@ -7,7 +7,7 @@
 #include "game/ui/ui_manager.hpp"
 
 void BabyAnt::ParentDeath(bool isTrue) {
-    if (engine::Animator* animator = report_.Need(anim, *this, "no animator to set \"IsRun\" on")) {
+    if (engine::Animator* animator = report_.Need(anim, "no animator to set \"IsRun\" on")) {
         animator->SetBool("IsRun", isTrue);
     }
 }
@@ -17,22 +17,22 @@ void BabyAnt::OnCreate() {
     engine::SceneObject& self = Object();
     engine::SceneObject* model = self.Child(0) ? self.Child(0)->Child(0) : nullptr;
     anim = model ? model->GetComponent<engine::Animator>() : nullptr;
-    if (!anim) report_.Report(*this, "child 0 of child 0 needs an Animator (the follower's)");
+    if (!anim) report_.Error("child 0 of child 0 needs an Animator (the follower's)");
 
     engine::SceneObject* holder = self.Parent();
     engine::SceneObject* playerObject = holder ? holder->Parent() : nullptr;
     if (!playerObject) {
-        report_.Report(*this, "a follower must sit under the brood holder, child 2 of the player");
+        report_.Error("a follower must sit under the brood holder, child 2 of the player");
     } else {
         rotParent = playerObject->Child(0);
         player = playerObject->GetComponent<PlayerController>();
         if (!rotParent) {
-            report_.Report(*this, "the player " + playerObject->Path() +
-                                      " has no child 0 (the model pivot the followers turn with)");
+            report_.Error("the player " + playerObject->Path() +
+                          " has no child 0 (the model pivot the followers turn with)");
         }
         if (!player) {
-            report_.Report(*this, "the player " + playerObject->Path() +
-                                      " (the follower's grandparent) has no PlayerController");
+            report_.Error("the player " + playerObject->Path() +
+                          " (the follower's grandparent) has no PlayerController");
         }
     }
     startPosX = self.LocalPosition().x;
@@ -58,7 +58,7 @@ void BabyAnt::OnPhysicsStep() {
     engine::SceneObject* holder = Object().Parent();
     engine::SceneObject* playerObject = holder ? holder->Parent() : nullptr;
     if (!pivot || !playerObject) return;  // reported at creation
-    PlayerController* limits = report_.Need(PlayerController::instance, *this,
+    PlayerController* limits = report_.Need(PlayerController::instance,
                                             "no PlayerController instance to read limitPos from");
     if (!limits) return;
 
@@ -90,7 +90,7 @@ void BabyAnt::OnTriggerEnter(engine::Collider& other) {
     if (otherObject.CompareTag("Food1") || otherObject.CompareTag("Food2")) {
         otherObject.SetActive(false);
         if (PlayerController* owner =
-                report_.Need(player, *this, "no PlayerController to hand the food to")) {
+                report_.Need(player, "no PlayerController to hand the food to")) {
             owner->CollisionFood(other);
         }
     }
@@ -100,17 +100,17 @@ void BabyAnt::DieOnObstacle() {
     engine::SceneObject& self = Object();
     self.SetLocalScale(engine::Vec3(0.0f));
     if (DeathAntSpawner* spawner = report_.Need(
-            DeathAntSpawner::instance, *this, "no DeathAntSpawner instance; no dead ant is left")) {
+            DeathAntSpawner::instance, "no DeathAntSpawner instance; no dead ant is left")) {
         spawner->SpawnAnt(&self);
     }
     liveCnt.Get() -= 1;
     if (liveCnt == 0) {
-        if (PlayerController* lead = report_.Need(PlayerController::instance, *this,
+        if (PlayerController* lead = report_.Need(PlayerController::instance,
                                                   "no PlayerController instance to fail the run")) {
             lead->LastBabyFail();
         }
-        if (UIManager* hud = report_.Need(UIManager::instance, *this,
-                                          "no UIManager instance to show \"0/30\"")) {
+        if (UIManager* hud =
+                report_.Need(UIManager::instance, "no UIManager instance to show \"0/30\"")) {
             hud->LastBabuCnt();
         }
     }

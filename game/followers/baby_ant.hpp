@@ -9,9 +9,9 @@
 #include "engine/animation/animator.hpp"
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/core/statics.hpp"
 #include "engine/tween/tween.hpp"
-#include "game/ui/missing_report.hpp"
 
 class PlayerController;
 
@@ -44,5 +44,5 @@ class BabyAnt : public engine::Behaviour {
     void KeepInsideRoad(float playerX, float limit);
     void DieOnObstacle();
 
-    MissingReport report_;
+    engine::ReportOnce report_{*this};
 };

@@ -9,9 +9,9 @@
 void BabyReset::OnCreate() {
     engine::SceneObject& holder = Object();
     if (holder.ChildCount() < kBroodSize) {
-        report_.Report(*this, "the brood holder has " + std::to_string(holder.ChildCount()) +
-                                  " children; it needs " + std::to_string(kBroodSize) +
-                                  " followers, each with a BabyAnt");
+        report_.Error("the brood holder has " + std::to_string(holder.ChildCount()) +
+                      " children; it needs " + std::to_string(kBroodSize) +
+                      " followers, each with a BabyAnt");
     }
     for (int i = 0; i < kBroodSize; ++i) {
         engine::SceneObject* follower = holder.Child(i);
@@ -19,16 +19,15 @@ void BabyReset::OnCreate() {
         startPos[i] = follower->LocalPosition();
         myBaby[i] = follower->GetComponent<BabyAnt>();
         if (!myBaby[i]) {
-            report_.Report(
-                *this, "child " + std::to_string(i) + " (" + follower->Path() + ") has no BabyAnt");
+            report_.Error("child " + std::to_string(i) + " (" + follower->Path() +
+                          ") has no BabyAnt");
         }
     }
 }
 
 void BabyReset::OnFirstFrame() {
-    EventManager* hub =
-        report_.Need(EventManager::instance, *this,
-                     "no EventManager instance; the brood is not reset with the stage");
+    EventManager* hub = report_.Need(
+        EventManager::instance, "no EventManager instance; the brood is not reset with the stage");
     if (!hub) return;
     hub->resetStage.Add(this, &BabyReset::ResetBaby);
     hub->nextStage.Add(this, &BabyReset::ResetBaby);

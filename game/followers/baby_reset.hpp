@@ -6,8 +6,8 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/math/types.hpp"
-#include "game/ui/missing_report.hpp"
 
 class BabyAnt;
 
@@ -26,5 +26,5 @@ class BabyReset : public engine::Behaviour {
     void OnFirstFrame() override;
 
   private:
-    MissingReport report_;
+    engine::ReportOnce report_{*this};
 };

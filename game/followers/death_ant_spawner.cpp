@@ -13,7 +13,7 @@ void DeathAntSpawner::OnCreate() {
     if (!instance) instance = this;
     engine::SceneObject* effect = antBlood.Get();
     if (!effect) {
-        report_.Report(*this, "antBlood is empty; the pool of dead ants is not made");
+        report_.Error("antBlood is empty; the pool of dead ants is not made");
         return;
     }
     // Copies keep the template's active flag: an inactive template gives a hidden pool.
@@ -24,7 +24,7 @@ void DeathAntSpawner::OnCreate() {
 
 void DeathAntSpawner::OnFirstFrame() {
     EventManager* hub =
-        report_.Need(EventManager::instance, *this,
+        report_.Need(EventManager::instance,
                      "no EventManager instance; dead ants are not cleared with the stage");
     if (!hub) return;
     hub->resetStage.Add(this, &DeathAntSpawner::ResetDeathAnt);
@@ -33,12 +33,12 @@ void DeathAntSpawner::OnFirstFrame() {
 
 void DeathAntSpawner::SpawnAnt(engine::SceneObject* dPos) {
     if (!dPos) {
-        report_.Report(*this, "SpawnAnt was given no transform");
+        report_.Error("SpawnAnt was given no transform");
         return;
     }
     WrapCount();
     PlayDeathSound();
-    if (PlayerController* player = report_.Need(PlayerController::instance, *this,
+    if (PlayerController* player = report_.Need(PlayerController::instance,
                                                 "no PlayerController instance to count down")) {
         player->DownCount();
     }
@@ -47,7 +47,7 @@ void DeathAntSpawner::SpawnAnt(engine::SceneObject* dPos) {
 
 void DeathAntSpawner::FoodSpawnAnt(engine::SceneObject* dPos) {
     if (!dPos) {
-        report_.Report(*this, "FoodSpawnAnt was given no transform");
+        report_.Error("FoodSpawnAnt was given no transform");
         return;
     }
     WrapCount();
@@ -70,7 +70,7 @@ void DeathAntSpawner::WrapCount() {
 }
 
 void DeathAntSpawner::PlayDeathSound() {
-    if (AudioManager* audio = report_.Need(AudioManager::instance, *this,
+    if (AudioManager* audio = report_.Need(AudioManager::instance,
                                            "no AudioManager instance; dead ants are silent")) {
         audio->PlayDeathAnt();
     }
@@ -79,7 +79,7 @@ void DeathAntSpawner::PlayDeathSound() {
 void DeathAntSpawner::Place(engine::SceneObject& dPos) {
     engine::SceneObject* effect = Object().Child(cnt);
     if (!effect) {
-        report_.Report(*this, "the pool is empty; no dead ant can be shown");
+        report_.Error("the pool is empty; no dead ant can be shown");
         return;
     }
     // Hidden first, so that an effect still showing starts again at its new place.
@@ -87,10 +87,8 @@ void DeathAntSpawner::Place(engine::SceneObject& dPos) {
 
     const int last = static_cast<int>(antSizeValue.size()) - 1;
     if (sizeLevel < 0 || sizeLevel > last) {
-        report_.Report(*this,
-                       "sizeLevel " + std::to_string(sizeLevel) +
-                           " has no dead-ant size; using the nearest level",
-                       engine::LogLevel::Warning);
+        report_.Warning("sizeLevel " + std::to_string(sizeLevel) +
+                        " has no dead-ant size; using the nearest level");
     }
     effect->SetLocalScale(antSizeValue[std::clamp(sizeLevel, 0, last)]);
     effect->SetPosition(dPos.Position());

@@ -6,8 +6,8 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/math/types.hpp"
-#include "game/ui/missing_report.hpp"
 
 class DeathAntSpawner : public engine::Behaviour {
   public:
@@ -39,5 +39,5 @@ class DeathAntSpawner : public engine::Behaviour {
     // Shows the next pool child at dPos's world position, at the brood's size.
     void Place(engine::SceneObject& dPos);
 
-    MissingReport report_;
+    engine::ReportOnce report_{*this};
 };

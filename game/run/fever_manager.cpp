@@ -1,42 +1,29 @@
 #include "game/run/fever_manager.hpp"
 
-#include <string>
-
 #include "engine/core/engine.hpp"
 #include "engine/core/time.hpp"
-#include "engine/log/log.hpp"
 #include "engine/render/material_library.hpp"
-#include "game/run/manager_lookup.hpp"
 #include "publisher/ads/ads_manager.hpp"
-
-namespace {
-
-std::string Who(const FeverManager& fever) {
-    return "FeverManager on " + fever.Object().Path();
-}
-
-}  // namespace
 
 void FeverManager::OnCreate() {
     if (!instance) instance = this;
     if (antMat.empty()) {
-        engine::Log::Error(Who(*this) +
-                           ": the scene value `antMat` (the ants' material) is not set");
+        report_.Error("the scene value `antMat` (the ants' material) is not set");
     } else {
         material_ = &engine::Engine::Current().GetService<engine::MaterialLibrary>().Get(
-            antMat, Who(*this));
+            antMat, report_.Who());
     }
     if (!feverEffect) {
-        engine::Log::Error(Who(*this) + ": the scene value `feverEffect` is not set");
+        report_.Error("the scene value `feverEffect` is not set");
     }
     // Only the scene's own listeners hear this first offFever.
     OffFeverMode();
 
     auto* sdk = engine::Engine::Current().FindService<engine::AdMediation>();
     if (!sdk) {
-        engine::Log::Warning(Who(*this) +
-                             ": no ad mediation SDK is installed, so interstitials neither pause "
-                             "the game nor start a fever asked for with the button");
+        report_.Warning(
+            "no ad mediation SDK is installed, so interstitials neither pause the game nor start a "
+            "fever asked for with the button");
         return;
     }
     sdk->onInterstitialDisplayed.Add(this, &FeverManager::OnInterstitialDisplayed);
@@ -64,7 +51,9 @@ void FeverManager::OffFeverMode() {
 
 void FeverManager::FeverBtn() {
     isFever = true;
-    if (AdsManager* ads = lookup_.Get(AdsManager::instance, "AdsManager", Who(*this))) {
+    if (AdsManager* ads =
+            report_.Need(AdsManager::instance,
+                         "there is no AdsManager in the scene, so every call to it is skipped")) {
         ads->ShowInterstitial("IS");
     }
 }

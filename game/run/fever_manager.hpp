@@ -6,11 +6,11 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/math/types.hpp"
 #include "engine/render/material.hpp"
 #include "engine/sdk/ad_mediation.hpp"
-#include "game/run/manager_lookup.hpp"
 
 class FeverManager : public engine::Behaviour {
   public:
@@ -41,5 +41,5 @@ class FeverManager : public engine::Behaviour {
   private:
     void ApplyColours(engine::Rgba8 main, engine::Rgba8 emission);
     engine::Material* material_ = nullptr;
-    ManagerLookup lookup_;
+    engine::ReportOnce report_{*this};
 };

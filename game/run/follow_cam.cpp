@@ -3,19 +3,13 @@
 #include <string>
 
 #include "engine/core/engine.hpp"
-#include "engine/log/log.hpp"
 #include "engine/render/render_settings.hpp"
-#include "game/run/manager_lookup.hpp"
 #include "game/stage/event_manager.hpp"
 
 namespace {
 
 constexpr int kTitleView = 1;
 constexpr int kLevelOneView = 2;
-
-std::string Who(const FollowCam& cam) {
-    return "FollowCam on " + cam.Object().Path();
-}
 
 void Show(engine::SceneObject& set, int index, bool shown) {
     if (engine::SceneObject* camera = set.Child(index)) camera->SetActive(shown);
@@ -26,18 +20,19 @@ void Show(engine::SceneObject& set, int index, bool shown) {
 void FollowCam::OnCreate() {
     if (!instance) instance = this;
     if (!CamSet) {
-        engine::Log::Error(Who(*this) + ": the scene value `CamSet` is not set");
+        report_.Error("the scene value `CamSet` is not set");
     } else if (CamSet->ChildCount() < kCameraCount) {
-        engine::Log::Error(Who(*this) + ": CamSet " + CamSet->Path() + " needs at least " +
-                           std::to_string(kCameraCount) +
-                           " virtual cameras (0 unused, 1 title, 2 to 4 run views, 5 end view), "
-                           "it has " +
-                           std::to_string(CamSet->ChildCount()));
+        report_.Error(
+            "CamSet " + CamSet->Path() + " needs at least " + std::to_string(kCameraCount) +
+            " virtual cameras (0 unused, 1 title, 2 to 4 run views, 5 end view), it has " +
+            std::to_string(CamSet->ChildCount()));
     }
 }
 
 void FollowCam::OnFirstFrame() {
-    EventManager* events = ManagerLookup().Get(EventManager::instance, "EventManager", Who(*this));
+    EventManager* events =
+        report_.Need(EventManager::instance,
+                     "there is no EventManager in the scene, so every call to it is skipped");
     if (!events) return;
     events->resetStage.Add(this, &FollowCam::ResetCam);
     events->nextStage.Add(this, &FollowCam::ResetCam);
@@ -46,8 +41,8 @@ void FollowCam::OnFirstFrame() {
 void FollowCam::SwapCamera(int camNum) {
     if (!CamSet) return;
     if (camNum < 1 || camNum >= CamSet->ChildCount()) {
-        engine::Log::Warning(Who(*this) + ": SwapCamera(" + std::to_string(camNum) +
-                             ") names no camera after the first under " + CamSet->Path());
+        report_.Warning("SwapCamera(" + std::to_string(camNum) +
+                        ") names no camera after the first under " + CamSet->Path());
         return;
     }
     Show(*CamSet, camNum, true);

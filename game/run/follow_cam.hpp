@@ -6,6 +6,7 @@
 #include "engine/camera/virtual_camera.hpp"
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 
 class FollowCam : public engine::Behaviour {
   public:
@@ -26,4 +27,7 @@ class FollowCam : public engine::Behaviour {
   protected:
     void OnCreate() override;
     void OnFirstFrame() override;
+
+  private:
+    engine::ReportOnce report_{*this};
 };

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/log/log.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/actors/food_man.hpp"
 #include "game/followers/baby_ant.hpp"
@@ -126,10 +125,10 @@ void PlayerController::GoldStep(FoodMan& man) {
     for (int i = 0; i < man.goldCnt; ++i) {
         engine::SceneObject* piece = goldSet->Child(goldCnt);
         if (!piece) {
-            engine::Log::Error(Who() + ": food man " + man.Object().Path() + " brings gold piece " +
-                               std::to_string(goldCnt + 1) + " but goldSet " + goldSet->Path() +
-                               " holds only " + std::to_string(goldSet->ChildCount()) +
-                               "; the rest of its gold is dropped");
+            report_.Error("food man " + man.Object().Path() + " brings gold piece " +
+                          std::to_string(goldCnt + 1) + " but goldSet " + goldSet->Path() +
+                          " holds only " + std::to_string(goldSet->ChildCount()) +
+                          "; the rest of its gold is dropped");
             break;
         }
         if (StatueManager* statues = Statues()) brickPosQue.push_back(statues->BrickOrder());

@@ -5,11 +5,12 @@
 #include "game/run/player_controller.hpp"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
-#include "engine/log/log.hpp"
 #include "engine/math/rotation.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/followers/baby_ant.hpp"
@@ -57,18 +58,19 @@ engine::Input& PointerInput() {
     return engine::Engine::Current().GetService<engine::Input>();
 }
 
+// What the player reports, once, for each manager the scene lacks.
+std::string NoManager(std::string_view manager) {
+    return "there is no " + std::string(manager) + " in the scene, so every call to it is skipped";
+}
+
 }  // namespace
 
 // ---- set-up ---------------------------------------------------------------------------------
 
-std::string PlayerController::Who() const {
-    return "PlayerController on " + Object().Path();
-}
-
 bool PlayerController::CheckLayout() {
     bool ok = true;
     auto fail = [&](const std::string& what) {
-        engine::Log::Error(Who() + ": " + what);
+        report_.Error(what);
         ok = false;
     };
     engine::SceneObject& self = Object();
@@ -142,7 +144,7 @@ void PlayerController::OnCreate() {
     engine::Time::SetTargetFrameRate(kFrameRate);
     ready_ = CheckLayout();
     if (!ready_) {
-        engine::Log::Error(Who() + ": the player ant stays still until the scene is fixed");
+        report_.Error("the player ant stays still until the scene is fixed");
         return;
     }
     engine::SceneObject& self = Object();
@@ -341,37 +343,37 @@ void PlayerController::ResetPlayer() {
 // ---- managers -------------------------------------------------------------------------------
 
 AudioManager* PlayerController::Audio() {
-    return lookup_.Get(AudioManager::instance, "AudioManager", Who());
+    return report_.Need(AudioManager::instance, NoManager("AudioManager"));
 }
 DeathAntSpawner* PlayerController::Spawner() {
-    return lookup_.Get(DeathAntSpawner::instance, "DeathAntSpawner", Who());
+    return report_.Need(DeathAntSpawner::instance, NoManager("DeathAntSpawner"));
 }
 EventManager* PlayerController::Events() {
-    return lookup_.Get(EventManager::instance, "EventManager", Who());
+    return report_.Need(EventManager::instance, NoManager("EventManager"));
 }
 FeverManager* PlayerController::Fever() {
-    return lookup_.Get(FeverManager::instance, "FeverManager", Who());
+    return report_.Need(FeverManager::instance, NoManager("FeverManager"));
 }
 FollowCam* PlayerController::Camera() {
-    return lookup_.Get(FollowCam::instance, "FollowCam", Who());
+    return report_.Need(FollowCam::instance, NoManager("FollowCam"));
 }
 LevelManager* PlayerController::Levels() {
-    return lookup_.Get(LevelManager::instance, "LevelManager", Who());
+    return report_.Need(LevelManager::instance, NoManager("LevelManager"));
 }
 StageManager* PlayerController::Stages() {
-    return lookup_.Get(StageManager::instance, "StageManager", Who());
+    return report_.Need(StageManager::instance, NoManager("StageManager"));
 }
 StatueManager* PlayerController::Statues() {
-    return lookup_.Get(StatueManager::instance, "StatueManager", Who());
+    return report_.Need(StatueManager::instance, NoManager("StatueManager"));
 }
 TimeInterstitialShower* PlayerController::Pacer() {
-    return lookup_.Get(TimeInterstitialShower::instance, "TimeInterstitialShower", Who());
+    return report_.Need(TimeInterstitialShower::instance, NoManager("TimeInterstitialShower"));
 }
 UIManager* PlayerController::Ui() {
-    return lookup_.Get(UIManager::instance, "UIManager", Who());
+    return report_.Need(UIManager::instance, NoManager("UIManager"));
 }
 WorkerManager* PlayerController::Workers() {
-    return lookup_.Get(WorkerManager::instance, "WorkerManager", Who());
+    return report_.Need(WorkerManager::instance, NoManager("WorkerManager"));
 }
 BabyReset* PlayerController::Brood() {
     return brood_.Get();
@@ -381,7 +383,7 @@ void PlayerController::Haptic(engine::HapticImpact impact) {
     if (!isHaptic) return;
     auto* haptics = engine::Engine::Current().FindService<engine::Haptics>();
     if (!haptics) {
-        lookup_.ReportMissing("Haptics service", Who());
+        report_.Error("there is no Haptics service, so every call to it is skipped");
         return;
     }
     switch (impact) {

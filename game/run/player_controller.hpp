@@ -15,13 +15,13 @@
 #include "engine/animation/animator.hpp"
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/core/statics.hpp"
 #include "engine/math/types.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
 #include "engine/sdk/haptics.hpp"
 #include "engine/tween/tween.hpp"
-#include "game/run/manager_lookup.hpp"
 
 class AudioManager;
 class BabyAnt;
@@ -125,11 +125,13 @@ class PlayerController : public engine::Behaviour {
     engine::Routine SizeLevel_Two();
     engine::Routine ChangeCap();
     engine::Routine EndDelay();
+    // What both size levels do once the road is widened for size `level` (2 or 3): the walls,
+    // the camera and the steering, slow motion, shadows, tiling and the ant scaled up.
+    void GrowTo(int level);
 
     // Set-up: false when the object's layout or a scene value is missing (each problem is
     // logged at creation); the behaviour then does nothing at all.
     bool CheckLayout();
-    std::string Who() const;
 
     // Steering.
     float PointerX() const;
@@ -175,5 +177,5 @@ class PlayerController : public engine::Behaviour {
     engine::Ref<BabyReset> brood_;             // on the brood holder
     // The cap change started at the last obstacle hit (capTemp holds the next one).
     engine::Routine runningCap_;
-    ManagerLookup lookup_;
+    engine::ReportOnce report_{*this};
 };

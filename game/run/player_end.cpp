@@ -2,7 +2,6 @@
 // bricks reserved when the gold was won, and the clear is saved. Also the fever listeners.
 
 #include "engine/core/engine.hpp"
-#include "engine/log/log.hpp"
 #include "engine/render/render_settings.hpp"
 #include "game/followers/baby_ant.hpp"
 #include "game/run/fever_manager.hpp"
@@ -67,21 +66,18 @@ void PlayerController::EndLineStep(engine::Collider& line) {
 void PlayerController::SendPiece(int index) {
     engine::SceneObject* piece = goldSet->Child(index);
     if (!piece) {
-        engine::Log::Error(Who() + ": goldSet has no gold piece " + std::to_string(index) +
-                           " to stack");
+        report_.Error("goldSet has no gold piece " + std::to_string(index) + " to stack");
         return;
     }
     piece->SetParent(&Object());
     if (brickPosQue.empty()) {
-        engine::Log::Error(Who() + ": gold piece " + piece->Path() +
-                           " has no reserved statue brick to jump onto");
+        report_.Error("gold piece " + piece->Path() + " has no reserved statue brick to jump onto");
         return;
     }
     const engine::Ref<engine::SceneObject> brick = brickPosQue.front();
     brickPosQue.pop_front();
     if (!brick) {
-        engine::Log::Error(Who() + ": the statue brick reserved for gold piece " + piece->Path() +
-                           " is gone");
+        report_.Error("the statue brick reserved for gold piece " + piece->Path() + " is gone");
         return;
     }
     piece->GetComponent<TestJump>()->StackBrick(brick.Get());

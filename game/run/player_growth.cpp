@@ -24,28 +24,28 @@ constexpr float kGrowthDelaySeconds = 0.3f;
 constexpr float kGrowthSeconds = 0.3f;  // scaled time, so about 1 s at the slow-motion scale
 constexpr float kSlowMotion = 0.3f;
 
-// Level 2.
+// Level 2: the run speeds up, the side limit and the road widen by a step.
 constexpr float kLevelTwoSpeed = 55;
 constexpr float kLevelTwoFeverSpeed = 65;
 constexpr float kLevelTwoLimitStep = 20;
 constexpr float kLevelTwoRoadStep = 45;
-constexpr engine::Vec3 kLevelTwoDrag{20, 0, 0};
-constexpr float kLevelTwoScale = 8;
-constexpr float kLevelTwoShadows = 200;
-constexpr int kLevelTwoRoadTiling = 75;
-constexpr float kLevelTwoAnimSpeed = 1.3f;
-constexpr int kLevelTwoCamera = 3;
 
-// Level 3, the giant ant.
+// Level 3, the giant ant: a side limit and a road of fixed sizes.
 constexpr float kLevelThreeSpeed = 250;
 constexpr float kLevelThreeLimit = 70;
 constexpr float kLevelThreeRoad = 165;
-constexpr engine::Vec3 kLevelThreeDrag{100, 0, 0};
-constexpr float kLevelThreeScale = 60;
-constexpr float kLevelThreeShadows = 1000;
-constexpr int kLevelThreeRoadTiling = 25;
-constexpr float kLevelThreeAnimSpeed = 1.7f;
-constexpr int kLevelThreeCamera = 4;
+
+// What a growth sets the same way at either level, with that level's values.
+struct Growth {
+    engine::Vec3 drag;  // the steering drag direction
+    float scale;        // of the player object
+    float shadowDistance;
+    int roadTiling;
+    float animSpeed;
+    int camera;
+};
+constexpr Growth kLevelTwo{{20, 0, 0}, 8, 200, 75, 1.3f, 3};
+constexpr Growth kLevelThree{{100, 0, 0}, 60, 1000, 25, 1.7f, 4};
 
 // Cap change.
 constexpr int kCapChecks = 4;
@@ -107,27 +107,7 @@ engine::Routine PlayerController::SizeLevel_One() {
     if (!isEnd) moveSpeed = isFever ? kLevelTwoFeverSpeed : kLevelTwoSpeed;
     limitPos += kLevelTwoLimitStep;
     greenPlane->SetLocalScale(greenPlane->LocalScale() + engine::Vec3(kLevelTwoRoadStep, 0, 0));
-    PlaceWalls();
-    if (!isEnd) {
-        if (FollowCam* camera = Camera()) camera->SwapCamera(kLevelTwoCamera);
-    }
-    effectPos->SetActive(true);
-    if (!isEnd) lean->dragDirection = kLevelTwoDrag;
-
-    engine::Time::SetScale(kSlowMotion);
-    Render().shadowDistance = kLevelTwoShadows;
-    if (LevelManager* levels = Levels()) levels->SetRoadOffset(kLevelTwoRoadTiling);
-
-    engine::Tweens::Scale(Object(), kLevelTwoScale, kGrowthSeconds)
-        .SetEase(engine::Ease::OutQuad)
-        .SetTarget(*this)
-        .OnComplete([this] {
-            antAni->speed = kLevelTwoAnimSpeed;
-            engine::Time::SetScale(1);
-            foodCnt = 0;
-            if (BabyReset* brood = Brood()) brood->OnOffBaby(true);
-        });
-    if (BabyReset* brood = Brood()) brood->ResetBaby();
+    GrowTo(2);
 }
 
 engine::Routine PlayerController::SizeLevel_Two() {
@@ -143,25 +123,32 @@ engine::Routine PlayerController::SizeLevel_Two() {
     engine::Vec3 road = greenPlane->LocalScale();
     road.x = kLevelThreeRoad;
     greenPlane->SetLocalScale(road);
+    GrowTo(3);
+}
+
+void PlayerController::GrowTo(int level) {
+    const bool giant = level == 3;
+    const Growth& growth = giant ? kLevelThree : kLevelTwo;
     PlaceWalls();
     if (!isEnd) {
-        if (FollowCam* camera = Camera()) camera->SwapCamera(kLevelThreeCamera);
+        if (FollowCam* camera = Camera()) camera->SwapCamera(growth.camera);
     }
     effectPos->SetActive(true);
-    if (!isEnd) lean->dragDirection = kLevelThreeDrag;
+    if (!isEnd) lean->dragDirection = growth.drag;
 
     engine::Time::SetScale(kSlowMotion);
-    Render().shadowDistance = kLevelThreeShadows;
-    if (LevelManager* levels = Levels()) levels->SetRoadOffset(kLevelThreeRoadTiling);
+    Render().shadowDistance = growth.shadowDistance;
+    if (LevelManager* levels = Levels()) levels->SetRoadOffset(growth.roadTiling);
 
-    engine::Tweens::Scale(Object(), kLevelThreeScale, kGrowthSeconds)
+    engine::Tweens::Scale(Object(), growth.scale, kGrowthSeconds)
         .SetEase(engine::Ease::OutQuad)
         .SetTarget(*this)
-        .OnComplete([this] {
-            antAni->speed = kLevelThreeAnimSpeed;
+        .OnComplete([this, animSpeed = growth.animSpeed, giant] {
+            antAni->speed = animSpeed;
             engine::Time::SetScale(1);
             foodCnt = 0;
             if (BabyReset* brood = Brood()) brood->OnOffBaby(true);
+            if (!giant) return;
             if (EventManager* events = Events()) events->OnEventGiantLevel();
             if (UIManager* ui = Ui()) ui->OnOffBabyUI(false);
         });

@@ -15,17 +15,17 @@ constexpr const char* kStatueNumKey = "StatueNum";
 
 void BGManager::OnCreate() {
     if (!KnownType()) {
-        log_.Error(Who() + ": myType is " + std::to_string(static_cast<int>(myType)) +
-                   "; expected 0 (Back) or 1 (Gold), so its buildings are never switched");
+        report_.Error("myType is " + std::to_string(static_cast<int>(myType)) +
+                      "; expected 0 (Back) or 1 (Gold), so its buildings are never switched");
     }
 }
 
 void BGManager::OnFirstFrame() {
-    if (EventManager* hub = EventManager::instance.Get()) {
+    if (EventManager* hub =
+            report_.Need(EventManager::instance,
+                         "no EventManager instance is registered, so the buildings are not "
+                         "switched at the next stage")) {
         hub->nextStage.Add(this, &BGManager::OnOffStageBuilding);
-    } else {
-        log_.Error(Who() + ": no EventManager instance is registered, so the buildings are not "
-                           "switched at the next stage");
     }
     OnOffStageBuilding();
 }
@@ -43,9 +43,9 @@ void BGManager::OnOffStageBuilding() {
     for (int i = 0; i < store.GetInt(kStatueNumKey, 0); ++i) {
         engine::SceneObject* building = Object().Child(i);
         if (!building) {
-            log_.Warning(Who() + ": stored \"StatueNum\" " +
-                         std::to_string(store.GetInt(kStatueNumKey, 0)) + " is more than its " +
-                         std::to_string(Object().ChildCount()) + " buildings; switching those");
+            report_.Warning("stored \"StatueNum\" " +
+                            std::to_string(store.GetInt(kStatueNumKey, 0)) + " is more than its " +
+                            std::to_string(Object().ChildCount()) + " buildings; switching those");
             return;
         }
         building->SetActive(active);

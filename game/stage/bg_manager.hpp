@@ -4,7 +4,7 @@
 // hides as many placeholders. Evaluated before the first frame and at every next stage.
 
 #include "engine/core/behaviour.hpp"
-#include "game/stage/stage_support.hpp"
+#include "engine/core/report_once.hpp"
 
 class BGManager : public engine::Behaviour {
   public:
@@ -20,7 +20,6 @@ class BGManager : public engine::Behaviour {
 
   private:
     bool KnownType() const { return myType == Type::Back || myType == Type::Gold; }
-    std::string Who() const { return stage::Who("BGManager", *this); }
 
-    stage::LogOnce log_;
+    engine::ReportOnce report_{*this};
 };

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.hpp"
-#include "game/stage/stage_support.hpp"
+#include "engine/core/report_once.hpp"
 
 class BGPositionSetter : public engine::Behaviour {
   public:
@@ -21,7 +21,5 @@ class BGPositionSetter : public engine::Behaviour {
     void OnFirstFrame() override;
 
   private:
-    std::string Who() const { return stage::Who("BGPositionSetter", *this); }
-
-    stage::LogOnce log_;
+    engine::ReportOnce report_{*this};
 };

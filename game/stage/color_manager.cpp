@@ -8,6 +8,7 @@
 #include "engine/render/material_library.hpp"
 #include "engine/render/render_settings.hpp"
 #include "game/stage/event_manager.hpp"
+#include "game/stage/stage_layouts.hpp"
 
 namespace {
 
@@ -23,8 +24,8 @@ void ColorManager::OnCreate() {
     auto require = [this](const char* field, size_t count, const char* what) {
         if (count >= static_cast<size_t>(kThemeCount)) return;
         themesComplete_ = false;
-        log_.Error(Who() + ": " + field + " has " + std::to_string(count) + " " + what +
-                   "; needs one per theme, " + std::to_string(kThemeCount));
+        report_.Error(std::string(field) + " has " + std::to_string(count) + " " + what +
+                      "; needs one per theme, " + std::to_string(kThemeCount));
     };
     require("main", main.size(), "colours");
     require("main_Emission", main_Emission.size(), "colours");
@@ -36,27 +37,27 @@ void ColorManager::OnCreate() {
     require("skyMats", skyMats.size(), "sky materials");
     if (mats.size() != kMaterialCount) {
         themesComplete_ = false;
-        log_.Error(Who() + ": mats has " + std::to_string(mats.size()) +
-                   " materials; needs exactly 3 (main, plane, side)");
+        report_.Error("mats has " + std::to_string(mats.size()) +
+                      " materials; needs exactly 3 (main, plane, side)");
     }
     for (size_t i = 0; i < mats.size(); ++i) {
         if (!mats[i].empty()) continue;
         themesComplete_ = false;
-        log_.Error(Who() + ": mats[" + std::to_string(i) + "] names no material");
+        report_.Error("mats[" + std::to_string(i) + "] names no material");
     }
     if (!mainCam) {
-        log_.Error(Who() + ": mainCam is not set, so the camera background keeps its colour");
+        report_.Error("mainCam is not set, so the camera background keeps its colour");
     }
 }
 
 void ColorManager::OnFirstFrame() {
     SetBGColor();
-    if (EventManager* hub = EventManager::instance.Get()) {
+    if (EventManager* hub =
+            report_.Need(EventManager::instance,
+                         "no EventManager instance is registered, so the theme never "
+                         "changes")) {
         // Not on a retry: the stage keeps its theme.
         hub->nextStage.Add(this, &ColorManager::SetBGColor);
-    } else {
-        log_.Error(Who() + ": no EventManager instance is registered, so the theme never "
-                           "changes");
     }
 }
 
@@ -64,7 +65,7 @@ void ColorManager::SetBGColor() {
     do {
         randomNum = engine::SharedRandom().Range(0, kThemeCount);
     } while (randomNum == lastNum);
-    const std::optional<int> level = stage::CurrentLayout(log_, Who());
+    const std::optional<int> level = stage::CurrentLayout(report_);
     if (level && *level < kFixedThemeLayouts) randomNum = *level;
     Apply(randomNum);
     lastNum = randomNum;
@@ -78,7 +79,7 @@ void ColorManager::Apply(int theme) {
     const std::pair<engine::Rgba8, engine::Rgba8> colours[kMaterialCount] = {
         {main[k], main_Emission[k]}, {plane[k], plane_Emission[k]}, {side[k], side_Emission[k]}};
     for (size_t i = 0; i < kMaterialCount; ++i) {
-        engine::Material& material = library.Get(mats[i], Who());
+        engine::Material& material = library.Get(mats[i], report_.Who());
         material.color = colours[i].first.ToFloat();
         material.SetColor(kEmissionColor, colours[i].second.ToFloat());
     }

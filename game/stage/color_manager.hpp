@@ -7,10 +7,10 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/math/types.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/material.hpp"
-#include "game/stage/stage_support.hpp"
 
 class ColorManager : public engine::Behaviour {
   public:
@@ -37,10 +37,9 @@ class ColorManager : public engine::Behaviour {
 
   private:
     void Apply(int theme);
-    std::string Who() const { return stage::Who("ColorManager", *this); }
 
     // Every table has an entry per theme and there are the three materials (checked at
     // creation); otherwise no theme is applied.
     bool themesComplete_ = false;
-    stage::LogOnce log_;
+    engine::ReportOnce report_{*this};
 };

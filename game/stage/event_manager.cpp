@@ -24,8 +24,9 @@ void EventManager::OnCreate() {
 void EventManager::OnFirstFrame() {
     tuto = TutorialManager::instance;
     if (!tuto) {
-        log_.Error(Who() + ": no TutorialManager instance is registered, so resets do not bring "
-                           "the title screen back");
+        report_.Error(
+            "no TutorialManager instance is registered, so resets do not bring "
+            "the title screen back");
     }
     Render().fog = true;
 }

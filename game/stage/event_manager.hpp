@@ -5,8 +5,8 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/core/signal.hpp"
-#include "game/stage/stage_support.hpp"
 
 class TutorialManager;
 
@@ -44,7 +44,6 @@ class EventManager : public engine::Behaviour {
     engine::Routine ResetDelay();
     // NextStage and ResetStage differ only in the signal they raise.
     void GuardedReset(engine::Signal& signal);
-    std::string Who() const { return stage::Who("EventManager", *this); }
 
-    stage::LogOnce log_;
+    engine::ReportOnce report_{*this};
 };

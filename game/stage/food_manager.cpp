@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/scene_object.hpp"
 #include "game/stage/event_manager.hpp"
+#include "game/stage/stage_layouts.hpp"
 
 namespace {
 
@@ -21,32 +23,27 @@ void SetAll(const std::vector<engine::SceneObject*>& items, bool active) {
 void FoodManager::OnCreate() {
     if (!instance) instance = this;
     const engine::SceneObject& container = Object();
-    if (container.ChildCount() < kLayoutCount) {
-        log_.Error(Who() + ": has " + std::to_string(container.ChildCount()) +
-                   " food layouts; needs one per layout index, " + std::to_string(kLayoutCount));
-    }
+    stage::RequireLayouts(container, kLayoutCount, "food", report_);
     for (int i = 0; i < kLayoutCount && i < container.ChildCount(); ++i) {
         const engine::SceneObject& layout = *container.Child(i);
         if (layout.ChildCount() < kGroupCount) {
-            log_.Error(Who() + ": food layout " + std::to_string(i) + " (" + layout.Path() +
-                       ") has " + std::to_string(layout.ChildCount()) +
-                       " groups; needs 3 (shown from the start, shown at the first growth, "
-                       "hidden at the end line)");
+            report_.Error("food layout " + std::to_string(i) + " (" + layout.Path() + ") has " +
+                          std::to_string(layout.ChildCount()) +
+                          " groups; needs 3 (shown from the start, shown at the first growth, "
+                          "hidden at the end line)");
         }
     }
 }
 
 void FoodManager::OnFirstFrame() {
-    if (EventManager* hub = EventManager::instance.Get()) {
+    if (EventManager* hub =
+            report_.Need(EventManager::instance,
+                         "no EventManager instance is registered, so food layouts are "
+                         "never restored or switched")) {
         hub->resetStage.Add(this, &FoodManager::ResetFood);
         hub->nextStage.Add(this, &FoodManager::NextFood);
-    } else {
-        log_.Error(Who() + ": no EventManager instance is registered, so food layouts are "
-                           "never restored or switched");
     }
-    const std::optional<int> level = stage::CurrentLayout(log_, Who());
-    if (!level) return;
-    if (engine::SceneObject* layout = Object().Child(*level)) layout->SetActive(true);
+    stage::ShowCurrentLayout(Object(), report_);
 }
 
 void FoodManager::Restore(engine::SceneObject& layout) {
@@ -79,21 +76,9 @@ void FoodManager::ResetFood() {
 
 void FoodManager::NextFood() {
     ResetFood();
-    const std::optional<int> level = stage::CurrentLayout(log_, Who());
-    if (!level) return;
-    // The counters already hold the new stage: the layout just played is the one before
-    // (at the wrap that is layout 8, already off).
-    if (engine::SceneObject* left = Object().Child(*level - 1)) left->SetActive(false);
-    if (engine::SceneObject* next = Object().Child(*level)) next->SetActive(true);
+    stage::MoveToCurrentLayout(Object(), report_);
 }
 
 void FoodManager::ResetStageOff(int offStage) {
-    engine::SceneObject* layout = Object().Child(offStage);
-    if (!layout) {
-        log_.Warning(Who() + ": has no food layout " + std::to_string(offStage) +
-                     " to switch off");
-        return;
-    }
-    Restore(*layout);
-    layout->SetActive(false);
+    stage::SwitchOffLayout(Object(), offStage, "food", report_, &FoodManager::Restore);
 }

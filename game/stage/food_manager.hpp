@@ -6,7 +6,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
-#include "game/stage/stage_support.hpp"
+#include "engine/core/report_once.hpp"
 
 class FoodManager : public engine::Behaviour {
   public:
@@ -26,8 +26,7 @@ class FoodManager : public engine::Behaviour {
     void ResetFood();
     void NextFood();
     // Puts one layout back to its start-of-stage state (it stays active or inactive).
-    void Restore(engine::SceneObject& layout);
-    std::string Who() const { return stage::Who("FoodManager", *this); }
+    static void Restore(engine::SceneObject& layout);
 
-    stage::LogOnce log_;
+    engine::ReportOnce report_{*this};
 };

@@ -4,9 +4,9 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_renderer.hpp"
-#include "game/stage/stage_support.hpp"
 
 class LevelManager : public engine::Behaviour {
   public:
@@ -28,9 +28,7 @@ class LevelManager : public engine::Behaviour {
     void OnFirstFrame() override;
 
   private:
-    std::string Who() const { return stage::Who("LevelManager", *this); }
-
     // `roadMat` as a checked reference: it reads empty once the renderer drops its instance.
     engine::Ref<engine::Material> roadMatRef_;
-    stage::LogOnce log_;
+    engine::ReportOnce report_{*this};
 };

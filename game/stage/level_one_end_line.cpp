@@ -14,19 +14,17 @@ constexpr float kDropSeconds = 0.5f;
 void LevelOneEndLine::OnCreate() {
     myChild = Object().Child(0);
     if (!myChild) {
-        log_.Error(Who() + ": has no child 0, the marker that drops into place");
+        report_.Error("has no child 0, the marker that drops into place");
         return;
     }
     startPos = myChild->LocalPosition();
 }
 
 void LevelOneEndLine::OnFirstFrame() {
-    EventManager* hub = EventManager::instance.Get();
-    if (!hub) {
-        log_.Error(Who() + ": no EventManager instance is registered, so the marker is never "
-                           "hidden again");
-        return;
-    }
+    EventManager* hub =
+        report_.Need(EventManager::instance,
+                     "no EventManager instance is registered, so the marker is never hidden again");
+    if (!hub) return;
     // After a clear as well as after a retry: the next stage starts with the marker hidden.
     hub->resetStage.Add(this, &LevelOneEndLine::ResetEndLine);
     hub->nextStage.Add(this, &LevelOneEndLine::ResetEndLine);

@@ -3,9 +3,9 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/math/types.hpp"
 #include "engine/tween/tween.hpp"
-#include "game/stage/stage_support.hpp"
 
 class LevelOneEndLine : public engine::Behaviour {
   public:
@@ -20,9 +20,7 @@ class LevelOneEndLine : public engine::Behaviour {
     void OnTriggerEnter(engine::Collider& other) override;
 
   private:
-    std::string Who() const { return stage::Who("LevelOneEndLine", *this); }
-
     // The drop in progress, stopped by a reset so that it cannot move the hidden marker.
     engine::Tween drop_;
-    stage::LogOnce log_;
+    engine::ReportOnce report_{*this};
 };

@@ -1,30 +1,25 @@
 #include "game/stage/obstacle_manager.hpp"
 
-#include <string>
 #include <vector>
 
+#include "engine/core/scene_object.hpp"
 #include "game/stage/event_manager.hpp"
+#include "game/stage/stage_layouts.hpp"
 
 void ObstacleManager::OnCreate() {
     if (!instance) instance = this;
-    if (Object().ChildCount() < kLayoutCount) {
-        log_.Error(Who() + ": has " + std::to_string(Object().ChildCount()) +
-                   " obstacle layouts; needs one per layout index, " +
-                   std::to_string(kLayoutCount));
-    }
+    stage::RequireLayouts(Object(), kLayoutCount, "obstacle", report_);
 }
 
 void ObstacleManager::OnFirstFrame() {
-    if (EventManager* hub = EventManager::instance.Get()) {
+    if (EventManager* hub =
+            report_.Need(EventManager::instance,
+                         "no EventManager instance is registered, so obstacle layouts are "
+                         "never restored or switched")) {
         hub->resetStage.Add(this, &ObstacleManager::ResetObstacle);
         hub->nextStage.Add(this, &ObstacleManager::NextObstacle);
-    } else {
-        log_.Error(Who() + ": no EventManager instance is registered, so obstacle layouts are "
-                           "never restored or switched");
     }
-    const std::optional<int> level = stage::CurrentLayout(log_, Who());
-    if (!level) return;
-    if (engine::SceneObject* layout = Object().Child(*level)) layout->SetActive(true);
+    stage::ShowCurrentLayout(Object(), report_);
 }
 
 void ObstacleManager::Restore(engine::SceneObject& layout) {
@@ -45,19 +40,9 @@ void ObstacleManager::ResetObstacle() {
 
 void ObstacleManager::NextObstacle() {
     ResetObstacle();
-    const std::optional<int> level = stage::CurrentLayout(log_, Who());
-    if (!level) return;
-    if (engine::SceneObject* left = Object().Child(*level - 1)) left->SetActive(false);
-    if (engine::SceneObject* next = Object().Child(*level)) next->SetActive(true);
+    stage::MoveToCurrentLayout(Object(), report_);
 }
 
 void ObstacleManager::ResetStageOff(int offStage) {
-    engine::SceneObject* layout = Object().Child(offStage);
-    if (!layout) {
-        log_.Warning(Who() + ": has no obstacle layout " + std::to_string(offStage) +
-                     " to switch off");
-        return;
-    }
-    Restore(*layout);
-    layout->SetActive(false);
+    stage::SwitchOffLayout(Object(), offStage, "obstacle", report_, &ObstacleManager::Restore);
 }

@@ -5,7 +5,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
-#include "game/stage/stage_support.hpp"
+#include "engine/core/report_once.hpp"
 
 class ObstacleManager : public engine::Behaviour {
   public:
@@ -24,7 +24,6 @@ class ObstacleManager : public engine::Behaviour {
     void NextObstacle();
     // Every obstacle of the layout goes through its disabled and enabled moments.
     static void Restore(engine::SceneObject& layout);
-    std::string Who() const { return stage::Who("ObstacleManager", *this); }
 
-    stage::LogOnce log_;
+    engine::ReportOnce report_{*this};
 };

@@ -21,8 +21,7 @@ void RemoteSetter::OnFirstFrame() {
     timeTest = ReadTime();
     auto* remote = engine::Engine::Current().FindService<engine::RemoteSettings>();
     if (!remote) {
-        engine::Log::Warning("RemoteSetter on " + Object().Path() +
-                             ": no remote settings service is installed, so \"Time\" stays false");
+        report_.Warning("no remote settings service is installed, so \"Time\" stays false");
         return;
     }
     remote->onFetchCompleted.Add(this, &RemoteSetter::OnFetchCompleted);
@@ -31,6 +30,5 @@ void RemoteSetter::OnFirstFrame() {
 void RemoteSetter::OnFetchCompleted(bool /*success*/) {
     // A failed fetch leaves the service with its last values, or none: read either way.
     timeTest = ReadTime();
-    engine::Log::Info(std::string("RemoteSetter: \"Time\" is ") +
-                      (timeTest ? "true" : "false"));
+    engine::Log::Info(std::string("RemoteSetter: \"Time\" is ") + (timeTest ? "true" : "false"));
 }

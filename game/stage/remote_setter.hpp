@@ -3,6 +3,7 @@
 // completed fetch of the remote-settings service.
 
 #include "engine/core/behaviour.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/core/statics.hpp"
 
 class RemoteSetter : public engine::Behaviour {
@@ -16,4 +17,6 @@ class RemoteSetter : public engine::Behaviour {
     void OnFetchCompleted(bool success);
     // The remote value of "Time", false without a service or a value.
     static bool ReadTime();
+
+    engine::ReportOnce report_{*this};
 };

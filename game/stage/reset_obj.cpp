@@ -1,5 +1,6 @@
 #include "game/stage/reset_obj.hpp"
 
+#include "engine/core/scene_object.hpp"
 #include "engine/physics/collider.hpp"
 #include "game/followers/death_ant_spawner.hpp"
 
@@ -20,11 +21,10 @@ void ResetObj::OnEnable() {
 
 void ResetObj::OnTriggerEnter(engine::Collider& other) {
     if (!other.Object().CompareTag(kObstacleTag)) return;
-    if (DeathAntSpawner* spawner = DeathAntSpawner::instance.Get()) {
+    if (DeathAntSpawner* spawner =
+            report_.Need(DeathAntSpawner::instance,
+                         "no DeathAntSpawner instance is registered, so no dead ant is shown")) {
         spawner->FoodSpawnAnt(&Object());
-    } else {
-        log_.Error(stage::Who("ResetObj", *this) +
-                   ": no DeathAntSpawner instance is registered, so no dead ant is shown");
     }
     Object().SetActive(false);
 }

@@ -3,8 +3,8 @@
 // out (a dead ant shown, the object hidden) when an obstacle touches it.
 
 #include "engine/core/behaviour.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/math/types.hpp"
-#include "game/stage/stage_support.hpp"
 
 class ResetObj : public engine::Behaviour {
   public:
@@ -16,5 +16,5 @@ class ResetObj : public engine::Behaviour {
     void OnTriggerEnter(engine::Collider& other) override;
 
   private:
-    stage::LogOnce log_;
+    engine::ReportOnce report_{*this};
 };

@@ -25,16 +25,6 @@ using ReviewAnswer = std::shared_ptr<std::optional<int>>;
 
 }  // namespace
 
-namespace stage {
-
-std::optional<int> CurrentLayout(LogOnce& log, const std::string& who) {
-    if (StageManager* stage = StageManager::instance.Get()) return stage->GetStageLevel();
-    log.Error(who + ": no StageManager instance is registered, so the current layout is unknown");
-    return std::nullopt;
-}
-
-}  // namespace stage
-
 void StageManager::OnCreate() {
     if (!instance) instance = this;
     LoadCounters();
@@ -47,16 +37,16 @@ void StageManager::LoadCounters() {
     if (storedLevel < 0 || storedLevel > kLastLayout) {
         // Above the last layout is where the wrap would have taken it: back to layout 9.
         stageLevel = storedLevel < 0 ? 0 : kWrapLayout;
-        engine::Log::Warning(Who() + ": stored \"StageLevel\" " + std::to_string(storedLevel) +
-                             " is outside 0 to " + std::to_string(kLastLayout) + "; using " +
-                             std::to_string(stageLevel));
+        report_.Warning("stored \"StageLevel\" " + std::to_string(storedLevel) +
+                        " is outside 0 to " + std::to_string(kLastLayout) + "; using " +
+                        std::to_string(stageLevel));
     }
     const int storedNumber = store.GetInt(kFBStageLevelKey, 1);
     fbStageLevel = storedNumber;
     if (storedNumber < 1) {
         fbStageLevel = 1;
-        engine::Log::Warning(Who() + ": stored \"FBStageLevel\" " + std::to_string(storedNumber) +
-                             " is below 1; using 1");
+        report_.Warning("stored \"FBStageLevel\" " + std::to_string(storedNumber) +
+                        " is below 1; using 1");
     }
 }
 
@@ -64,10 +54,10 @@ void StageManager::OnFirstFrame() {
     // Every launch from layout 6 on moves the pending reminder; nothing writes "PushCheck".
     if (stageLevel < kReminderLayout) return;
     if (engine::Settings::Store().GetInt(kPushCheckKey, 0) != 0) return;
-    if (PushManager* push = PushManager::instance.Get()) {
+    if (PushManager* push =
+            report_.Need(PushManager::instance,
+                         "no PushManager instance is registered, so no reminder is requested")) {
         push->RequestAutho();
-    } else {
-        log_.Error(Who() + ": no PushManager instance is registered, so no reminder is requested");
     }
 }
 
@@ -86,17 +76,17 @@ void StageManager::OverLevelReset() {
     // The stage just cleared used the last layout: leave it complete and switched off for
     // its next turn, then continue at the wrap layout.
     const int played = stageLevel - 1;
-    if (FoodManager* food = FoodManager::instance.Get()) {
+    if (FoodManager* food =
+            report_.Need(FoodManager::instance,
+                         "no FoodManager instance is registered, so food layout " +
+                             std::to_string(played) + " is not switched off at the wrap")) {
         food->ResetStageOff(played);
-    } else {
-        log_.Error(Who() + ": no FoodManager instance is registered, so food layout " +
-                   std::to_string(played) + " is not switched off at the wrap");
     }
-    if (ObstacleManager* obstacles = ObstacleManager::instance.Get()) {
+    if (ObstacleManager* obstacles =
+            report_.Need(ObstacleManager::instance,
+                         "no ObstacleManager instance is registered, so obstacle layout " +
+                             std::to_string(played) + " is not switched off at the wrap")) {
         obstacles->ResetStageOff(played);
-    } else {
-        log_.Error(Who() + ": no ObstacleManager instance is registered, so obstacle layout " +
-                   std::to_string(played) + " is not switched off at the wrap");
     }
     stageLevel = kWrapLayout;
 }
@@ -114,7 +104,7 @@ void StageManager::StoreReview() {
 engine::Routine StageManager::requireRate() {
     auto* review = engine::Engine::Current().FindService<engine::StoreReview>();
     if (!review) {
-        log_.Error(Who() + ": no store review service is installed, so no review is requested");
+        report_.Error("no store review service is installed, so no review is requested");
         co_return;
     }
     ReviewAnswer request = std::make_shared<std::optional<int>>();

@@ -7,7 +7,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
-#include "game/stage/stage_support.hpp"
+#include "engine/core/report_once.hpp"
 
 class StageManager : public engine::Behaviour {
   public:
@@ -36,9 +36,8 @@ class StageManager : public engine::Behaviour {
     engine::Routine requireRate();
     // Out-of-range stored counters are taken to the nearest valid value, with a warning.
     void LoadCounters();
-    std::string Who() const { return stage::Who("StageManager", *this); }
 
     int stageLevel = 0;
     int fbStageLevel = 1;
-    stage::LogOnce log_;
+    engine::ReportOnce report_{*this};
 };

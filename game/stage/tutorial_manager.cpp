@@ -16,10 +16,10 @@
 void TutorialManager::OnCreate() {
     // The newest title screen wins: a reloaded game scene brings its own.
     instance = this;
-    if (!tutorialImgae) log_.Error(Who() + ": tutorialImgae is not set");
-    if (!plyaer) log_.Error(Who() + ": plyaer is not set, so no run can start");
+    if (!tutorialImgae) report_.Error("tutorialImgae is not set");
+    if (!plyaer) report_.Error("plyaer is not set, so no run can start");
     for (size_t i = 0; i < titleUI.size(); ++i) {
-        if (!titleUI[i]) log_.Error(Who() + ": titleUI[" + std::to_string(i) + "] is not set");
+        if (!titleUI[i]) report_.Error("titleUI[" + std::to_string(i) + "] is not set");
     }
 }
 
@@ -28,13 +28,10 @@ void TutorialManager::OnFirstFrame() {
 }
 
 bool TutorialManager::InterstitialReady() {
-    AdsManager* ads = AdsManager::instance.Get();
-    if (!ads) {
-        log_.Error(Who() + ": no AdsManager instance is registered, so no fever button is "
-                           "offered");
-        return false;
-    }
-    return ads->IsInterstitialReady();
+    AdsManager* ads =
+        report_.Need(AdsManager::instance,
+                     "no AdsManager instance is registered, so no fever button is offered");
+    return ads && ads->IsInterstitialReady();
 }
 
 engine::Routine TutorialManager::CheckAdReady() {
@@ -63,16 +60,14 @@ void TutorialManager::OnFrame() {
 }
 
 void TutorialManager::StartRun() {
-    StageManager* stage = StageManager::instance.Get();
-    EventsManager* events = EventsManager::instance.Get();
-    if (!stage) {
-        log_.Error(Who() + ": no StageManager instance is registered, so the attempt is not "
-                           "logged");
-    } else if (!events) {
-        log_.Error(Who() + ": no EventsManager instance is registered, so the attempt is not "
-                           "logged");
-    } else {
-        events->TryStage(stage->GetFBStageLevel());
+    if (StageManager* stage =
+            report_.Need(StageManager::instance,
+                         "no StageManager instance is registered, so the attempt is not logged")) {
+        if (EventsManager* events = report_.Need(
+                EventsManager::instance,
+                "no EventsManager instance is registered, so the attempt is not logged")) {
+            events->TryStage(stage->GetFBStageLevel());
+        }
     }
 
     ShowTitle(false);
@@ -82,25 +77,25 @@ void TutorialManager::StartRun() {
         player->StartAnimation();
     }
 
-    if (UIManager* ui = UIManager::instance.Get()) {
+    if (UIManager* ui =
+            report_.Need(UIManager::instance,
+                         "no UIManager instance is registered, so the follower gauge and "
+                         "the fever button are not shown")) {
         ui->OnOffBabyUI(true);
         if (isReady) ui->OnFeverBtn();
-    } else {
-        log_.Error(Who() + ": no UIManager instance is registered, so the follower gauge and "
-                           "the fever button are not shown");
     }
 
-    if (FollowCam* cam = FollowCam::instance.Get()) {
+    if (FollowCam* cam =
+            report_.Need(FollowCam::instance,
+                         "no FollowCam instance is registered, so the camera does not move")) {
         cam->StartCamAction();
-    } else {
-        log_.Error(Who() + ": no FollowCam instance is registered, so the camera does not move");
     }
 
-    if (EventManager* hub = EventManager::instance.Get()) {
+    if (EventManager* hub =
+            report_.Need(EventManager::instance,
+                         "no EventManager instance is registered, so startMove is not "
+                         "raised")) {
         hub->OnStartMove();
-    } else {
-        log_.Error(Who() + ": no EventManager instance is registered, so startMove is not "
-                           "raised");
     }
 
     // Further touches wait until the event hub enables the title screen again.

@@ -7,7 +7,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
-#include "game/stage/stage_support.hpp"
+#include "engine/core/report_once.hpp"
 
 class PlayerController;
 
@@ -19,8 +19,8 @@ class TutorialManager : public engine::Behaviour {
     // Set at creation, replacing any earlier one.
     static inline engine::Ref<TutorialManager> instance;
 
-    engine::Ref<engine::SceneObject> tutorialImgae;       // scene value
-    engine::Ref<PlayerController> plyaer;                 // scene value
+    engine::Ref<engine::SceneObject> tutorialImgae;           // scene value
+    engine::Ref<PlayerController> plyaer;                     // scene value
     std::array<engine::Ref<engine::SceneObject>, 2> titleUI;  // scene values
     // An interstitial was found ready during the start-up checks; stays set for the run of
     // the application.
@@ -38,7 +38,6 @@ class TutorialManager : public engine::Behaviour {
     bool InterstitialReady();
     void StartRun();
     void ShowTitle(bool shown);
-    std::string Who() const { return stage::Who("TutorialManager", *this); }
 
-    stage::LogOnce log_;
+    engine::ReportOnce report_{*this};
 };

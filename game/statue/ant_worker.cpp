@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/core/engine.hpp"
-#include "engine/log/log.hpp"
 #include "game/statue/stone_size.hpp"
 
 namespace {
@@ -14,7 +13,7 @@ constexpr int kStoneCount = 2;
 
 void AntWorker::CleanRoad(engine::SceneObject* rock) {
     if (!rock) {
-        engine::Log::Error("AntWorker on " + Object().Path() + ": CleanRoad without a rock piece");
+        report_.Error("CleanRoad without a rock piece");
         return;
     }
     // The worker keeps its own height: it walks level to the point below or above the piece.
@@ -36,9 +35,8 @@ void AntWorker::PickUp(engine::SceneObject* rock) {
             if (stone) {
                 stone->SetActive(true);
             } else {
-                engine::Log::Warning("AntWorker on " + Object().Path() + ": no stone " +
-                                     std::to_string(size->myNum) + " under myRock for " +
-                                     rock->Path());
+                report_.Warning("no stone " + std::to_string(size->myNum) + " under myRock for " +
+                                rock->Path());
             }
         }
     }

@@ -3,6 +3,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/tween/tween.hpp"
 
 class AntWorker : public engine::Behaviour {
@@ -25,4 +26,6 @@ class AntWorker : public engine::Behaviour {
     // At the piece: takes it and walks off the road on the side it stands on.
     void PickUp(engine::SceneObject* rock);
     void HideStones();
+
+    engine::ReportOnce report_{*this};
 };

@@ -4,18 +4,14 @@
 #include <string>
 
 #include "engine/core/engine.hpp"
-#include "engine/log/log.hpp"
 #include "engine/settings/settings.hpp"
 #include "engine/tween/tween.hpp"
-#include "game/actors/reach.hpp"
 #include "game/stage/event_manager.hpp"
 #include "game/stage/stage_manager.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "publisher/analytics/events_manager.hpp"
 
 namespace {
-
-constexpr const char* kType = "StatueManager";
 
 constexpr const char* kStatueNumKey = "StatueNum";
 constexpr const char* kBrickNumKey = "BrickNum";
@@ -49,38 +45,34 @@ void StatueManager::OnCreate() {
     usable_ = CheckLayout();
 }
 
-bool StatueManager::CheckLayout() const {
+bool StatueManager::CheckLayout() {
     bool usable = true;
     const int statues = StatueCount();
     if (statues < 2) {
-        LayoutError(*this, kType,
-                    "needs at least 2 statues followed by the completion effect as its "
-                    "children; it has " +
-                        std::to_string(Object().ChildCount()) +
-                        " children. No statue will be built");
+        report_.Error(
+            "needs at least 2 statues followed by the completion effect as its children; it "
+            "has " +
+            std::to_string(Object().ChildCount()) + " children. No statue will be built");
         usable = false;
     }
     for (int i = 0; i < statues; ++i) {
         if (Statue(i)->ChildCount() == 0) {
-            LayoutError(*this, kType,
-                        "statue " + std::to_string(i) + " (" + Statue(i)->Path() +
-                            ") has no bricks. No statue will be built");
+            report_.Error("statue " + std::to_string(i) + " (" + Statue(i)->Path() +
+                          ") has no bricks. No statue will be built");
             usable = false;
         }
     }
     for (size_t i = 0; i < kingTemp.size(); ++i) {
         if (!kingTemp[i]) {
-            LayoutError(*this, kType,
-                        "kingTemp[" + std::to_string(i) + "] is not set; all " +
-                            std::to_string(kKingBricks) + " king bricks are needed");
+            report_.Error("kingTemp[" + std::to_string(i) + "] is not set; all " +
+                          std::to_string(kKingBricks) + " king bricks are needed");
             continue;
         }
         for (size_t j = 0; j < i; ++j) {
             if (kingTemp[j] == kingTemp[i]) {
-                LayoutError(*this, kType,
-                            "kingTemp[" + std::to_string(i) + "] repeats kingTemp[" +
-                                std::to_string(j) + "] (" + kingTemp[i]->Path() +
-                                "); the 24 king bricks must be different bricks");
+                report_.Error("kingTemp[" + std::to_string(i) + "] repeats kingTemp[" +
+                              std::to_string(j) + "] (" + kingTemp[i]->Path() +
+                              "); the 24 king bricks must be different bricks");
                 break;
             }
         }
@@ -89,8 +81,9 @@ bool StatueManager::CheckLayout() const {
 }
 
 void StatueManager::OnFirstFrame() {
-    if (EventManager* hub = Reach(EventManager::instance, reportedNoHub_, *this, kType,
-                                  "EventManager", "the statue is not shown again at a reset")) {
+    if (EventManager* hub =
+            report_.Need(EventManager::instance,
+                         "no EventManager instance; the statue is not shown again at a reset")) {
         hub->resetStage.Add(this, &StatueManager::ResetStatue);
         hub->nextStage.Add(this, &StatueManager::ResetStatue);
     }
@@ -110,10 +103,9 @@ void StatueManager::ClampStatueNum() {
     const int last = StatueCount() - 1;
     if (statueNum >= 0 && statueNum <= last) return;
     const int clamped = std::clamp(statueNum, 0, last);
-    engine::Log::Warning(std::string(kType) + " on " + Object().Path() + ": stored \"" +
-                         kStatueNumKey + "\" " + std::to_string(statueNum) +
-                         " is not a statue (0 to " + std::to_string(last) + "); using " +
-                         std::to_string(clamped));
+    report_.Warning(std::string("stored \"") + kStatueNumKey + "\" " + std::to_string(statueNum) +
+                    " is not a statue (0 to " + std::to_string(last) + "); using " +
+                    std::to_string(clamped));
     statueNum = clamped;
 }
 
@@ -121,10 +113,9 @@ void StatueManager::ClampBrickNum() {
     const int bricks = Statue(statueNum)->ChildCount();
     if (brickNum >= 0 && brickNum <= bricks) return;
     const int clamped = std::clamp(brickNum, 0, bricks);
-    engine::Log::Warning(std::string(kType) + " on " + Object().Path() + ": stored \"" +
-                         kBrickNumKey + "\" " + std::to_string(brickNum) + " is outside the " +
-                         std::to_string(bricks) + " bricks of statue " + std::to_string(statueNum) +
-                         "; using " + std::to_string(clamped));
+    report_.Warning(std::string("stored \"") + kBrickNumKey + "\" " + std::to_string(brickNum) +
+                    " is outside the " + std::to_string(bricks) + " bricks of statue " +
+                    std::to_string(statueNum) + "; using " + std::to_string(clamped));
     brickNum = clamped;
 }
 
@@ -168,8 +159,7 @@ engine::SceneObject* StatueManager::BrickOrder() {
         }
         brickNum = 0;
     }
-    engine::Log::Error(std::string(kType) + " on " + Object().Path() +
-                       ": every brick of every statue is built; no brick for this gold");
+    report_.Error("every brick of every statue is built; no brick for this gold");
     return nullptr;
 }
 
@@ -197,8 +187,8 @@ void StatueManager::ResetStatue() {
 }
 
 void StatueManager::ChangeStatue() {
-    if (UIManager* ui = Reach(UIManager::instance, reportedNoUi_, *this, kType, "UIManager",
-                              "the gold gauge is not reset")) {
+    if (UIManager* ui = report_.Need(UIManager::instance,
+                                     "no UIManager instance; the gold gauge is not reset")) {
         ui->ResetGoldFill();
     }
     if (!usable_) return;
@@ -255,10 +245,11 @@ void StatueManager::Present(int finished, bool isPerfect) {
 }
 
 void StatueManager::SaveStatueOrder() {
-    EventsManager* events = Reach(EventsManager::instance, reportedNoEvents_, *this, kType,
-                                  "EventsManager", "the clear is not reported to analytics");
-    StageManager* stage = Reach(StageManager::instance, reportedNoStage_, *this, kType,
-                                "StageManager", "the clear is not reported to analytics");
+    EventsManager* events =
+        report_.Need(EventsManager::instance,
+                     "no EventsManager instance; the clear is not reported to analytics");
+    StageManager* stage = report_.Need(
+        StageManager::instance, "no StageManager instance; the clear is not reported to analytics");
     if (events && stage) events->ClearStage(stage->GetFBStageLevel());
 
     engine::SettingsStore& store = engine::Settings::Store();

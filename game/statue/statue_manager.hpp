@@ -8,6 +8,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 
 class StatueManager : public engine::Behaviour {
   public:
@@ -41,15 +42,12 @@ class StatueManager : public engine::Behaviour {
     void FirstStatueSet();
     void MoveKingBricksIntoFirstStatue();
     // Logs every problem of the layout; false when the statues cannot be built at all.
-    bool CheckLayout() const;
+    bool CheckLayout();
     // Brings stored progress into range, with a warning for each value that was out of it.
     void ClampStatueNum();
     void ClampBrickNum();
     void Present(int finished, bool isPerfect);
 
     bool usable_ = false;
-    bool reportedNoHub_ = false;
-    bool reportedNoUi_ = false;
-    bool reportedNoEvents_ = false;
-    bool reportedNoStage_ = false;
+    engine::ReportOnce report_{*this};
 };

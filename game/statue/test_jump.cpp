@@ -3,17 +3,14 @@
 #include <string>
 
 #include "engine/core/engine.hpp"
-#include "engine/log/log.hpp"
 #include "engine/sdk/haptics.hpp"
 #include "engine/settings/settings.hpp"
 #include "engine/tween/tween.hpp"
-#include "game/actors/reach.hpp"
 #include "game/ui/audio_manager.hpp"
 #include "game/ui/ui_manager.hpp"
 
 namespace {
 
-constexpr const char* kType = "TestJump";
 constexpr int kJumps = 1;
 
 }  // namespace
@@ -21,17 +18,16 @@ constexpr int kJumps = 1;
 void TestJump::OnFirstFrame() {
     // The HUD's haptics button keeps this flag in step afterwards.
     isHaptic = engine::Settings::Store().GetInt("IsHaptic", 0) == 0;
-    if (!effect) LayoutError(*this, kType, "effect is not set; landings will leave no effect");
+    if (!effect) report_.Error("effect is not set; landings will leave no effect");
 }
 
 void TestJump::StackBrick(engine::SceneObject* target) {
     if (!target) {
-        engine::Log::Error(std::string(kType) + " on " + Object().Path() +
-                           ": StackBrick without a brick; the gold piece stays where it is");
+        report_.Error("StackBrick without a brick; the gold piece stays where it is");
         return;
     }
-    if (AudioManager* audio = Reach(AudioManager::instance, reportedNoAudio_, *this, kType,
-                                    "AudioManager", "gold sounds are not played")) {
+    if (AudioManager* audio = report_.Need(
+            AudioManager::instance, "no AudioManager instance; gold sounds are not played")) {
         audio->PlayGoldMove();
     }
     // The brick takes its place at once and grows to its own size after the landing.
@@ -57,12 +53,12 @@ void TestJump::Land(engine::SceneObject* brick, engine::Vec3 brickScale) {
     if (const engine::SceneObject* templ = effect.Get()) {
         engine::Instantiate(*templ, Object().Position(), templ->Rotation());
     }
-    if (AudioManager* audio = Reach(AudioManager::instance, reportedNoAudio_, *this, kType,
-                                    "AudioManager", "gold sounds are not played")) {
+    if (AudioManager* audio = report_.Need(
+            AudioManager::instance, "no AudioManager instance; gold sounds are not played")) {
         audio->PlayGoldDrop();
     }
-    if (UIManager* ui = Reach(UIManager::instance, reportedNoUi_, *this, kType, "UIManager",
-                              "the gold icon does not pulse")) {
+    if (UIManager* ui = report_.Need(UIManager::instance,
+                                     "no UIManager instance; the gold icon does not pulse")) {
         ui->GoldTween();
     }
     if (brick) {

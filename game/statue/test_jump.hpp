@@ -4,6 +4,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/core/statics.hpp"
 #include "engine/math/types.hpp"
 
@@ -26,6 +27,5 @@ class TestJump : public engine::Behaviour {
     // The landing: feedback, the effect copy and the brick growing to `brickScale`.
     void Land(engine::SceneObject* brick, engine::Vec3 brickScale);
 
-    bool reportedNoAudio_ = false;
-    bool reportedNoUi_ = false;
+    engine::ReportOnce report_{*this};
 };

@@ -5,6 +5,7 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/math/types.hpp"
 
 class AntWorker;
@@ -25,6 +26,5 @@ class WorkerManager : public engine::Behaviour {
     void OnCreate() override;
 
   private:
-    bool reportedNoWorkers_ = false;
-    bool reportedNoPlayer_ = false;
+    engine::ReportOnce report_{*this};
 };

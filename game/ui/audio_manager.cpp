@@ -17,25 +17,24 @@ void AudioManager::OnCreate() {
     CheckPoolParent(deathAnt, "deathAnt");
     CheckPoolParent(goldMove, "goldMove");
     CheckPoolParent(goldDrop, "goldDrop");
-    if (!mergeBaby) report_.Report(*this, "mergeBaby is empty (the merge sound's source)");
-    if (!clearCheer) report_.Report(*this, "clearCheer is empty (the clear cheer's source)");
+    if (!mergeBaby) report_.Error("mergeBaby is empty (the merge sound's source)");
+    if (!clearCheer) report_.Error("clearCheer is empty (the clear cheer's source)");
 }
 
 void AudioManager::CheckPoolParent(const engine::Ref<engine::SceneObject>& parent,
                                    const char* field) {
     const engine::SceneObject* object = parent.Get();
     if (!object) {
-        report_.Report(*this, std::string(field) + " is empty (the parent of " +
-                                  std::to_string(kPoolSize) + " audio sources)");
+        report_.Error(std::string(field) + " is empty (the parent of " + std::to_string(kPoolSize) +
+                      " audio sources)");
         return;
     }
     for (int i = 0; i < kPoolSize; ++i) {
         const engine::SceneObject* child = object->Child(i);
         if (!child || !child->GetComponent<engine::AudioSource>()) {
-            report_.Report(*this, std::string(field) + " (" + object->Path() + ") needs " +
-                                      std::to_string(kPoolSize) +
-                                      " children with an AudioSource each; child " +
-                                      std::to_string(i) + (child ? " has none" : " is missing"));
+            report_.Error(std::string(field) + " (" + object->Path() + ") needs " +
+                          std::to_string(kPoolSize) + " children with an AudioSource each; child " +
+                          std::to_string(i) + (child ? " has none" : " is missing"));
             return;
         }
     }

@@ -7,7 +7,7 @@
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
-#include "game/ui/missing_report.hpp"
+#include "engine/core/report_once.hpp"
 
 class AudioManager : public engine::Behaviour {
   public:
@@ -57,5 +57,5 @@ class AudioManager : public engine::Behaviour {
     static void FillPool(const engine::Ref<engine::SceneObject>& parent, Pool& pool);
     void PlaySingle(const engine::Ref<engine::AudioSource>& source);
 
-    MissingReport report_;
+    engine::ReportOnce report_{*this};
 };

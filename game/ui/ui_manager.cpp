@@ -75,7 +75,7 @@ void UIManager::OnCreate() {
 
 void UIManager::CheckSceneValues() {
     auto need = [this](bool present, const char* field) {
-        if (!present) report_.Report(*this, std::string(field) + " is empty");
+        if (!present) report_.Error(std::string(field) + " is empty");
     };
     need(bool(babySet), "babySet");
     need(bool(goldSet), "goldSet");
@@ -97,8 +97,8 @@ void UIManager::CheckSceneValues() {
     }
     auto needIcon = [this](const engine::Ref<engine::SceneObject>& set, const char* field) {
         if (set && !set->Child(kIconChild)) {
-            report_.Report(*this, std::string(field) + " (" + set->Path() +
-                                      ") has no child 2, the icon that pulses");
+            report_.Error(std::string(field) + " (" + set->Path() +
+                          ") has no child 2, the icon that pulses");
         }
     };
     needIcon(babySet, "babySet");
@@ -110,20 +110,20 @@ void UIManager::OnFirstFrame() {
 
     if (store.GetInt(kClearZeroKey, 0) <= 0) {
         store.SetInt(kClearZeroKey, 2);
-        if (EventsManager* events = report_.Need(EventsManager::instance, *this,
+        if (EventsManager* events = report_.Need(EventsManager::instance,
                                                  "no EventsManager instance; the stage-0 clear "
                                                  "event is not sent")) {
             events->ClearStage(0);
         }
     }
 
-    if (EventManager* hub = report_.Need(EventManager::instance, *this,
+    if (EventManager* hub = report_.Need(EventManager::instance,
                                          "no EventManager instance; the HUD is not reset with "
                                          "the stage")) {
         hub->resetStage.Add(this, &UIManager::ResetUI);
         hub->nextStage.Add(this, &UIManager::ResetUI);
     }
-    if (FeverManager* fever = report_.Need(FeverManager::instance, *this,
+    if (FeverManager* fever = report_.Need(FeverManager::instance,
                                            "no FeverManager instance; the fever button does not "
                                            "hide when fever starts")) {
         fever->onFever.Add(this, &UIManager::OffFeverBtn);
@@ -134,8 +134,8 @@ void UIManager::OnFirstFrame() {
 
     ResetUI();
 
-    if (AdsManager* ads = report_.Need(AdsManager::instance, *this,
-                                       "no AdsManager instance; no banner is shown")) {
+    if (AdsManager* ads =
+            report_.Need(AdsManager::instance, "no AdsManager instance; no banner is shown")) {
         ads->ShowBanner();
     }
 }
@@ -145,7 +145,7 @@ void UIManager::OnQuit() {
 }
 
 void UIManager::ResetUI() {
-    if (StageManager* stage = report_.Need(StageManager::instance, *this,
+    if (StageManager* stage = report_.Need(StageManager::instance,
                                            "no StageManager instance; the caption has no stage")) {
         SetText(levelText, kCaption + std::to_string(stage->GetFBStageLevel()));
     }
@@ -161,7 +161,7 @@ void UIManager::ResetUI() {
         // A finished statue starts the next stage with an empty gauge.
         if (fill->FillAmount() == 1.0f) fill->SetFillAmount(0);
     }
-    if (StatueManager* statue = report_.Need(StatueManager::instance, *this,
+    if (StatueManager* statue = report_.Need(StatueManager::instance,
                                              "no StatueManager instance; the gold percent is "
                                              "not shown")) {
         SetText(goldText, Percent(statue->GetGoldFillValue()));
@@ -255,7 +255,7 @@ void UIManager::AnimateGoldFill(float target) {
 }
 
 void UIManager::SetGoldFill() {
-    StatueManager* statue = report_.Need(StatueManager::instance, *this,
+    StatueManager* statue = report_.Need(StatueManager::instance,
                                          "no StatueManager instance; the gold gauge cannot move");
     if (!statue) return;
     const int percent = statue->GetGoldFillValue();
@@ -282,7 +282,7 @@ void UIManager::FailFade() {
         .SetTarget(*this)
         .OnComplete([this] {
             // The world is reset behind the black screen.
-            if (EventManager* hub = report_.Need(EventManager::instance, *this,
+            if (EventManager* hub = report_.Need(EventManager::instance,
                                                  "no EventManager instance; the stage is not "
                                                  "reset after a fail")) {
                 hub->ResetStage();
@@ -395,7 +395,7 @@ void UIManager::OnOffSound() {
     // The picture of the state being switched to.
     const bool switchOn = engine::Settings::Store().GetInt(kIsSoundKey, 0) != 0;
     SetSprite(soundBtn, soundSprite[switchOn ? 0 : 1]);
-    if (AudioManager* audio = report_.Need(AudioManager::instance, *this,
+    if (AudioManager* audio = report_.Need(AudioManager::instance,
                                            "no AudioManager instance; sound is not switched")) {
         audio->OnOffAudioSetting();
     }

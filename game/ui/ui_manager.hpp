@@ -7,11 +7,11 @@
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/report_once.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
-#include "game/ui/missing_report.hpp"
 
 class UIManager : public engine::Behaviour {
   public:
@@ -85,5 +85,5 @@ class UIManager : public engine::Behaviour {
 
     // The shrink that ends the fever button's offer, after its pulse.
     engine::Tween feverShrinkTw_;
-    MissingReport report_;
+    engine::ReportOnce report_{*this};
 };

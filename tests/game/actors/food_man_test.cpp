@@ -32,23 +32,23 @@ class FoodManTest : public ActorsTest {
     // gold pieces; the pieces from goldCnt on start hidden.
     Man AddMan(SceneObject* road, Vec3 position, float yaw = 180, int pieces = 1, int goldCnt = 1) {
         Man m;
-        m.object = Child(road, "FoodMan" + std::to_string(road->ChildCount()), position);
+        m.object = make_.Child(road, "FoodMan" + std::to_string(road->ChildCount()), position);
         m.object->SetLocalEulerAngles({0, yaw, 0});
         m.object->SetLayer(9);
-        m.anim = AddAnimator(m.object, {{"IsRun", AnimatorParameterKind::Bool, 0},
-                                        {"IsGiant", AnimatorParameterKind::Bool, 0},
-                                        {"IsAttack", AnimatorParameterKind::Trigger, 0}});
+        m.anim = AddAnimator(*m.object, {{"IsRun", AnimatorParameterKind::Bool, 0},
+                                         {"IsGiant", AnimatorParameterKind::Bool, 0},
+                                         {"IsAttack", AnimatorParameterKind::Trigger, 0}});
         m.object->AddComponent<engine::RigidBody>()->isKinematic = true;
         m.object->AddComponent<engine::CapsuleCollider>()->isTrigger = true;
-        m.hand = Child(m.object, "Hand", {0.2f, 1, 0});
-        SceneObject* model = Child(m.object, "Model");
-        Child(m.object, "Burst")->SetActive(false);
-        Child(m.object, "Stars")->SetActive(false);
-        m.head = Child(model, "Head", {0, 2, 0});
-        m.gold = Child(m.hand, "Gold", {0, 0.1f, 0.3f});
+        m.hand = make_.Child(m.object, "Hand", {0.2f, 1, 0});
+        SceneObject* model = make_.Child(m.object, "Model");
+        make_.Child(m.object, "Burst")->SetActive(false);
+        make_.Child(m.object, "Stars")->SetActive(false);
+        m.head = make_.Child(model, "Head", {0, 2, 0});
+        m.gold = make_.Child(m.hand, "Gold", {0, 0.1f, 0.3f});
         m.gold->SetLocalEulerAngles({0, 20, 0});
         for (int i = 0; i < pieces; ++i) {
-            Child(m.gold, "Piece" + std::to_string(i))->SetActive(i < goldCnt);
+            make_.Child(m.gold, "Piece" + std::to_string(i))->SetActive(i < goldCnt);
         }
         m.man = m.object->AddComponent<FoodMan>();
         m.man->gold = m.gold;
@@ -64,11 +64,11 @@ class FoodManTest : public ActorsTest {
 };
 
 TEST_F(FoodManTest, ChasersCloseInInWorldSpaceAndAllStopOnceOneTouchesTheAnt) {
-    SceneObject* road = HiddenRoot("Road");
+    SceneObject* road = make_.Hidden("Road");
     std::vector<Man> men{AddMan(road, {3, 0, 10}), AddMan(road, {-4, 0, 20}, 90),
                          AddMan(road, {0, 0, 30}, 0)};
-    Show(road);
-    Step();
+    road->SetActive(true);
+    Frames(1);
 
     for (const Man& m : men) m.man->KillAnt(ant);
     for (const Man& m : men) {
@@ -79,7 +79,7 @@ TEST_F(FoodManTest, ChasersCloseInInWorldSpaceAndAllStopOnceOneTouchesTheAnt) {
     // whatever way the man stood.
     std::vector<Vec3> before;
     for (const Man& m : men) before.push_back(m.object->Position());
-    Step();
+    Frames(1);
     for (size_t i = 0; i < men.size(); ++i) {
         ExpectNear(men[i].object->Position(), before[i] * (1 - kFrame));
         ExpectNear(men[i].object->Forward(), glm::normalize(-men[i].object->Position()), 1e-3f);
@@ -91,14 +91,14 @@ TEST_F(FoodManTest, ChasersCloseInInWorldSpaceAndAllStopOnceOneTouchesTheAnt) {
     EXPECT_FALSE(FoodMan::isTarget.Get());
     EXPECT_TRUE(men[0].anim->GetBool("IsRun")) << "the others stop at their next step";
 
-    Step();
+    Frames(1);
     std::vector<Vec3> stopped;
     for (const Man& m : men) {
         EXPECT_FALSE(m.anim->GetBool("IsRun"));
         EXPECT_EQ(m.man->RunningRoutineCount(), 0);
         stopped.push_back(m.object->Position());
     }
-    Step(10);
+    Frames(10);
     for (size_t i = 0; i < men.size(); ++i) ExpectNear(men[i].object->Position(), stopped[i], 0);
 
     Reset(men[2]);
@@ -116,10 +116,10 @@ TEST_F(FoodManTest, TheAttackNeedsAChaseOrAnEarlierDisable) {
                           Case{"disabled once", Before::Disabled, true},
                           Case{"sent by a death zone", Before::Chased, true}}) {
         SCOPED_TRACE(c.what);
-        SceneObject* road = HiddenRoot("Road");
+        SceneObject* road = make_.Hidden("Road");
         Man m = AddMan(road, {0, 0, 5});
-        Show(road);
-        Step();
+        road->SetActive(true);
+        Frames(1);
         if (c.before == Before::Disabled) Reset(m);
         if (c.before == Before::Chased) m.man->KillAnt(ant);
 
@@ -128,17 +128,17 @@ TEST_F(FoodManTest, TheAttackNeedsAChaseOrAnEarlierDisable) {
         EXPECT_EQ(FoodMan::isTarget.Get(), !c.attacks);
         EXPECT_TRUE(m.object->ActiveSelf());
         engine::Destroy(road);
-        Step();
+        Frames(1);
     }
 }
 
 TEST_F(FoodManTest, GiantLevelRaisedTwiceRunsTheManAwayOnce) {
-    SceneObject* road = HiddenRoot("Road");
+    SceneObject* road = make_.Hidden("Road");
     Man m = AddMan(road, {10, 0, 40});
     Man hidden = AddMan(road, {-10, 0, 40});
-    Show(road);
+    road->SetActive(true);
     hidden.object->SetActive(false);
-    Step();
+    Frames(1);
 
     hub->giantLevel.Raise();
     const float speed = m.man->speed;
@@ -160,11 +160,11 @@ TEST_F(FoodManTest, GiantLevelRaisedTwiceRunsTheManAwayOnce) {
 
     // One step a frame of exactly `speed` along its heading, whatever the frame time.
     const Vec3 before = m.object->Position();
-    e.Step(kFrame * 3);
+    engine_.Step(kFrame * 3);
     const float rad = glm::radians(dir);
     ExpectNear(m.object->Position() - before, Vec3(std::sin(rad), 0, std::cos(rad)) * speed);
 
-    Step(Frames(0.2));
+    Frames(FramesFor(0.2));
     ExpectNear(m.gold->LocalPosition(), {0.03f, 0.352f, 0.257f});
     ExpectSameRotation(m.gold->LocalRotation(), engine::EulerToQuat({0, -90, 30}));
 }
@@ -177,9 +177,9 @@ TEST_F(FoodManTest, ARunnerTurnsBackAtTheRoadEdge) {
     for (const Case& c : {Case{"crossing x 70", 69.0f}, Case{"crossing x -70", -69.0f},
                           Case{"already beyond 70", 80.0f}}) {
         SCOPED_TRACE(c.what);
-        SceneObject* road = HiddenRoot("Road");
+        SceneObject* road = make_.Hidden("Road");
         Man m = AddMan(road, {0, 0, 0});
-        Show(road);
+        road->SetActive(true);
         hub->giantLevel.Raise();
         // Heading toward the nearer edge, at a known speed.
         m.man->speed = 1.5f;
@@ -189,7 +189,7 @@ TEST_F(FoodManTest, ARunnerTurnsBackAtTheRoadEdge) {
         std::vector<float> xs;
         std::vector<float> zs;
         for (int frame = 0; frame < 12; ++frame) {
-            Step();
+            Frames(1);
             xs.push_back(m.object->LocalPosition().x);
             zs.push_back(m.object->LocalPosition().z);
         }
@@ -211,15 +211,15 @@ TEST_F(FoodManTest, ARunnerTurnsBackAtTheRoadEdge) {
             EXPECT_EQ(m.man->dir, -sign * 15.0f);
         }
         engine::Destroy(road);
-        Step();
+        Frames(1);
     }
 }
 
 TEST_F(FoodManTest, AKnockAwayAndAResetBringTheManBackStanding) {
-    SceneObject* road = HiddenRoot("Road");
+    SceneObject* road = make_.Hidden("Road");
     Man m = AddMan(road, {3, 0, 5}, 180, /*pieces=*/4, /*goldCnt=*/3);
-    Show(road);
-    Step();
+    road->SetActive(true);
+    Frames(1);
     const Vec3 startPosition = m.object->Position();
     const engine::Quat startRotation = m.object->Rotation();
     const Vec3 goldRestPosition = m.gold->LocalPosition();
@@ -244,11 +244,11 @@ TEST_F(FoodManTest, AKnockAwayAndAResetBringTheManBackStanding) {
     ExpectNear(rb->velocity, direction * strength, 1e-2f);
 
     // A tumble of six plays of 0.2 s, each turning the man by another (100, 100, 100).
-    Step(Frames(0.2));
+    Frames(FramesFor(0.2));
     ExpectSameRotation(m.object->LocalRotation(), engine::EulerToQuat({100, 100, 100}));
-    Step(Frames(1.0));
+    Frames(FramesFor(1.0));
     const engine::Quat tumbled = m.object->LocalRotation();
-    Step(Frames(0.3));
+    Frames(FramesFor(0.3));
     ExpectSameRotation(m.object->LocalRotation(), tumbled);
     EXPECT_GT(glm::length(m.object->Position() - startPosition), 1.0f) << "thrown by physics";
 
@@ -267,7 +267,7 @@ TEST_F(FoodManTest, AKnockAwayAndAResetBringTheManBackStanding) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(m.gold->Child(i)->ActiveSelf()) << "piece " << i;
     EXPECT_FALSE(m.gold->Child(3)->ActiveSelf());
 
-    Step(5);
+    Frames(5);
     ExpectNear(m.object->Position(), startPosition);
 }
 
@@ -275,14 +275,14 @@ TEST_F(FoodManTest, TheEndLineTakesAManOffTheRoadWithItsGoldBackInHand) {
     enum class State { Standing, Chasing, Running };
     for (State state : {State::Standing, State::Chasing, State::Running}) {
         SCOPED_TRACE(static_cast<int>(state));
-        SceneObject* road = HiddenRoot("Road");
+        SceneObject* road = make_.Hidden("Road");
         Man m = AddMan(road, {0, 0, 50});
-        Show(road);
-        Step();
+        road->SetActive(true);
+        Frames(1);
         const Vec3 goldRest = m.gold->LocalPosition();
         if (state == State::Chasing) m.man->KillAnt(ant);
         if (state == State::Running) hub->giantLevel.Raise();
-        Step(3);
+        Frames(3);
 
         m.object->SendTriggerEnter(*strangerCol);
         EXPECT_TRUE(m.object->ActiveSelf()) << "other tags do nothing";
@@ -294,25 +294,25 @@ TEST_F(FoodManTest, TheEndLineTakesAManOffTheRoadWithItsGoldBackInHand) {
         EXPECT_EQ(m.man->RunningRoutineCount(), 0);
 
         // The gold's lift into the running pose does not carry on once the man is gone.
-        Step(Frames(0.3));
+        Frames(FramesFor(0.3));
         ExpectNear(m.gold->LocalPosition(), goldRest);
         engine::Destroy(road);
-        Step();
+        Frames(1);
     }
 }
 
 TEST_F(FoodManTest, ABadLayoutIsReportedAtCreationAndNeverCrashes) {
-    SceneObject* road = HiddenRoot("Road");
+    SceneObject* road = make_.Hidden("Road");
     Man tooMuchGold = AddMan(road, {0, 0, 5}, 180, /*pieces=*/2, /*goldCnt=*/1);
     tooMuchGold.man->goldCnt = 3;
-    SceneObject* bare = Child(road, "Bare");
+    SceneObject* bare = make_.Child(road, "Bare");
     auto* bareMan = bare->AddComponent<FoodMan>();
-    Show(road);
+    road->SetActive(true);
 
-    EXPECT_TRUE(HasErrorAbout(log, *tooMuchGold.object, "goldCnt 3"));
+    EXPECT_TRUE(Logged(log_, engine::LogLevel::Error, *tooMuchGold.object, "goldCnt 3"));
     for (const char* missing : {"Animator", "RigidBody", "CapsuleCollider", "gold is not set",
                                 "goldParent", "children 2 and 3"}) {
-        EXPECT_TRUE(HasErrorAbout(log, *bare, missing)) << missing;
+        EXPECT_TRUE(Logged(log_, engine::LogLevel::Error, *bare, missing)) << missing;
     }
     bareMan->KillAnt(ant);
     hub->giantLevel.Raise();
@@ -320,19 +320,19 @@ TEST_F(FoodManTest, ABadLayoutIsReportedAtCreationAndNeverCrashes) {
     bare->SendTriggerEnter(*antCol);
     bare->SendTriggerEnter(*endLineCol);
     EXPECT_FALSE(bare->ActiveSelf());
-    Step(3);
+    Frames(3);
 }
 
 TEST_F(FoodManTest, WithoutAnEventHubTheManSaysSoOnce) {
     engine::Destroy(&hub->Object());
-    Step();
-    SceneObject* road = HiddenRoot("Road");
+    Frames(1);
+    SceneObject* road = make_.Hidden("Road");
     Man m = AddMan(road, {0, 0, 5});
-    Show(road);
+    road->SetActive(true);
     Reset(m);
     Reset(m);
     int errors = 0;
-    for (const std::string& text : log.Texts(engine::LogLevel::Error)) {
+    for (const std::string& text : log_.Texts(engine::LogLevel::Error)) {
         if (text.find(m.object->Path()) != std::string::npos &&
             text.find("EventManager") != std::string::npos)
             ++errors;

@@ -11,52 +11,29 @@
 #include "engine/settings/settings.hpp"
 #include "tests/game/followers/brood_rig.hpp"
 
-namespace game_rig {
+namespace game_test {
 namespace {
 
 using ::testing::FloatNear;
 
-class FollowersTest : public GameSceneTest {
+class FollowersTest : public BroodTest {
   protected:
-    void Start() {
-        Load([this](engine::Scene& s) {
-            managers_ = BuildManagers(engine_, s);
-            audio_ = BuildAudio(engine_, s);
-            ui_ = BuildHud(engine_, s);
-            spawner_ = BuildSpawner(engine_, s);
-            brood_ = BuildBrood(engine_, s);
-        });
-        Frames(1);
-    }
-
     PlayerController& Player() { return *brood_.controller; }
     engine::SceneObject& Baby(int i) { return *brood_.babies[i]; }
 
     // A trigger with `tag` where `at` is in the world, live at once.
     engine::SceneObject* Trigger(const std::string& tag, engine::Vec3 at) {
-        engine::SceneObject* o = engine_.CreateObject(tag);
-        o->SetTag(tag);
-        o->SetPosition(at);
-        auto* box = o->AddComponent<engine::BoxCollider>();
-        box->isTrigger = true;
-        box->size = engine::Vec3(0.1f);
-        return o;
+        return &make_.Trigger(tag, at, engine::Vec3(0.1f))->Object();
     }
     // Two frames hold at least one physics step.
     void Step() { Frames(2); }
     // `n` level-1 food items eaten by the player itself: n followers shown, n counted.
     void Feed(int n) {
         for (int i = 0; i < n; ++i) {
-            Trigger("Food1", brood_.player->Position());
+            Trigger("Food1", brood_.object->Position());
             Step();
         }
     }
-
-    Managers managers_;
-    AudioRig audio_;
-    HudRig ui_;
-    Spawner spawner_;
-    Brood brood_;
 };
 
 // ---- placement ------------------------------------------------------------------------------
@@ -79,7 +56,7 @@ TEST_P(FollowerPlacement, OnlyTheEdgeOnThePlayersSideIsHeld) {
     ASSERT_FLOAT_EQ(Player().limitPos, 0.6f);
     Baby(7).SetLocalPosition({c.slotX, 0, -1.5f});
     Baby(7).SetActive(true);
-    brood_.player->SetPosition({c.playerX, 0, 0});
+    brood_.object->SetPosition({c.playerX, 0, 0});
     Step();
     EXPECT_THAT(Baby(7).Position().x, FloatNear(c.worldX, 1e-5f));
     EXPECT_FLOAT_EQ(Baby(7).LocalPosition().z, -1.5f);  // lengthwise from the slot
@@ -99,24 +76,24 @@ TEST_F(FollowersTest, AHeldFollowerReturnsToItsSlotOnceTheSlotFitsAndTurnsWithTh
     Start();
     Baby(7).SetLocalPosition({0.3f, 0, -1.5f});
     Baby(7).SetActive(true);
-    brood_.player->SetPosition({0.5f, 0, 0});
+    brood_.object->SetPosition({0.5f, 0, 0});
     brood_.pivot->SetLocalEulerAngles({0, 10, 0});
     Step();
     EXPECT_THAT(Baby(7).Position().x, FloatNear(0.6f, 1e-5f));
     const engine::Quat turn = brood_.pivot->Rotation();
     EXPECT_THAT(glm::dot(Baby(7).Rotation(), turn), FloatNear(1.0f, 1e-5f));
 
-    brood_.player->SetPosition({0.35f, 0, 0});  // the slot would be at 0.65
+    brood_.object->SetPosition({0.35f, 0, 0});  // the slot would be at 0.65
     Step();
     EXPECT_THAT(Baby(7).Position().x, FloatNear(0.6f, 1e-5f));
-    brood_.player->SetPosition({0.25f, 0, 0});
+    brood_.object->SetPosition({0.25f, 0, 0});
     Step();
     EXPECT_THAT(Baby(7).Position().x, FloatNear(0.55f, 1e-5f));
     EXPECT_FLOAT_EQ(Baby(7).LocalPosition().x, 0.3f);
 
     // Switched off for a merge, it neither keeps to the road nor turns.
     brood_.reset->OnOffBaby(false);
-    brood_.player->SetPosition({0.5f, 0, 0});
+    brood_.object->SetPosition({0.5f, 0, 0});
     brood_.pivot->SetLocalEulerAngles({0, 0, 0});
     Step();
     EXPECT_THAT(Baby(7).Position().x, FloatNear(0.8f, 1e-5f));
@@ -220,9 +197,9 @@ TEST_F(FollowersTest, FoodAFollowerTouchesIsHiddenAndCountedByThePlayer) {
 TEST_F(FollowersTest, ParentDeathStopsTheFollowersRun) {
     Start();
     Feed(1);
-    ASSERT_TRUE(brood_.animators[0]->GetBool("IsRun"));
+    ASSERT_TRUE(brood_.babyAnimators[0]->GetBool("IsRun"));
     brood_.ants[0]->ParentDeath(false);
-    EXPECT_FALSE(brood_.animators[0]->GetBool("IsRun"));
+    EXPECT_FALSE(brood_.babyAnimators[0]->GetBool("IsRun"));
 }
 
 // ---- pop-in and reset -----------------------------------------------------------------------
@@ -255,7 +232,7 @@ TEST_P(BroodReset, EveryFollowerIsBackInItsSlotHiddenShrunkUnturnedAndSwitchedOn
     Start();
     Feed(3);
     brood_.pivot->SetLocalEulerAngles({0, 12, 0});
-    brood_.player->SetPosition({0.5f, 0, 0});  // holds follower 4's slot at the edge
+    brood_.object->SetPosition({0.5f, 0, 0});  // holds follower 4's slot at the edge
     Baby(4).SetActive(true);
     Step();
     brood_.reset->OnOffBaby(false);
@@ -286,12 +263,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, BroodReset, ::testing::Bool(), [](const auto& 
 
 TEST_F(GameSceneTest, ABroodHolderWithTooFewFollowersIsReportedAtCreation) {
     BabyReset* reset = nullptr;
-    Load([&](engine::Scene& s) {
-        engine::SceneObject* holder = engine_.CreateObjectIn(s, "Holder");
+    Load([&](Maker& make) {
+        engine::SceneObject* holder = make.Object("Holder");
         reset = holder->AddComponent<BabyReset>();
         for (int i = 0; i < 29; ++i) {
-            engine::SceneObject* baby =
-                engine_.CreateObjectIn(s, "Baby" + std::to_string(i), holder);
+            engine::SceneObject* baby = make.Object("Baby" + std::to_string(i), holder);
             baby->SetActive(false);
             if (i != 3) baby->AddComponent<BabyAnt>();
         }
@@ -308,8 +284,8 @@ TEST_F(GameSceneTest, ABroodHolderWithTooFewFollowersIsReportedAtCreation) {
 
 TEST_F(GameSceneTest, AFollowerOutsideAPlayersBroodIsReportedWhenFirstShown) {
     engine::SceneObject* stray = nullptr;
-    Load([&](engine::Scene& s) {
-        stray = engine_.CreateObjectIn(s, "Stray");
+    Load([&](Maker& make) {
+        stray = make.Object("Stray");
         stray->AddComponent<BabyAnt>();
     });
     EXPECT_TRUE(
@@ -323,4 +299,4 @@ TEST_F(GameSceneTest, AFollowerOutsideAPlayersBroodIsReportedWhenFirstShown) {
 }
 
 }  // namespace
-}  // namespace game_rig
+}  // namespace game_test

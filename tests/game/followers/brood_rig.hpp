@@ -1,96 +1,52 @@
 #pragma once
-// The player ant with its brood of 30 followers, laid out as the player expects (model
-// pivot, fallen model, brood holder, fever aura; every scene value set), plus the dead-ant
-// spawner, the managers, the sound pools and the HUD. The player behaviour starts switched
-// off, as on the title screen, so the ant stands still while a test moves it by hand.
+// The follower scenes: the game scene's managers, sound pools and HUD, the dead-ant spawner
+// and the player ant with its brood of 30, each follower a small trigger sphere at its
+// formation slot so that the physics world reports its contacts. Every scene value of the
+// player is set; the player behaviour starts switched off, as on the title screen, so the ant
+// stands still while a test moves it by hand.
 
-#include <array>
 #include <string>
 
-#include "engine/animation/animator.hpp"
 #include "engine/effects/effect.hpp"
 #include "engine/math/rotation.hpp"
-#include "engine/physics/collider.hpp"
-#include "engine/physics/rigid_body.hpp"
-#include "game/followers/baby_ant.hpp"
-#include "game/followers/baby_reset.hpp"
 #include "game/followers/death_ant_spawner.hpp"
-#include "game/run/player_controller.hpp"
-#include "game/run/touch_translate.hpp"
-#include "tests/game/ui/game_rig.hpp"
+#include "tests/game/support/game_parts.hpp"
 
-namespace game_rig {
+namespace game_test {
 
-inline constexpr int kBrood = 30;
+inline constexpr int kBrood = PlayerController::kBroodSize;
 
 // Slot i of the formation: five across, 0.25 apart, rows 0.5 apart behind the ant.
 inline engine::Vec3 Slot(int i) {
     return {((i % 5) - 2) * 0.25f, 0, -1.0f - (i / 5) * 0.5f};
 }
 
-struct Brood {
-    engine::SceneObject* player = nullptr;
-    PlayerController* controller = nullptr;
-    engine::SceneObject* pivot = nullptr;
-    engine::SceneObject* holder = nullptr;
-    BabyReset* reset = nullptr;
-    std::array<engine::SceneObject*, kBrood> babies{};
-    std::array<BabyAnt*, kBrood> ants{};
-    std::array<engine::Animator*, kBrood> animators{};
-};
-
-inline Brood BuildBrood(engine::Engine& e, engine::Scene& s) {
-    Brood b;
-    engine::SceneObject* player = b.player = e.CreateObjectIn(s, "Player");
-    auto* body = player->AddComponent<engine::RigidBody>();
-    body->isKinematic = true;
-    body->useGravity = false;
-    auto* box = player->AddComponent<engine::BoxCollider>();
+// The player ant as a small trigger box, its followers as trigger spheres, and the road and
+// stage props it keeps in its scene values (bare objects under "World").
+inline PlayerAnt BuildBrood(Maker& make) {
+    PlayerAnt ant = BuildPlayer(make, {.slot = &Slot});
+    auto* box = ant.object->GetComponent<engine::BoxCollider>();
     box->isTrigger = true;
     box->size = engine::Vec3(0.1f);
-    player->AddComponent<TouchTranslate>();
-    PlayerController* pc = b.controller = player->AddComponent<PlayerController>();
-    pc->SetEnabled(false);
-
-    b.pivot = e.CreateObjectIn(s, "Pivot", player);
-    engine::SceneObject* model = e.CreateObjectIn(s, "Model", b.pivot);
-    auto* antAnimator = model->AddComponent<engine::Animator>();
-    antAnimator->parameters = {{"IsRun", engine::AnimatorParameterKind::Bool, 0},
-                               {"IsDance", engine::AnimatorParameterKind::Trigger, 0}};
-    e.CreateObjectIn(s, "Fallen", player)->SetActive(false);
-    b.holder = e.CreateObjectIn(s, "Brood", player);
-    b.reset = b.holder->AddComponent<BabyReset>();
-    for (int i = 0; i < kBrood; ++i) {
-        engine::SceneObject* baby = e.CreateObjectIn(s, "Baby" + std::to_string(i), b.holder);
-        baby->SetLocalPosition(Slot(i));
-        baby->SetLocalScale(engine::Vec3(0.0f));
-        baby->SetActive(false);
+    for (engine::SceneObject* baby : ant.babies) {
         auto* sphere = baby->AddComponent<engine::SphereCollider>();
         sphere->isTrigger = true;
         sphere->radius = 0.05f;
-        b.ants[i] = baby->AddComponent<BabyAnt>();
-        engine::SceneObject* babyPivot = e.CreateObjectIn(s, "Pivot", baby);
-        b.animators[i] = e.CreateObjectIn(s, "Model", babyPivot)->AddComponent<engine::Animator>();
-        b.animators[i]->parameters = {{"IsRun", engine::AnimatorParameterKind::Bool, 1}};
-        b.babies[i] = baby;
     }
-    e.CreateObjectIn(s, "Aura", player)->SetActive(false);
 
-    // The road and the stage props the player keeps in its scene values.
-    engine::SceneObject* world = e.CreateObjectIn(s, "World");
-    auto prop = [&](const char* name) { return e.CreateObjectIn(s, name, world); };
+    engine::SceneObject* world = make.Object("World");
+    auto prop = [&](const char* name) { return make.Object(name, world); };
+    PlayerController* pc = ant.controller;
     pc->effectPos = prop("GrowEffect");
-    pc->antAni = antAnimator;
     pc->greenPlane = prop("Road");
     pc->sideWall = {prop("LeftWall"), prop("RightWall")};
     engine::SceneObject* statue = prop("StatueStand");
     pc->statue = statue;
-    for (int i = 0; i < 3; ++i) e.CreateObjectIn(s, "Part" + std::to_string(i), statue);
-    pc->goldSet = prop("Gold");
+    for (int i = 0; i < 3; ++i) make.Object("Part" + std::to_string(i), statue);
     pc->clearEffect = prop("ClearEffect");
     pc->firstPlane = prop("FirstPlane");
     pc->secondPlane = prop("SecondPlane");
-    return b;
+    return ant;
 }
 
 // The spawner with an inactive dead-ant template (an Effect that counts its plays) at
@@ -103,22 +59,35 @@ struct Spawner {
     engine::SceneObject& Ant(int index) const { return *object->Child(index); }
 };
 
-inline Spawner BuildSpawner(engine::Engine& e, engine::Scene& s, int extraChildren = 0,
+inline Spawner BuildSpawner(Maker& make, int extraChildren = 0,
                             engine::Vec3 templatePosition = {0, 0.01f, 3}) {
     Spawner rig;
-    rig.blood = e.CreateObjectIn(s, "AntBlood");
+    rig.blood = make.Object("AntBlood");
     rig.blood->SetLocalPosition(templatePosition);
     rig.blood->SetLocalEulerAngles({0, 45, 0});
     rig.blood->AddComponent<engine::Effect>()->duration = 5;
     rig.blood->SetActive(false);
-    rig.object = e.CreateObjectIn(s, "Spawner");
+    rig.object = make.Object("Spawner");
     rig.object->SetLocalPosition({0, 0, 50});
-    for (int i = 0; i < extraChildren; ++i) {
-        e.CreateObjectIn(s, "SceneAnt" + std::to_string(i), rig.object);
-    }
+    for (int i = 0; i < extraChildren; ++i) make.Object("SceneAnt" + std::to_string(i), rig.object);
     rig.spawner = rig.object->AddComponent<DeathAntSpawner>();
     rig.spawner->antBlood = rig.blood;
     return rig;
 }
 
-}  // namespace game_rig
+// The game scene with the spawner (and `extraChildren` objects under it) and the player's
+// brood, its first frame run.
+class BroodTest : public GameSceneTest {
+  protected:
+    void Start(int extraChildren = 0) {
+        GameSceneTest::Start([this, extraChildren](Maker& make) {
+            spawner_ = BuildSpawner(make, extraChildren);
+            brood_ = BuildBrood(make);
+        });
+    }
+
+    Spawner spawner_;
+    PlayerAnt brood_;
+};
+
+}  // namespace game_test

@@ -13,39 +13,23 @@
 #include "game/followers/food_ant_set.hpp"
 #include "tests/game/followers/brood_rig.hpp"
 
-namespace game_rig {
+namespace game_test {
 namespace {
 
 using ::testing::FloatNear;
 
-class SpawnerTest : public GameSceneTest {
+class SpawnerTest : public BroodTest {
   protected:
-    void Start(int extraChildren = 0) {
-        Load([this, extraChildren](engine::Scene& s) {
-            managers_ = BuildManagers(engine_, s);
-            audio_ = BuildAudio(engine_, s);
-            ui_ = BuildHud(engine_, s);
-            spawner_ = BuildSpawner(engine_, s, extraChildren);
-            brood_ = BuildBrood(engine_, s);
-        });
-        Frames(1);
-    }
     DeathAntSpawner& Spawn() { return *spawner_.spawner; }
     // Where an ant died: a bare object at `at`.
     engine::SceneObject* Place(engine::Vec3 at) {
-        engine::SceneObject* o = engine_.CreateObject("Dead");
+        engine::SceneObject* o = make_.Object("Dead");
         o->SetPosition(at);
         return o;
     }
     int PlaysOf(int child) {
         return spawner_.Ant(child).GetComponent<engine::Effect>()->PlayCount();
     }
-
-    Managers managers_;
-    AudioRig audio_;
-    HudRig ui_;
-    Spawner spawner_;
-    Brood brood_;
 };
 
 TEST_F(SpawnerTest, ThePoolIsThirtyHiddenCopiesAfterTheSpawnersOwnChildren) {
@@ -168,13 +152,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, SpawnerClear, ::testing::Bool(), [](const auto
 
 TEST_F(GameSceneTest, ASpawnerWithoutATemplateIsReportedAndPlacesNothing) {
     DeathAntSpawner* spawner = nullptr;
-    Load([&](engine::Scene& s) {
-        spawner = engine_.CreateObjectIn(s, "Spawner")->AddComponent<DeathAntSpawner>();
-    });
+    Load([&](Maker& make) { spawner = make.With<DeathAntSpawner>("Spawner"); });
     EXPECT_TRUE(log_.Contains(engine::LogLevel::Error,
                               "DeathAntSpawner on /Spawner: antBlood is empty; the pool of dead "
                               "ants is not made"));
-    engine::SceneObject* where = engine_.CreateObject("Dead");
+    engine::SceneObject* where = make_.Object("Dead");
     spawner->FoodSpawnAnt(where);
     spawner->FoodSpawnAnt(where);
     EXPECT_EQ(spawner->cnt, 0);
@@ -187,9 +169,9 @@ TEST_F(GameSceneTest, ASpawnerWithoutATemplateIsReportedAndPlacesNothing) {
 
 TEST_F(GameSceneTest, AFoodSetRecordsItsItemsAndCanHideItselfAfterAFifthOfASecond) {
     FoodAntSet* set = nullptr;
-    Load([&](engine::Scene& s) {
-        engine::SceneObject* group = engine_.CreateObjectIn(s, "Group");
-        for (int i = 0; i < 3; ++i) engine_.CreateObjectIn(s, "Food" + std::to_string(i), group);
+    Load([&](Maker& make) {
+        engine::SceneObject* group = make.Object("Group");
+        for (int i = 0; i < 3; ++i) make.Object("Food" + std::to_string(i), group);
         set = group->AddComponent<FoodAntSet>();
     });
     ASSERT_EQ(set->foodChild.size(), 3u);
@@ -204,4 +186,4 @@ TEST_F(GameSceneTest, AFoodSetRecordsItsItemsAndCanHideItselfAfterAFifthOfASecon
 }
 
 }  // namespace
-}  // namespace game_rig
+}  // namespace game_test

@@ -19,7 +19,7 @@ class ContactTest : public RunScene {
     // Shows `count` followers through food and lets their pop-in finish.
     void Hatch(int count) {
         Feed(player->antLevel, count);
-        run.RunFrames(15);
+        Frames(15);
     }
     void HideAllFollowers() {
         for (engine::SceneObject* f : brood->Children()) f->SetActive(false);
@@ -31,8 +31,7 @@ class ContactTest : public RunScene {
     engine::Collider& MakeRock(int parts) {
         engine::Collider& rock = Thing("Rock");
         for (int i = 0; i < parts; ++i) {
-            Engine()
-                .CreateObject("Part" + std::to_string(i), &rock.Object())
+            engine_.CreateObject("Part" + std::to_string(i), &rock.Object())
                 ->SetLocalPosition({static_cast<float>(i), 0, 0});
         }
         return rock;
@@ -143,7 +142,7 @@ TEST_F(ContactTest, AnObstacleWithNoFollowerFailsTheAntAtOnce) {
     EXPECT_EQ(Impacts(engine::HapticImpact::Heavy), 1);
 
     const float z = playerObject->Position().z;
-    run.RunFrames(10);
+    Frames(10);
     EXPECT_FLOAT_EQ(playerObject->Position().z, z);
 }
 
@@ -200,7 +199,7 @@ TEST_F(ContactTest, TheCapChangeSwapsTheLastFollowerForTheAntOnItsTimings) {
     t.Watch("collider on", [&] { return player->myBoxCol->Enabled(); });
     t.Watch("model full size",
             [&] { return model->LocalScale() == engine::Vec3(1, 1, 1) && model->ActiveSelf(); });
-    t.Run(run, 30);
+    t.Run(engine_, 30);
     // Checks at frames 3, 6, 9 and 12 (0.05 s apart); then the swap.
     EXPECT_EQ(t.At("model at zero"), 12);
     EXPECT_EQ(t.At("follower shrinking"), 13);
@@ -233,9 +232,9 @@ TEST_P(CapCheckTest, FourChecksAFiftiethOfASecondApartLookForAFollower) {
     Timeline t;
     t.Watch("dead", [&] { return !player->isLive; });
     t.Watch("model shown", [&] { return model->ActiveSelf(); });
-    t.Run(run, c.hideAfter);
+    t.Run(engine_, c.hideAfter);
     HideAllFollowers();
-    t.Run(run, 30 - c.hideAfter);
+    t.Run(engine_, 30 - c.hideAfter);
     EXPECT_EQ(t.At("dead"), c.failAt);
     // A cap change that found no follower at its last check never brings the ant back.
     EXPECT_EQ(t.At("model shown"), c.failAt < 0 ? 18 : -1);
@@ -248,10 +247,10 @@ INSTANTIATE_TEST_SUITE_P(Checks, CapCheckTest,
 TEST_F(ContactTest, TheLastFollowersDeathStopsTheRunningCapChange) {
     Hatch(2);
     Touch(Thing("Obstacle"));
-    run.RunFrames(4);
+    Frames(4);
     player->LastBabyFail();
     EXPECT_FALSE(player->isLive);
-    run.RunFrames(26);
+    Frames(26);
     EXPECT_FALSE(model->ActiveSelf());
     EXPECT_TRUE(Follower(1)->ActiveSelf());  // no swap ran
 }
@@ -266,7 +265,7 @@ TEST_F(ContactTest, ARockTakesOneFollowerPerPartAndKeepsThePartsBeyond) {
     EXPECT_EQ(FollowersShown(), 0);
     EXPECT_EQ(player->foodCnt, 0);
     EXPECT_EQ(Follower(0)->LocalScale(), engine::Vec3(0, 0, 0));
-    run.RunFrames(60);  // the workers' walk to their parts
+    Frames(60);  // the workers' walk to their parts
     EXPECT_EQ(PartsLeft(rock), 2);
     EXPECT_TRUE(rock.Object().Child(3)->ActiveSelf());
     EXPECT_TRUE(rock.Object().Child(4)->ActiveSelf());
@@ -279,7 +278,7 @@ TEST_F(ContactTest, ARockStopsAtTheFirstFollowerThatIsNotThere) {
     engine::Collider& rock = MakeRock(5);
     Touch(rock);
     EXPECT_EQ(player->foodCnt, 2);
-    run.RunFrames(60);
+    Frames(60);
     EXPECT_EQ(PartsLeft(rock), 4);
     EXPECT_FALSE(rock.Object().Child(0)->ActiveSelf());
 }
@@ -310,7 +309,7 @@ TEST_F(ContactTest, AGiantAntTakesTheFoodMansGoldAndReservesABrickForEachPiece) 
         EXPECT_TRUE(goldSet->Child(i)->ActiveSelf());
     }
     EXPECT_FALSE(goldSet->Child(5)->ActiveSelf());
-    run.RunFrames(12);  // the 0.2 s pop-in
+    Frames(12);  // the 0.2 s pop-in
     EXPECT_EQ(goldSet->Child(4)->LocalScale(), engine::Vec3(0.7f, 0.7f, 0.7f));
     EXPECT_TRUE(player->isLive);
 }

@@ -44,7 +44,7 @@ TEST_P(EndTest, TheEndSequenceRunsFrameByFrame) {
     if (c.giant) {
         ASSERT_EQ(player->check, c.bricksLeft);
     }
-    engine::RenderSettings& render = Engine().GetService<engine::RenderSettings>();
+    engine::RenderSettings& render = engine_.GetService<engine::RenderSettings>();
 
     Touch(Thing("EndLine", {10000, -10000, 300}));
     EXPECT_TRUE(player->isEnd);
@@ -68,7 +68,7 @@ TEST_P(EndTest, TheEndSequenceRunsFrameByFrame) {
     t.Watch("dance", [&] { return antAnim->IsTriggerSet("IsDance"); });
     t.Watch("saved", [&] { return engine::Settings::Store().HasKey("BrickNum"); });
     t.Watch("stage up", [&] { return stage->GetFBStageLevel() == 2; });
-    t.Run(run, 400);
+    t.Run(engine_, 400);
 
     EXPECT_EQ(t.At("at the statue"), 45);  // 0.75 s
     EXPECT_EQ(t.At("fog cleared"), 45);
@@ -119,7 +119,7 @@ class AdOfferTest : public RunScene, public ::testing::WithParamInterface<AdCase
   protected:
     int PacerLines() const {
         int n = 0;
-        for (const std::string& text : log.Texts(engine::LogLevel::Info)) {
+        for (const std::string& text : log_.Texts(engine::LogLevel::Info)) {
             n += text.rfind("====Interval", 0) == 0;
         }
         return n;
@@ -130,16 +130,16 @@ TEST_P(AdOfferTest, ThePacerIsAskedOnlyFromItsStage) {
     const AdCase& c = GetParam();
     Build(Options([&](SceneOptions& o) { o.storedStage = c.stage; }));
     StartRun();
-    run.RunFrames(1);  // some real time since the pacer's clock started
+    Frames(1);  // some real time since the pacer's clock started
     if (c.fail) {
         player->FailAnt();
         EXPECT_EQ(PacerLines(), c.asked ? 1 : 0);
         return;
     }
     Touch(Thing("EndLine"));
-    run.RunFrames(74);
+    Frames(74);
     EXPECT_EQ(PacerLines(), 0);
-    run.RunFrames(1);  // 0.5 s after the ant has reached the statue
+    Frames(1);  // 0.5 s after the ant has reached the statue
     EXPECT_EQ(PacerLines(), c.asked ? 1 : 0);
 }
 

@@ -16,7 +16,7 @@ class FeverTest : public RunScene {
     }
     void Hatch(int count) {
         Feed(1, count);
-        run.RunFrames(15);
+        Frames(15);
     }
     bool LooksFeverish() const {
         return antMaterial->color == fever->feverCol1.ToFloat() &&
@@ -77,7 +77,7 @@ TEST_F(FeverTest, TheFeverButtonsInterstitialPausesTheGameAndStartsFeverWhenItCl
     ShowInterstitial();
     EXPECT_FLOAT_EQ(engine::Time::Scale(), 0);
     const float z = playerObject->Position().z;
-    run.RunFrames(30);
+    Frames(30);
     EXPECT_FLOAT_EQ(playerObject->Position().z, z);  // the game clock stands still
 
     CloseInterstitial();
@@ -86,7 +86,7 @@ TEST_F(FeverTest, TheFeverButtonsInterstitialPausesTheGameAndStartsFeverWhenItCl
     EXPECT_FLOAT_EQ(player->moveSpeed, 3.5f);
     EXPECT_FALSE(fever->isFever);  // the request is used up
     EXPECT_EQ(buttonHidden, 1);
-    run.RunFrames(1);
+    Frames(1);
     EXPECT_NEAR(playerObject->Position().z - z, 3.5f / 60, 1e-5);
 
     // Without a button request an interstitial starts no fever.
@@ -101,7 +101,7 @@ TEST_F(FeverTest, WithoutAnAdManagerTheButtonRequestStillWaitsForTheNextIntersti
     fever->FeverBtn();
     fever->FeverBtn();
     int reports = 0;
-    for (const std::string& text : log.Texts(engine::LogLevel::Error)) {
+    for (const std::string& text : log_.Texts(engine::LogLevel::Error)) {
         reports += text.find("FeverManager on /Fever: there is no AdsManager") == 0;
     }
     EXPECT_EQ(reports, 1);

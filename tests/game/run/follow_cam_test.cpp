@@ -19,11 +19,11 @@ class FollowCamTest : public RunScene {
         for (engine::SceneObject* c : camSet->Children()) shown.push_back(c->ActiveSelf());
         return shown;
     }
-    float Shadows() { return Engine().GetService<engine::RenderSettings>().shadowDistance; }
+    float Shadows() { return engine_.GetService<engine::RenderSettings>().shadowDistance; }
 };
 
 TEST_F(FollowCamTest, TheFirstTouchLeavesTheTitleViewForTheLevelOneRun) {
-    run.RunFrames(1);
+    Frames(1);
     EXPECT_EQ(Live(), Camera(1));
     StartRun();
     EXPECT_EQ(Live(), Camera(2));
@@ -34,10 +34,10 @@ TEST_F(FollowCamTest, TheFirstTouchLeavesTheTitleViewForTheLevelOneRun) {
 TEST_F(FollowCamTest, EachSwapShowsItsCameraAndHidesTheOneBefore) {
     StartRun();
     cam->SwapCamera(3);
-    run.RunFrames(1);
+    Frames(1);
     EXPECT_EQ(Live(), Camera(3));
     cam->SwapCamera(4);
-    run.RunFrames(1);
+    Frames(1);
     EXPECT_EQ(Live(), Camera(4));
     EXPECT_EQ(Shown(), (std::vector<bool>{true, false, false, false, true, false}));
 }
@@ -46,7 +46,7 @@ TEST_F(FollowCamTest, TheEndLineAtLevelThreeGoesToTheEndView) {
     StartRun();
     GrowTo(3);
     Touch(Thing("EndLine"));
-    run.RunFrames(1);
+    Frames(1);
     EXPECT_EQ(Live(), Camera(5));
     EXPECT_EQ(Shown(), (std::vector<bool>{true, false, false, false, false, true}));
 }
@@ -54,7 +54,7 @@ TEST_F(FollowCamTest, TheEndLineAtLevelThreeGoesToTheEndView) {
 TEST_F(FollowCamTest, AnEndLineAtLevelOneLeavesItsRunViewBesideTheEndView) {
     StartRun();
     Touch(Thing("EndLine"));
-    run.RunFrames(1);
+    Frames(1);
     EXPECT_EQ(Live(), Camera(5));
     EXPECT_EQ(Shown(), (std::vector<bool>{true, false, true, false, false, true}));
 }
@@ -66,7 +66,7 @@ TEST_F(FollowCamTest, AResetOrTheNextStageBringsTheTitleViewBackAndLeavesCameraZ
     ASSERT_EQ(Shown(), (std::vector<bool>{true, false, false, true, false, true}));
     camSet->Child(0)->SetActive(false);
     events->resetStage.Raise();
-    run.RunFrames(1);
+    Frames(1);
     EXPECT_EQ(Live(), Camera(1));
     EXPECT_EQ(Shown(), (std::vector<bool>{false, true, false, false, false, false}));
 
@@ -79,11 +79,11 @@ TEST_F(FollowCamTest, AResetOrTheNextStageBringsTheTitleViewBackAndLeavesCameraZ
 
 TEST_F(FollowCamTest, ASwapOutsideTheCamerasIsRefused) {
     const std::vector<bool> before = Shown();
-    const int warnings = log.Count(engine::LogLevel::Warning);
+    const int warnings = log_.Count(engine::LogLevel::Warning);
     cam->SwapCamera(0);
     cam->SwapCamera(6);
     EXPECT_EQ(Shown(), before);
-    EXPECT_EQ(log.Count(engine::LogLevel::Warning), warnings + 2);
+    EXPECT_EQ(log_.Count(engine::LogLevel::Warning), warnings + 2);
 }
 
 TEST_F(FollowCamTest, TheAimAndBodyStagesAreTheCameraItselfWhenItLooksOrFollows) {

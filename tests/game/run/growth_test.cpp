@@ -16,7 +16,7 @@ class GrowthTest : public RunScene {
         StartRun();
     }
     float RoadTiling() const { return levels->roadMat->mainTextureScale.y; }
-    float Shadows() { return Engine().GetService<engine::RenderSettings>().shadowDistance; }
+    float Shadows() { return engine_.GetService<engine::RenderSettings>().shadowDistance; }
     engine::VirtualCamera* Live() const { return brain->LiveCamera(); }
     engine::VirtualCamera* Camera(int i) const {
         return camSet->Child(i)->GetComponent<engine::VirtualCamera>();
@@ -27,7 +27,7 @@ TEST_F(GrowthTest, TheThirtiethFoodMergesTheBroodAndGrowsTheAntToLevelTwo) {
     const engine::Vec3 startScale = playerObject->LocalScale();
     const float planeY = firstPlane->Position().y;
     Feed(1, 29);
-    run.RunFrames(15);
+    Frames(15);
     EXPECT_EQ(FollowersShown(), 29);
     Feed(1, 1);  // the merge, between frames: frame 0 of the timeline below
     EXPECT_EQ(player->antLevel, 2);
@@ -44,7 +44,7 @@ TEST_F(GrowthTest, TheThirtiethFoodMergesTheBroodAndGrowsTheAntToLevelTwo) {
     t.Watch("count restarted", [&] { return player->foodCnt == 0; });
     t.Watch("full speed again",
             [&] { return engine::Time::Scale() == 1 && t.At("slow motion") > 0; });
-    t.Run(run, 90);
+    t.Run(engine_, 90);
 
     EXPECT_EQ(t.At("brood shrunk"), 18);  // 0.3 s
     EXPECT_EQ(t.At("slow motion"), 18);   // 0.3 s after the merge
@@ -74,11 +74,11 @@ TEST_F(GrowthTest, TheThirtiethFoodMergesTheBroodAndGrowsTheAntToLevelTwo) {
 
 TEST_F(GrowthTest, NoFoodCountsWhileTheAntGrows) {
     Feed(1, 30);
-    run.RunFrames(40);
+    Frames(40);
     Feed(2, 3);
     EXPECT_EQ(player->foodCnt, 30);
     EXPECT_EQ(FollowersShown(), 0);
-    run.RunFrames(40);
+    Frames(40);
     Feed(2, 3);
     EXPECT_EQ(player->foodCnt, 3);
 }
@@ -118,9 +118,9 @@ TEST_F(GrowthTest, TheSecondGrowthMakesTheGiantAndRecordsWhatTheStatueLacks) {
     GrowTo(2);
     Feed(2, 30);
     EXPECT_EQ(player->antLevel, 3);
-    run.RunFrames(77);
+    Frames(77);
     EXPECT_EQ(giants, 0);
-    run.RunFrames(1);
+    Frames(1);
     EXPECT_EQ(giants, 1);
     EXPECT_EQ(playerObject->LocalScale(), engine::Vec3(60, 60, 60));
     EXPECT_EQ(player->check, 10);
@@ -146,9 +146,9 @@ TEST_F(GrowthTest, TheSecondGrowthMakesTheGiantAndRecordsWhatTheStatueLacks) {
 
 TEST_F(GrowthTest, AGrowthThatEndsPastTheEndLineDoesNotRestartTheRun) {
     Feed(1, 30);
-    run.RunFrames(5);
+    Frames(5);
     Touch(Thing("EndLine"));
-    run.RunFrames(90);
+    Frames(90);
     EXPECT_EQ(playerObject->LocalScale(), engine::Vec3(8, 8, 8));
     EXPECT_FLOAT_EQ(player->moveSpeed, 0);
     EXPECT_EQ(lean->dragDirection, engine::Vec3(0, 0, 0));

@@ -26,11 +26,11 @@ class LayoutTest : public RunScene, public ::testing::WithParamInterface<LayoutC
 TEST_P(LayoutTest, ABadPlayerLayoutIsReportedAtCreationAndTheAntStaysInert) {
     const LayoutCase& c = GetParam();
     Build(c.options);
-    EXPECT_THAT(log.Texts(engine::LogLevel::Error),
+    EXPECT_THAT(log_.Texts(engine::LogLevel::Error),
                 ::testing::Contains(::testing::StartsWith(c.error)));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
-                             "PlayerController on /Player: the player ant stays still until the "
-                             "scene is fixed"));
+    EXPECT_TRUE(log_.Contains(engine::LogLevel::Error,
+                              "PlayerController on /Player: the player ant stays still until the "
+                              "scene is fixed"));
 
     // Nothing of the run happens, and nothing breaks.
     StartRun();
@@ -38,7 +38,7 @@ TEST_P(LayoutTest, ABadPlayerLayoutIsReportedAtCreationAndTheAntStaysInert) {
     Touch(Thing("Obstacle"));
     Touch(Thing("EndLine"));
     events->resetStage.Raise();
-    run.RunFrames(60);
+    Frames(60);
     EXPECT_EQ(playerObject->Position(), engine::Vec3(0, 0, 0));
     EXPECT_EQ(player->antLevel, 1);
     EXPECT_TRUE(player->isLive);
@@ -86,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RunScene, AFollowCamWithTooFewCamerasIsReportedAndSwapsSafely) {
     Build(Options([](SceneOptions& o) { o.cameras = 5; }));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
-                             "FollowCam on /Cams: CamSet /CamSet needs at least 6 virtual cameras "
-                             "(0 unused, 1 title, 2 to 4 run views, 5 end view), it has 5"));
+    EXPECT_TRUE(log_.Contains(engine::LogLevel::Error,
+                              "FollowCam on /Cams: CamSet /CamSet needs at least 6 virtual cameras "
+                              "(0 unused, 1 title, 2 to 4 run views, 5 end view), it has 5"));
     cam->SwapCamera(5);
     cam->ResetCam();
     EXPECT_TRUE(camSet->Child(1)->ActiveSelf());
@@ -101,7 +101,7 @@ TEST_F(RunScene, AMissingManagerIsReportedOnceAndItsCallsAreSkipped) {
     player->ResetPlayer();
     Touch(Thing("Obstacle"));
     int reports = 0;
-    for (const std::string& text : log.Texts(engine::LogLevel::Error)) {
+    for (const std::string& text : log_.Texts(engine::LogLevel::Error)) {
         reports += text ==
                    "PlayerController on /Player: there is no DeathAntSpawner in the "
                    "scene, so every call to it is skipped";

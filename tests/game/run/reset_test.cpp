@@ -48,15 +48,15 @@ class ResetTest : public RunScene {
 TEST_F(ResetTest, AResetAfterAFailAtLevelThreeRestoresTheStageStart) {
     Build();
     StartRun();
-    run.Pointer().Press({500, 300});
-    run.Pointer().DragTo({700, 300}, 5);
-    run.RunFrames(6);
+    Pointer().Press({500, 300});
+    Pointer().DragTo({700, 300}, 5);
+    Frames(6);
     GrowTo(3);
     Touch(*MakeFoodMan(kFarAway, 2)->Object().GetComponent<engine::Collider>());
     ASSERT_EQ(player->brickPosQue.size(), 2u);
     const int check = player->check;
     player->FailAnt();
-    run.RunFrames(3);
+    Frames(3);
 
     events->resetStage.Raise();
     ExpectStageStart();
@@ -74,7 +74,7 @@ TEST_F(ResetTest, TheNextStageTakesBackTheGoldPiecesInTheirOrder) {
     GrowTo(3);
     Touch(*MakeFoodMan(kFarAway, 3)->Object().GetComponent<engine::Collider>());
     Touch(Thing("EndLine"));
-    run.RunFrames(200);  // every piece has jumped onto the statue
+    Frames(200);  // every piece has jumped onto the statue
     ASSERT_EQ(pieces[0]->Parent(), playerObject);
     ASSERT_EQ(pieces[2]->Parent(), playerObject);
 
@@ -95,7 +95,7 @@ TEST_F(ResetTest, AStoredHapticsSwitchOfOneSilencesTheAntFromItsFirstFrame) {
     StartRun();
     Feed(1, 3);
     Touch(Thing("Obstacle"));
-    run.RunFrames(30);
+    Frames(30);
     player->FailAnt();
     EXPECT_FALSE(PlayerController::isHaptic);
     EXPECT_TRUE(haptics->impacts.empty());

@@ -22,7 +22,7 @@
 #include "engine/camera/virtual_camera.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/time.hpp"
-#include "engine/input/headless_runner.hpp"
+#include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
 #include "engine/math/rotation.hpp"
 #include "engine/physics/physics.hpp"
@@ -36,7 +36,6 @@
 #include "game/followers/baby_ant.hpp"
 #include "game/followers/baby_reset.hpp"
 #include "game/followers/death_ant_spawner.hpp"
-#include "game/game_types.hpp"
 #include "game/run/fever_manager.hpp"
 #include "game/run/follow_cam.hpp"
 #include "game/run/player_controller.hpp"
@@ -49,8 +48,12 @@
 #include "game/statue/test_jump.hpp"
 #include "game/statue/worker_manager.hpp"
 #include "publisher/ads/time_interstitial_shower.hpp"
+#include "tests/game/support/game_parts.hpp"
 
 namespace run_test {
+
+using game_test::kFrame;
+using game_test::Maker;
 
 inline constexpr engine::Vec3 kFarAway{10000, -10000, 0};
 
@@ -85,39 +88,20 @@ inline float SignedYaw(const engine::SceneObject& o) {
     return engine::DeltaAngle(0, o.LocalEulerAngles().y);
 }
 
-class RunScene : public ::testing::Test {
+class RunScene : public game_test::GameTest {
   public:  // the layout checks change the scene through `SceneOptions::alter`
-    RunScene() {
-        engine::Log::SetStderrEnabled(false);
-        // Template copies (workers, dead ants) carry only registered components.
-        static const bool registered = (RegisterGameTypes(), true);
-        (void)registered;
-    }
-    ~RunScene() override { engine::Log::SetStderrEnabled(true); }
-
-    engine::Engine& Engine() { return run.GetEngine(); }
+    // The finger is the input's source from the start, as on a device.
+    RunScene() { Pointer(); }
 
     void Build(const SceneOptions& options = {}) {
-        engine::Engine& e = Engine();
-        auto recordingHaptics = std::make_unique<engine::RecordingHaptics>(e);
-        haptics = recordingHaptics.get();
-        e.SetService<engine::Haptics>(std::move(recordingHaptics));
-        auto recordingSdk = std::make_unique<engine::RecordingAdMediation>(e);
-        sdk = recordingSdk.get();
-        e.SetService<engine::AdMediation>(std::move(recordingSdk));
-        auto& materials = e.GetService<engine::MaterialLibrary>();
+        haptics = &Install<engine::Haptics, engine::RecordingHaptics>();
+        sdk = &Install<engine::AdMediation, engine::RecordingAdMediation>();
+        auto& materials = engine_.GetService<engine::MaterialLibrary>();
         antMaterial = &materials.Define("Ant");
         materials.Define("Road");
-        if (options.storedHaptic >= 0)
-            engine::Settings::Store().SetInt("IsHaptic", options.storedHaptic);
-        if (options.storedStage > 0)
-            engine::Settings::Store().SetInt("FBStageLevel", options.storedStage);
-
-        e.AddScene("run", [&](engine::Scene& s) {
-            BuildScene(s, options);
-            return true;
-        });
-        ASSERT_TRUE(e.LoadScene(0));
+        if (options.storedHaptic >= 0) Store().SetInt("IsHaptic", options.storedHaptic);
+        if (options.storedStage > 0) Store().SetInt("FBStageLevel", options.storedStage);
+        Load([&](Maker& make) { BuildScene(make, options); });
     }
 
     // The title screen's first touch: the player wakes, runs and the run camera goes live.
@@ -125,17 +109,12 @@ class RunScene : public ::testing::Test {
         player->SetEnabled(true);
         player->StartAnimation();
         cam->StartCamAction();
-        run.RunFrames(1);
+        Frames(1);
     }
 
     // A trigger of that tag, placed where nothing runs into it.
     engine::Collider& Thing(const std::string& tag, engine::Vec3 at = kFarAway) {
-        engine::SceneObject* o = Engine().CreateObject(tag);
-        o->SetTag(tag);
-        o->SetPosition(at);
-        auto* box = o->AddComponent<engine::BoxCollider>();
-        box->isTrigger = true;
-        return *box;
+        return *make_.Trigger(tag, at);
     }
     void Touch(engine::Collider& other) { playerObject->SendTriggerEnter(other); }
     void Feed(int level, int count) {
@@ -146,31 +125,26 @@ class RunScene : public ::testing::Test {
     void GrowTo(int level) {
         for (int from = player->antLevel; from < level; ++from) {
             Feed(from, PlayerController::kBroodSize);
-            run.RunFrames(90);
+            Frames(90);
         }
     }
 
     // A food man carrying `gold` pieces; on layer 9 unless told otherwise.
     FoodMan* MakeFoodMan(engine::Vec3 at, int gold, int layer = 9) {
-        engine::Engine& e = Engine();
-        engine::SceneObject* man = e.CreateObject("FoodMan");
-        man->SetActive(false);
+        engine::SceneObject* man = make_.Hidden("FoodMan");
         man->SetPosition(at);
         man->SetLayer(layer);
-        auto* anim = man->AddComponent<engine::Animator>();
-        anim->parameters = {{"IsRun", engine::AnimatorParameterKind::Bool, 0},
-                            {"IsGiant", engine::AnimatorParameterKind::Bool, 0},
-                            {"IsAttack", engine::AnimatorParameterKind::Trigger, 0}};
-        auto* body = man->AddComponent<engine::RigidBody>();
-        body->isKinematic = true;
-        body->useGravity = false;
+        game_test::AddAnimator(*man, {{"IsRun", engine::AnimatorParameterKind::Bool, 0},
+                                      {"IsGiant", engine::AnimatorParameterKind::Bool, 0},
+                                      {"IsAttack", engine::AnimatorParameterKind::Trigger, 0}});
+        game_test::AddKinematicBody(*man);
         man->AddComponent<engine::CapsuleCollider>();
-        engine::SceneObject* hold = e.CreateObject("Hold", man);
-        e.CreateObject("Raised", man);
-        e.CreateObject("Burst", man)->SetActive(false);
-        e.CreateObject("Sparks", man)->SetActive(false);
-        engine::SceneObject* goldHolder = e.CreateObject("Gold", hold);
-        for (int i = 0; i < gold; ++i) e.CreateObject("Piece", goldHolder);
+        engine::SceneObject* hold = make_.Object("Hold", man);
+        make_.Object("Raised", man);
+        make_.Hidden("Burst", man);
+        make_.Hidden("Sparks", man);
+        engine::SceneObject* goldHolder = make_.Object("Gold", hold);
+        for (int i = 0; i < gold; ++i) make_.Object("Piece", goldHolder);
         auto* food = man->AddComponent<FoodMan>();
         food->gold = goldHolder;
         food->goldParent = man->Child(1);
@@ -193,7 +167,7 @@ class RunScene : public ::testing::Test {
     // Errors the player wrote other than the managers this scene leaves out on purpose.
     std::vector<std::string> PlayerErrors() const {
         std::vector<std::string> out;
-        for (const std::string& text : log.Texts(engine::LogLevel::Error)) {
+        for (const std::string& text : log_.Texts(engine::LogLevel::Error)) {
             if (text.rfind("PlayerController on", 0) != 0) continue;
             if (text.find("there is no UIManager") != std::string::npos) continue;
             if (text.find("there is no AudioManager") != std::string::npos) continue;
@@ -202,8 +176,6 @@ class RunScene : public ::testing::Test {
         return out;
     }
 
-    engine::LogCapture log;
-    engine::HeadlessRunner run;
     engine::RecordingHaptics* haptics = nullptr;
     engine::RecordingAdMediation* sdk = nullptr;
     engine::Material* antMaterial = nullptr;
@@ -239,50 +211,45 @@ class RunScene : public ::testing::Test {
     engine::SceneObject* deadAnts = nullptr;
 
   private:
-    void BuildScene(engine::Scene& s, const SceneOptions& options) {
-        engine::Engine& e = Engine();
-        auto make = [&](const std::string& name, engine::SceneObject* parent = nullptr) {
-            return e.CreateObjectIn(s, name, parent);
-        };
+    // Formation slot of follower i: five across, rows behind the player.
+    static engine::Vec3 FollowerSlot(int i) {
+        return {(i % 5 - 2) * 0.1f, 0, -0.3f - (i / 5) * 0.1f};
+    }
 
+    void BuildScene(Maker& make, const SceneOptions& options) {
         // Managers.
-        events = make("Events")->AddComponent<EventManager>();
-        stage = make("Stage")->AddComponent<StageManager>();
+        events = make.With<EventManager>("Events");
+        stage = make.With<StageManager>("Stage");
 
-        engine::SceneObject* statueRoot = make("Statues");
+        engine::SceneObject* statueRoot = make.Object("Statues");
         for (size_t i = 0; i < options.statueBricks.size(); ++i) {
-            engine::SceneObject* statue = make("Statue" + std::to_string(i), statueRoot);
-            statue->SetActive(false);
+            engine::SceneObject* statue = make.Hidden("Statue" + std::to_string(i), statueRoot);
             for (int b = 0; b < options.statueBricks[i]; ++b) {
-                make("Brick" + std::to_string(b), statue)->SetActive(false);
+                make.Hidden("Brick" + std::to_string(b), statue);
             }
         }
-        make("Completion", statueRoot)->SetActive(false);
-        engine::SceneObject* kings = make("KingBricks");
+        make.Hidden("Completion", statueRoot);
+        engine::SceneObject* kings = make.Object("KingBricks");
         statues = statueRoot->AddComponent<StatueManager>();
         for (int i = 0; i < StatueManager::kKingBricks; ++i) {
-            engine::SceneObject* king = make("King" + std::to_string(i), kings);
-            king->SetActive(false);
-            statues->kingTemp[i] = king;
+            statues->kingTemp[i] = make.Hidden("King" + std::to_string(i), kings);
         }
 
-        engine::SceneObject* deadTemplate = make("DeadAntTemplate");
-        deadTemplate->SetActive(false);
-        deadAnts = make("DeadAnts");
+        engine::SceneObject* deadTemplate = make.Hidden("DeadAntTemplate");
+        deadAnts = make.Object("DeadAnts");
         deadAnts->AddComponent<DeathAntSpawner>()->antBlood = deadTemplate;
 
-        engine::SceneObject* workerTemplate = make("WorkerTemplate");
-        workerTemplate->SetActive(false);
-        engine::SceneObject* stones = make("Stones", workerTemplate);
-        make("Stone0", stones)->SetActive(false);
-        make("Stone1", stones)->SetActive(false);
+        engine::SceneObject* workerTemplate = make.Hidden("WorkerTemplate");
+        engine::SceneObject* stones = make.Object("Stones", workerTemplate);
+        make.Hidden("Stone0", stones);
+        make.Hidden("Stone1", stones);
         workerTemplate->AddComponent<AntWorker>()->myRock = stones;
-        make("Workers")->AddComponent<WorkerManager>()->worker = workerTemplate;
+        make.With<WorkerManager>("Workers")->worker = workerTemplate;
 
-        make("Pacer")->AddComponent<TimeInterstitialShower>();  // interval 0: always due
+        make.With<TimeInterstitialShower>("Pacer");  // interval 0: always due
 
-        feverEffect = make("FeverEffect");
-        fever = make("Fever")->AddComponent<FeverManager>();
+        feverEffect = make.Object("FeverEffect");
+        fever = make.With<FeverManager>("Fever");
         fever->antMat = "Ant";
         fever->defaultCol1 = {10, 20, 30, 255};
         fever->defaultCol2 = {0, 0, 0, 255};
@@ -290,90 +257,63 @@ class RunScene : public ::testing::Test {
         fever->feverCol2 = {255, 128, 0, 255};
         fever->feverEffect = feverEffect;
 
-        engine::SceneObject* mainCamera = make("Main Camera");
+        engine::SceneObject* mainCamera = make.Object("Main Camera");
         mainCamera->AddComponent<engine::Camera>();
         brain = mainCamera->AddComponent<engine::CameraBrain>();
-        camSet = make("CamSet");
+        camSet = make.Object("CamSet");
         for (int i = 0; i < options.cameras; ++i) {
-            engine::SceneObject* vcam = make("VCam" + std::to_string(i), camSet);
+            engine::SceneObject* vcam = make.Object("VCam" + std::to_string(i), camSet);
             vcam->AddComponent<engine::VirtualCamera>()->blendTime = 0;
             vcam->SetActive(i <= 1);
         }
-        cam = make("Cams")->AddComponent<FollowCam>();
+        cam = make.With<FollowCam>("Cams");
         cam->CamSet = camSet;
 
         // The road and the end of the stage.
-        road = make("Road");
+        road = make.Object("Road");
         road->SetLocalScale({1.5f, 1, 3000});
         road->AddComponent<engine::MeshRenderer>()->SetMaterialName("Road");
-        levels = make("Level")->AddComponent<LevelManager>();
+        levels = make.With<LevelManager>("Level");
         levels->road = road->GetComponent<engine::MeshRenderer>();
-        wallLeft = make("WallLeft");
-        wallRight = make("WallRight");
+        wallLeft = make.Object("WallLeft");
+        wallRight = make.Object("WallRight");
         wallLeft->SetLocalPosition({-0.75f, -0.3f, 749});
         wallRight->SetLocalPosition({0.75f, -0.3f, 749});
-        firstPlane = make("FirstPlane");
+        firstPlane = make.Object("FirstPlane");
         firstPlane->SetPosition({0, -0.5f, 0});
-        secondPlane = make("SecondPlane");
+        secondPlane = make.Object("SecondPlane");
         secondPlane->SetPosition({0, -7, 0});
-        stand = make("StatueStand");
+        stand = make.Object("StatueStand");
         stand->SetLocalPosition({0, -400, 0});
         for (int i = 0; i < options.standChildren; ++i) {
-            engine::SceneObject* part = make("Part" + std::to_string(i), stand);
+            engine::SceneObject* part = make.Object("Part" + std::to_string(i), stand);
             if (i == 2) part->SetActive(false);  // the top, raised with the stand
         }
-        clearEffect = make("ClearEffect");
-        clearEffect->SetActive(false);
-        growthEffect = make("GrowthEffect");
-        growthEffect->SetActive(false);
-        engine::SceneObject* goldEffect = make("GoldEffect");
-        goldEffect->SetActive(false);
+        clearEffect = make.Hidden("ClearEffect");
+        growthEffect = make.Hidden("GrowthEffect");
+        engine::SceneObject* goldEffect = make.Hidden("GoldEffect");
 
         // The player.
-        playerObject = make("Player");
-        pivot = make("Pivot", playerObject);
-        model = make("Model", pivot);
-        model->SetLocalEulerAngles({20, 0, 0});
-        antAnim = model->AddComponent<engine::Animator>();
-        antAnim->parameters = {{"IsRun", engine::AnimatorParameterKind::Bool, 0},
-                               {"IsDance", engine::AnimatorParameterKind::Trigger, 0}};
-        fallen = make("Fallen", playerObject);
-        fallen->SetActive(false);
-        brood = make("Brood", playerObject);
-        for (int i = 0; i < options.broodSize; ++i) {
-            engine::SceneObject* baby = make("Baby" + std::to_string(i), brood);
-            baby->SetLocalPosition({(i % 5 - 2) * 0.1f, 0, -0.3f - (i / 5) * 0.1f});
-            baby->SetLocalScale({0, 0, 0});
-            baby->SetActive(false);
-            engine::SceneObject* babyPivot = make("Pivot", baby);
-            auto* babyAnim = make("Model", babyPivot)->AddComponent<engine::Animator>();
-            babyAnim->parameters = {{"IsRun", engine::AnimatorParameterKind::Bool, 1}};
-            if (i != options.babyWithoutAnt) baby->AddComponent<BabyAnt>();
-        }
-        brood->AddComponent<BabyReset>();
-        aura = make("Aura", playerObject);
-        aura->SetActive(false);
-        goldSet = make("GoldSet", playerObject);
-        for (int i = 0; i < options.goldPieces; ++i) {
-            engine::SceneObject* piece = make("Gold" + std::to_string(i), goldSet);
-            piece->SetLocalPosition({0, 0.2f + 0.05f * i, 0});
-            piece->SetLocalScale({0, 0, 0});
-            piece->SetActive(false);
-            piece->AddComponent<TestJump>()->effect = goldEffect;
-        }
-        auto* body = playerObject->AddComponent<engine::RigidBody>();
-        body->isKinematic = true;
-        body->useGravity = false;
-        playerObject->AddComponent<engine::BoxCollider>();
-        lean = playerObject->AddComponent<TouchTranslate>();
-        player = playerObject->AddComponent<PlayerController>();
-        player->SetEnabled(false);
+        game_test::PlayerAnt ant =
+            game_test::BuildPlayer(make, {.slot = &FollowerSlot,
+                                          .broodSize = options.broodSize,
+                                          .babyWithoutAnt = options.babyWithoutAnt,
+                                          .goldPieces = options.goldPieces,
+                                          .goldEffect = goldEffect});
+        playerObject = ant.object;
+        pivot = ant.pivot;
+        model = ant.model;
+        antAnim = ant.animator;
+        fallen = ant.fallen;
+        brood = ant.brood;
+        aura = ant.aura;
+        goldSet = ant.goldSet;
+        lean = playerObject->GetComponent<TouchTranslate>();
+        player = ant.controller;
         player->effectPos = growthEffect;
-        player->antAni = antAnim;
         player->greenPlane = road;
         player->sideWall = {wallLeft, wallRight};
         player->statue = stand;
-        player->goldSet = goldSet;
         player->clearEffect = clearEffect;
         player->firstPlane = firstPlane;
         player->secondPlane = secondPlane;
@@ -388,9 +328,9 @@ class Timeline {
         watches_.push_back({std::move(name), std::move(holds)});
     }
     // Runs `frames` frames, checking every watch after each one.
-    void Run(engine::HeadlessRunner& run, int frames) {
+    void Run(engine::Engine& e, int frames) {
         for (int i = 0; i < frames; ++i) {
-            run.RunFrames(1);
+            e.RunFrames(1, kFrame);
             ++frame_;
             for (const auto& [name, holds] : watches_) {
                 if (!first_.count(name) && holds()) first_[name] = frame_;

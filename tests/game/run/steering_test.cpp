@@ -20,14 +20,14 @@ class SteeringTest : public RunScene {
         Build();
         StartRun();
     }
-    engine::ScriptedPointer& Finger() { return run.Pointer(); }
+    engine::ScriptedPointer& Finger() { return Pointer(); }
     void PressAt(float x) {
         Finger().Press({x, kY});
-        run.RunFrames(1);
+        Frames(1);
     }
     void MoveTo(float x) {
         Finger().MoveTo({x, kY});
-        run.RunFrames(1);
+        Frames(1);
     }
     float Z() const { return playerObject->Position().z; }
 };
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SteeringTest, ThePressFrameOnlyAnchorsAndTheAntDoesNotAdvanceInIt) {
-    run.RunFrames(2);
+    Frames(2);
     const float before = Z();
     EXPECT_FALSE(player->hasTouchAnchor);
 
@@ -92,7 +92,7 @@ TEST_F(SteeringTest, AFingerAtRestStraightensTheModelAndReAnchorsUnderIt) {
     t.Watch("straightening", [&] { return SignedYaw(*pivot) < 9.99f; });
     t.Watch("straight", [&] { return std::abs(SignedYaw(*pivot)) < 1e-4f; });
     t.Watch("re-anchored", [&] { return player->firstTouchPosX == 600; });
-    t.Run(run, 12);
+    t.Run(engine_, 12);
     // The check is 0.05 s after F (frame 3); the 0.1 s turn moves from frame 4 to frame 9.
     EXPECT_EQ(t.At("straightening"), 4);
     EXPECT_EQ(t.At("straight"), 9);
@@ -117,14 +117,14 @@ TEST_F(SteeringTest, AReleaseClearsTheAnchorAndStraightensTheModel) {
     PressAt(500);
     MoveTo(580);
     Finger().Release();
-    run.RunFrames(1);
+    Frames(1);
     EXPECT_FALSE(player->isTouch);
     EXPECT_FALSE(player->hasTouchAnchor);
     EXPECT_FLOAT_EQ(player->addRotY, 0);
     EXPECT_TRUE(player->twTemp.IsActive());
     EXPECT_FLOAT_EQ(player->twTemp.Duration(), 0.2f);
 
-    run.RunFrames(12);
+    Frames(12);
     EXPECT_NEAR(SignedYaw(*pivot), 0, 1e-4);
 
     PressAt(700);
@@ -143,11 +143,11 @@ TEST_F(SteeringTest, AtLevelOneTheAntNeverEndsAFrameOutsideTheRoad) {
         Finger().DragTo({to, kY}, 4);
         Finger().Release();
         for (int i = 0; i < 40; ++i) {
-            run.RunFrames(1);
+            Frames(1);
             const float x = playerObject->Position().x;
             // A press frame only anchors: the helper has moved the ant, the clamp comes in
             // the next frame.
-            if (run.GetInput().PointerDown()) continue;
+            if (engine_.GetService<engine::Input>().PointerDown()) continue;
             ASSERT_LE(std::abs(x), 0.6f) << "frame " << engine::Time::FrameCount();
             highest = std::max(highest, x);
             lowest = std::min(lowest, x);
@@ -166,7 +166,7 @@ TEST_F(SteeringTest, ADeadAntNeitherSteersNorStraightensOnRelease) {
     const float yaw = SignedYaw(*pivot);
     MoveTo(640);
     Finger().Release();
-    run.RunFrames(20);
+    Frames(20);
     EXPECT_FLOAT_EQ(SignedYaw(*pivot), yaw);
     EXPECT_TRUE(player->isTouch);
 }

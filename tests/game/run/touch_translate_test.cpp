@@ -8,31 +8,29 @@
 #include <ostream>
 
 #include "engine/core/engine.hpp"
-#include "engine/input/headless_runner.hpp"
-#include "engine/log/log.hpp"
+#include "engine/input/input.hpp"
 #include "game/run/touch_translate.hpp"
+#include "tests/game/support/game_test.hpp"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
+using game_test::kFrame;
 
-class TouchTranslateTest : public ::testing::Test {
+class TouchTranslateTest : public game_test::GameTest {
   protected:
-    TouchTranslateTest() { engine::Log::SetStderrEnabled(false); }
-    ~TouchTranslateTest() override { engine::Log::SetStderrEnabled(true); }
+    // The finger is the input's source from the start, as on a device.
+    TouchTranslateTest() { Pointer(); }
 
     TouchTranslate* Make(const std::function<void(TouchTranslate&)>& configure = {}) {
-        object = run.GetEngine().CreateObject("Ant");
-        object->SetActive(false);
+        object = make_.Hidden("Ant");
         auto* helper = object->AddComponent<TouchTranslate>();
         helper->isLive = true;
         if (configure) configure(*helper);
         object->SetActive(true);
-        run.RunFrames(1);  // first frame: nothing pending yet
+        Frames(1);  // first frame: nothing pending yet
         return helper;
     }
 
-    engine::HeadlessRunner run;
     engine::SceneObject* object = nullptr;
     engine::SceneObject* other = nullptr;
 };
@@ -55,7 +53,7 @@ TEST_P(DampingTest, TheTargetTakesTheDampedShareOfTheOffsetEachFrame) {
     const DampingCase& c = GetParam();
     TouchTranslate* helper = Make(c.configure);
     helper->Drag(c.magnitude);
-    run.RunFrames(c.frames);
+    Frames(c.frames);
     EXPECT_NEAR(object->Position().x, c.x, 1e-5);
 }
 
@@ -87,10 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TouchTranslateTest, WhileNotLiveThePendingOffsetIsDropped) {
     TouchTranslate* helper = Make([](TouchTranslate& t) { t.isLive = false; });
     helper->Drag(1);
-    run.RunFrames(1);
+    Frames(1);
     EXPECT_EQ(helper->pendingOffset, engine::Vec3(0, 0, 0));
     helper->isLive = true;
-    run.RunFrames(5);
+    Frames(5);
     EXPECT_EQ(object->Position(), engine::Vec3(0, 0, 0));
 }
 
@@ -102,47 +100,47 @@ TEST_F(TouchTranslateTest, InSelfSpaceTheDragTurnsAndScalesWithTheTarget) {
     object->SetLocalEulerAngles({0, 90, 0});  // the object's right is world back
     object->SetLocalScale({2, 2, 2});
     helper->Drag(1);
-    run.RunFrames(1);
+    Frames(1);
     EXPECT_NEAR(object->Position().x, 0, 1e-5);
     EXPECT_NEAR(object->Position().z, -2, 1e-5);
 }
 
 TEST_F(TouchTranslateTest, ATargetObjectIsMovedInsteadOfTheHelpersOwn) {
-    other = run.GetEngine().CreateObject("Target");
+    other = make_.Object("Target");
     TouchTranslate* helper = Make([&](TouchTranslate& t) {
         t.damping = -1;
         t.target = other;
     });
     EXPECT_EQ(&helper->Target(), other);
     helper->Drag(0.5f);
-    run.RunFrames(1);
+    Frames(1);
     EXPECT_FLOAT_EQ(other->Position().x, 0.5f);
     EXPECT_FLOAT_EQ(object->Position().x, 0);
 }
 
 TEST_F(TouchTranslateTest, TheFingersDragsReachTheHelperOnlyWhileItIsEnabled) {
     TouchTranslate* helper = Make([](TouchTranslate& t) { t.damping = -1; });
-    engine::Input& input = run.GetInput();
+    engine::Input& input = engine_.GetService<engine::Input>();
     EXPECT_EQ(input.DragListenerCount(), 1u);
 
     // 270 pixels in three frames on a 1080-pixel screen: a quarter of the screen.
-    run.Pointer().Press({540, 100});
-    run.Pointer().DragTo({810, 100}, 3);
-    run.RunFrames(4);
+    Pointer().Press({540, 100});
+    Pointer().DragTo({810, 100}, 3);
+    Frames(4);
     EXPECT_NEAR(object->Position().x, 0.25f, 1e-5);
 
     helper->SetEnabled(false);
     EXPECT_EQ(input.DragListenerCount(), 0u);
-    run.Pointer().DragTo({540, 100}, 3);
-    run.RunFrames(3);
+    Pointer().DragTo({540, 100}, 3);
+    Frames(3);
     EXPECT_NEAR(object->Position().x, 0.25f, 1e-5);
 
     helper->SetEnabled(true);
     helper->SetEnabled(false);
     helper->SetEnabled(true);
     EXPECT_EQ(input.DragListenerCount(), 1u);
-    run.Pointer().DragTo({432, 100}, 1);
-    run.RunFrames(1);
+    Pointer().DragTo({432, 100}, 1);
+    Frames(1);
     EXPECT_NEAR(object->Position().x, 0.15f, 1e-5);
 }
 

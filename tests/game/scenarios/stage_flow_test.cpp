@@ -59,7 +59,8 @@ TEST(StageFlowScenario, NextStageAndResetStageShareAOneSecondGuard) {
         scene.StartRun();
         scene.Frames(10);
         // A next stage always follows a clear, which advances the counters first.
-        if (c.first == Entry::Next || c.second == Entry::Next) StageManager::instance->UpStageLevel();
+        if (c.first == Entry::Next || c.second == Entry::Next)
+            StageManager::instance->UpStageLevel();
         Call(c.first);
         scene.Frames(c.framesBetween);
         Call(c.second);
@@ -149,6 +150,20 @@ TEST(StageFlowScenario, EachClearAdvancesTheCountersAndFlushesThemAtOnce) {
     EXPECT_EQ(scene.Text(paths::kLevelText), "关卡 2");
 }
 
+// Food layout `layout` as at the start of a stage: groups 0 and 2 shown, group 1 hidden until
+// the first growth, every item of every group there.
+void ExpectFoodLayoutAsAtTheStart(const RunScene& scene, int layout) {
+    EXPECT_TRUE(scene.IsShown(paths::FoodGroup(layout, 0)));
+    EXPECT_FALSE(scene.IsShown(paths::FoodGroup(layout, 1)));
+    EXPECT_TRUE(scene.IsShown(paths::FoodGroup(layout, 2)));
+    for (int g = 0; g < kGroups; ++g) {
+        for (int i = 0; i < scene.Object(paths::FoodGroup(layout, g)).ChildCount(); ++i) {
+            EXPECT_TRUE(scene.IsShown(paths::FoodItem(layout, g, i)))
+                << "group " << g << " item " << i;
+        }
+    }
+}
+
 TEST(StageFlowScenario, ClearingLayout27RestoresItSwitchesItOffAndContinuesAtLayout9) {
     SceneOptions options;
     options.AddLine(27, 0, "Food1", 2, 0.4f, 0.1f);
@@ -179,14 +194,7 @@ TEST(StageFlowScenario, ClearingLayout27RestoresItSwitchesItOffAndContinuesAtLay
     {
         SCOPED_TRACE("layout 27 restored and switched off");
         EXPECT_FALSE(scene.IsShown(paths::FoodLayoutPath(27)));
-        EXPECT_TRUE(scene.IsShown(paths::FoodGroup(27, 0)));
-        EXPECT_FALSE(scene.IsShown(paths::FoodGroup(27, 1)));
-        EXPECT_TRUE(scene.IsShown(paths::FoodGroup(27, 2)));
-        for (int g = 0; g < kGroups; ++g) {
-            for (int i = 0; i < scene.Object(paths::FoodGroup(27, g)).ChildCount(); ++i) {
-                EXPECT_TRUE(scene.IsShown(paths::FoodItem(27, g, i))) << "group " << g << " item " << i;
-            }
-        }
+        ExpectFoodLayoutAsAtTheStart(scene, 27);
         EXPECT_FALSE(scene.IsShown(paths::ObstacleLayoutPath(27)));
         EXPECT_TRUE(scene.IsShown(paths::Obstacle(27, 0)));
     }
@@ -247,8 +255,9 @@ void ExpectTheme(RunScene& scene, int theme) {
     const auto& render = scene.GetEngine().GetService<engine::RenderSettings>();
     EXPECT_EQ(render.skyMaterial, names::SkyMaterial(theme));
     EXPECT_EQ(engine::Rgba8::FromFloat(render.fogColor), t.fog);
-    EXPECT_EQ(engine::Rgba8::FromFloat(scene.Get<engine::Camera>(paths::kMainCamera).backgroundColor),
-              t.fog);
+    EXPECT_EQ(
+        engine::Rgba8::FromFloat(scene.Get<engine::Camera>(paths::kMainCamera).backgroundColor),
+        t.fog);
 }
 
 TEST(StageFlowScenario, ThemesGo012ThenRandomWithoutRepeatingAndARetryKeepsThem) {
@@ -292,28 +301,19 @@ TEST(StageFlowScenario, ARetryRestoresTheLayoutAndAClearSwitchesToTheNext) {
     RunScene scene(options);
     ASSERT_TRUE(scene.Load()) << scene.LoadError();
     scene.Frames(2);
-    EXPECT_TRUE(scene.IsShown(paths::FoodGroup(0, 0)));
-    EXPECT_FALSE(scene.IsShown(paths::FoodGroup(0, 1)));
-    EXPECT_TRUE(scene.IsShown(paths::FoodGroup(0, 2)));
+    ExpectFoodLayoutAsAtTheStart(scene, 0);
 
     scene.StartRun();
     ASSERT_TRUE(scene.RunUntil([&] { return scene.Player().foodCnt == 5; }, 120));
     scene.Object(paths::FoodGroup(0, 1)).SetActive(true);  // as the first growth would
-    scene.Object(paths::Obstacle(0, 0)).SetActive(false);   // as a knocked-over obstacle does
+    scene.Object(paths::Obstacle(0, 0)).SetActive(false);  // as a knocked-over obstacle does
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(scene.IsShown(paths::FoodItem(0, 0, i)));
 
     EventManager::instance->ResetStage();
     {
         SCOPED_TRACE("after the retry");
         EXPECT_EQ(scene.ActiveFoodLayout(), 0);
-        EXPECT_TRUE(scene.IsShown(paths::FoodGroup(0, 0)));
-        EXPECT_FALSE(scene.IsShown(paths::FoodGroup(0, 1)));
-        EXPECT_TRUE(scene.IsShown(paths::FoodGroup(0, 2)));
-        for (int g = 0; g < kGroups; ++g) {
-            for (int i = 0; i < scene.Object(paths::FoodGroup(0, g)).ChildCount(); ++i) {
-                EXPECT_TRUE(scene.IsShown(paths::FoodItem(0, g, i))) << "group " << g << " item " << i;
-            }
-        }
+        ExpectFoodLayoutAsAtTheStart(scene, 0);
         EXPECT_TRUE(scene.IsShown(paths::Obstacle(0, 0)));
     }
     scene.Seconds(1);
@@ -329,9 +329,7 @@ TEST(StageFlowScenario, ARetryRestoresTheLayoutAndAClearSwitchesToTheNext) {
     {
         SCOPED_TRACE("layout 0, left for later");
         EXPECT_FALSE(scene.IsShown(paths::FoodLayoutPath(0)));
-        for (int i = 0; i < 3; ++i) EXPECT_TRUE(scene.IsShown(paths::FoodItem(0, 0, i)));
-        for (int i = 0; i < 2; ++i) EXPECT_TRUE(scene.IsShown(paths::FoodItem(0, 2, i)));
-        EXPECT_FALSE(scene.IsShown(paths::FoodGroup(0, 1)));
+        ExpectFoodLayoutAsAtTheStart(scene, 0);
         EXPECT_FALSE(scene.IsShown(paths::ObstacleLayoutPath(0)));
     }
 }

@@ -28,10 +28,9 @@ engine::Rgba8 ThemeColour(int theme, int table) {
 }
 
 void FillThemes(ColorManager& colours, int themes) {
-    std::vector<engine::Rgba8>* tables[] = {&colours.main, &colours.main_Emission,
-                                            &colours.plane, &colours.plane_Emission,
-                                            &colours.side, &colours.side_Emission,
-                                            &colours.fogCol};
+    std::vector<engine::Rgba8>* tables[] = {
+        &colours.main, &colours.main_Emission, &colours.plane, &colours.plane_Emission,
+        &colours.side, &colours.side_Emission, &colours.fogCol};
     for (int t = 0; t < 7; ++t) {
         for (int k = 0; k < themes; ++k) tables[t]->push_back(ThemeColour(k, t));
     }
@@ -44,12 +43,12 @@ class ColorTest : public StageTest {
     void LaunchWithThemes(int themes = 3) {
         for (const char* name : {"Ground", "Plane", "Side"}) {
             engine_.GetService<engine::MaterialLibrary>().Define(name).SetColor("_EmissionColor",
-                                                                              {0, 0, 0, 1});
+                                                                                {0, 0, 0, 1});
         }
         StageSceneOptions options;
-        options.extra = [this, themes](engine::Scene& s) {
-            auto* camera = engine_.CreateObjectIn(s, "MainCamera")->AddComponent<engine::Camera>();
-            auto* colours = engine_.CreateObjectIn(s, "Colours")->AddComponent<ColorManager>();
+        options.extra = [this, themes](Maker& make) {
+            auto* camera = make.With<engine::Camera>("MainCamera");
+            auto* colours = make.With<ColorManager>("Colours");
             FillThemes(*colours, themes);
             colours->mainCam = camera;
         };
@@ -158,8 +157,8 @@ TEST_F(ColorTest, ShortTablesAreReportedAtCreationAndNoThemeIsApplied) {
 
 TEST_F(StageTest, AColourManagerWithoutItsThreeMaterialsIsReported) {
     StageSceneOptions options;
-    options.extra = [](engine::Scene& s) {
-        auto* colours = s.Find("Managers")->AddComponent<ColorManager>();
+    options.extra = [](Maker& make) {
+        auto* colours = make.FindObject("Managers")->AddComponent<ColorManager>();
         FillThemes(*colours, 3);
         colours->mats = {"Ground", ""};
     };

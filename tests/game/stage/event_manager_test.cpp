@@ -116,9 +116,7 @@ TEST_F(StageTest, AResetRestoresTheFreshStagesShadowsAndFogAfterItsListeners) {
 TEST_F(StageTest, ALaterHubReplacesTheRegisteredOne) {
     EventManager* later = nullptr;
     StageSceneOptions options;
-    options.extra = [&](engine::Scene& s) {
-        later = engine_.CreateObjectIn(s, "SecondHub")->AddComponent<EventManager>();
-    };
+    options.extra = [&](Maker& make) { later = make.With<EventManager>("SecondHub"); };
     Launch(options);
     EXPECT_EQ(EventManager::instance.Get(), later);
 }

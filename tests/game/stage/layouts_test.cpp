@@ -188,7 +188,7 @@ TEST_F(StageTest, ContainersShortOfLayoutsOrGroupsAreReportedAtCreationAndNeverC
 
 TEST_F(StageTest, WithoutARoadTheTilingIsSkippedWithOneError) {
     StageSceneOptions options;
-    options.extra = [](engine::Scene& s) { s.FindComponent<LevelManager>()->road = nullptr; };
+    options.extra = [](Maker& make) { make.Find<LevelManager>()->road = nullptr; };
     Launch(options);
     Frames(1);
     level().SetRoadOffset(75);

@@ -7,28 +7,26 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/engine.hpp"
-#include "engine/log/log.hpp"
 #include "engine/render/material_library.hpp"
 #include "engine/render/mesh_renderer.hpp"
-#include "engine/settings/settings.hpp"
 #include "game/stage/event_manager.hpp"
 #include "game/stage/food_manager.hpp"
 #include "game/stage/level_manager.hpp"
 #include "game/stage/obstacle_manager.hpp"
 #include "game/stage/stage_manager.hpp"
 #include "game/stage/tutorial_manager.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/game/support/game_test.hpp"
 
 namespace stage_test {
 
-inline constexpr float kFrame = 1.0f / 60;
+using game_test::kFrame;
+using game_test::Maker;
+
 inline constexpr int kLayouts = 28;
 // Frames of the hub's one-second guard at 60 frames a second.
 inline constexpr int kGuardFrames = 60;
@@ -50,43 +48,23 @@ struct StageSceneOptions {
     bool obstacles = true;
     bool title = false;
     // More objects for the scene, built after the standard ones.
-    std::function<void(engine::Scene&)> extra;
+    std::function<void(Maker&)> extra;
 };
 
-class StageTest : public ::testing::Test {
+class StageTest : public game_test::GameTest {
   protected:
-    StageTest() {
-        engine::Log::SetStderrEnabled(false);
-        engine_.GetService<engine::Settings>().UseFile(SettingsFile());
+    StageTest() : settingsFile_(UseSettingsFile()) {
         engine_.GetService<engine::MaterialLibrary>().Define("Road");
     }
-    ~StageTest() override { engine::Log::SetStderrEnabled(true); }
 
-    std::filesystem::path SettingsFile() const { return dir_.Path() / "settings.json"; }
-    engine::SettingsStore& Store() { return engine::Settings::Store(); }
     // The values of the settings file as it is on disk now.
     nlohmann::json StoredValues() const {
-        return nlohmann::json::parse(engine::testing::ReadBytes(SettingsFile()))["values"];
+        return nlohmann::json::parse(engine::testing::ReadBytes(settingsFile_))["values"];
     }
 
     void Launch(StageSceneOptions options = {}) {
-        options_ = options;
-        engine_.AddScene("game", [this](engine::Scene& s) {
-            Build(s);
-            return true;
-        });
-        ASSERT_TRUE(engine_.LoadScene("game"));
-    }
-
-    void Frames(int count) { engine_.RunFrames(count, kFrame); }
-
-    // Installs a service double under its interface, as the app installs the real one.
-    template <class Interface, class Impl>
-    Impl& Install() {
-        auto service = std::make_unique<Impl>(engine_);
-        Impl& ref = *service;
-        engine_.SetService<Interface>(std::move(service));
-        return ref;
+        options_ = std::move(options);
+        Load([this](Maker& make) { Build(make); });
     }
 
     // What the end of a stage and the clear screen's next button do, then the guard's second.
@@ -143,64 +121,65 @@ class StageTest : public ::testing::Test {
         obstacle(k, 1).SetActive(false);
     }
 
-    engine::LogCapture log_;
-    engine::testing::TempDir dir_;
-    engine::Engine engine_;
     StageSceneOptions options_;
 
   private:
-    void Build(engine::Scene& s) {
-        engine::SceneObject* managers = engine_.CreateObjectIn(s, "Managers");
+    // A per-stage container: its manager, and `count` hidden layouts "Layout 0", ... each
+    // filled by `fill`; every item carries a probe of its moments.
+    template <class Manager>
+    static void AddContainer(Maker& make, const char* name, int count,
+                             const std::function<void(Maker&, engine::SceneObject&)>& fill) {
+        engine::SceneObject* container = make.Object(name);
+        container->AddComponent<Manager>();
+        for (int k = 0; k < count; ++k) {
+            fill(make, *make.Hidden("Layout " + std::to_string(k), container));
+        }
+    }
+    static void AddProbes(Maker& make, engine::SceneObject& parent, const char* name, int count) {
+        for (int i = 0; i < count; ++i) {
+            make.With<MomentProbe>(std::string(name) + " " + std::to_string(i), &parent);
+        }
+    }
+
+    void Build(Maker& make) {
+        engine::SceneObject* managers = make.Object("Managers");
         managers->AddComponent<StageManager>();
         managers->AddComponent<EventManager>();
 
         if (options_.food) {
-            engine::SceneObject* food = engine_.CreateObjectIn(s, "Food");
-            food->AddComponent<FoodManager>();
-            for (int k = 0; k < options_.foodLayouts; ++k) {
-                engine::SceneObject* layout =
-                    engine_.CreateObjectIn(s, "Layout " + std::to_string(k), food);
-                layout->SetActive(false);
-                for (int g = 0; g < options_.groupsPerLayout; ++g) {
-                    engine::SceneObject* grp =
-                        engine_.CreateObjectIn(s, "Group " + std::to_string(g), layout);
-                    grp->SetActive(g != 1);
-                    for (int i = 0; i < options_.itemsPerGroup; ++i) {
-                        engine_.CreateObjectIn(s, "Item " + std::to_string(i), grp)
-                            ->AddComponent<MomentProbe>();
+            AddContainer<FoodManager>(
+                make, "Food", options_.foodLayouts, [this](Maker& m, engine::SceneObject& layout) {
+                    for (int g = 0; g < options_.groupsPerLayout; ++g) {
+                        engine::SceneObject* grp = m.Object("Group " + std::to_string(g), &layout);
+                        grp->SetActive(g != 1);
+                        AddProbes(m, *grp, "Item", options_.itemsPerGroup);
                     }
-                }
-            }
+                });
         }
         if (options_.obstacles) {
-            engine::SceneObject* obstacles = engine_.CreateObjectIn(s, "Obstacles");
-            obstacles->AddComponent<ObstacleManager>();
-            for (int k = 0; k < options_.obstacleLayouts; ++k) {
-                engine::SceneObject* layout =
-                    engine_.CreateObjectIn(s, "Layout " + std::to_string(k), obstacles);
-                layout->SetActive(false);
-                for (int i = 0; i < options_.obstaclesPerLayout; ++i) {
-                    engine_.CreateObjectIn(s, "Obstacle " + std::to_string(i), layout)
-                        ->AddComponent<MomentProbe>();
-                }
-            }
+            AddContainer<ObstacleManager>(make, "Obstacles", options_.obstacleLayouts,
+                                          [this](Maker& m, engine::SceneObject& layout) {
+                                              AddProbes(m, layout, "Obstacle",
+                                                        options_.obstaclesPerLayout);
+                                          });
         }
 
-        engine::SceneObject* road = engine_.CreateObjectIn(s, "Road");
+        engine::SceneObject* road = make.Object("Road");
         auto* renderer = road->AddComponent<engine::MeshRenderer>();
         renderer->SetMaterialName("Road");
-        auto* levels = engine_.CreateObjectIn(s, "Level")->AddComponent<LevelManager>();
-        levels->road = renderer;
+        make.With<LevelManager>("Level")->road = renderer;
 
         if (options_.title) {
-            engine::SceneObject* canvas = engine_.CreateObjectIn(s, "Canvas");
+            engine::SceneObject* canvas = make.Object("Canvas");
             auto* tutorial = canvas->AddComponent<TutorialManager>();
-            tutorial->titleUI[0] = engine_.CreateObjectIn(s, "Logo", canvas);
-            tutorial->titleUI[1] = engine_.CreateObjectIn(s, "TapToStart", canvas);
-            tutorial->tutorialImgae = engine_.CreateObjectIn(s, "Tutorial", canvas);
+            tutorial->titleUI[0] = make.Object("Logo", canvas);
+            tutorial->titleUI[1] = make.Object("TapToStart", canvas);
+            tutorial->tutorialImgae = make.Object("Tutorial", canvas);
         }
-        if (options_.extra) options_.extra(s);
+        if (options_.extra) options_.extra(make);
     }
+
+    std::filesystem::path settingsFile_;
 };
 
 }  // namespace stage_test

@@ -39,9 +39,9 @@ TEST_F(StageTest, StoredCountersReplaceTheScenesValuesAtCreation) {
     RegisterStageTypes();
     Store().SetInt("StageLevel", 12);
     Store().SetInt("FBStageLevel", 50);
-    Launch({.extra = [](engine::Scene& s) {
+    Launch({.extra = [](Maker& make) {
         // The values the scene's author left on the manager, as a scene file sets them.
-        auto* manager = s.FindComponent<StageManager>();
+        auto* manager = make.Find<StageManager>();
         const engine::TypeInfo* type = engine::Registry::Find<StageManager>();
         NoReferences reader;
         type->FindField("stageLevel")->read(type->selfOf(manager), 3, reader);
@@ -254,9 +254,7 @@ TEST_P(ReminderTest, TheReminderIsRegisteredAtLaunchFromLayout6WhilePushCheckIsZ
     const ReminderCase& c = GetParam();
     Store().SetInt("StageLevel", c.storedLevel);
     if (c.pushCheck != 0) Store().SetInt("PushCheck", c.pushCheck);
-    Launch({.extra = [this](engine::Scene& s) {
-        engine_.CreateObjectIn(s, "Push")->AddComponent<PushManager>();
-    }});
+    Launch({.extra = [this](Maker& make) { make.With<PushManager>("Push"); }});
     Frames(1);
     EXPECT_EQ(notifications_.pending.size(), c.requested ? 1u : 0u);
     // A clear later in the run does not register it again.

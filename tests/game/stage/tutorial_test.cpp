@@ -11,26 +11,20 @@
 
 #include "engine/input/input.hpp"
 #include "engine/input/pointer.hpp"
-#include "engine/platform/config.hpp"
-#include "engine/platform/fake_device.hpp"
-#include "engine/platform/fake_http_client.hpp"
-#include "engine/scene/resources.hpp"
 #include "engine/sdk/sdk_doubles.hpp"
 #include "game/run/player_controller.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "publisher/ads/ads_manager.hpp"
-#include "publisher/ads/ads_types.hpp"
 #include "publisher/analytics/events_manager.hpp"
 #include "tests/game/stage/stage_fixture.hpp"
-#include "tests/publisher/ads/ads_fixture.hpp"
 
 namespace stage_test {
 namespace {
 
 using ::testing::ElementsAre;
 
-constexpr float kScreenWidth = 1080;
-constexpr float kScreenHeight = 1920;
+using game_test::kScreenHeight;
+using game_test::kScreenWidth;
 // Frames from the first frame to the tenth and last readiness check, 30 s later.
 constexpr int kLastCheckFrame = 1 + 30 * 60;
 
@@ -39,40 +33,29 @@ constexpr int kLastCheckFrame = 1 + 30 * 60;
 class TutorialTest : public StageTest {
   protected:
     TutorialTest() {
-        Kestavo::RegisterAdsTypes();  // the AdUnitID asset type
-        Store().SetString("PREF_IDCU", "0123456789abcdef0123456789abcdef");
-        engine::testing::WriteBytes(dir_.Path() / "AdUnitIDs.asset", ads_test::AdUnitIDFile());
-        engine_.GetService<engine::Resources>().AddRoot(dir_.Path());
-        engine::testing::WriteBytes(dir_.Path() / "config.json",
-                                    std::string(R"({"ads": {"sdkKey": ")") + ads_test::kSdkKey +
-                                        R"("}})");
-        engine_.GetService<engine::Config>().Load(dir_.Path() / "config.json");
-        Install<engine::Device, engine::FakeDevice>();
-        Install<engine::HttpClient, engine::FakeHttpClient>();
-        Install<engine::Attribution, engine::RecordingAttribution>();
-        engine::Input& input = engine_.GetService<engine::Input>();
-        input.SetScreenSize(kScreenWidth, kScreenHeight);
-        input.SetSource(&pointer_);
+        game_test::WriteAdsFiles(dir_);
+        game_test::UseAdsFiles(engine_, dir_.Path());
+        game_test::InstallOfflineDevice(engine_);
+        Pointer();
     }
-    ~TutorialTest() override { engine_.GetService<engine::Input>().SetSource(nullptr); }
 
     void LaunchTitle(bool withHud = false) {
         StageSceneOptions options;
         options.title = true;
-        options.extra = [this, withHud](engine::Scene& s) {
-            engine::SceneObject* publisher = engine_.CreateObjectIn(s, "Publisher");
+        options.extra = [this, withHud](Maker& make) {
+            engine::SceneObject* publisher = make.Object("Publisher");
             publisher->AddComponent<AdsManager>();
             publisher->AddComponent<EventsManager>();
-            engine::SceneObject* ant = engine_.CreateObjectIn(s, "Ant");
+            engine::SceneObject* ant = make.Object("Ant");
             auto* player = ant->AddComponent<PlayerController>();
             player->SetEnabled(false);
-            s.FindComponent<TutorialManager>()->plyaer = player;
+            make.Find<TutorialManager>()->plyaer = player;
             if (withHud) {
-                engine::SceneObject* hud = engine_.CreateObjectIn(s, "Hud");
+                engine::SceneObject* hud = make.Object("Hud");
                 auto* ui = hud->AddComponent<UIManager>();
-                ui->babySet = engine_.CreateObjectIn(s, "BabyGauge", hud);
+                ui->babySet = make.Object("BabyGauge", hud);
                 ui->babySet->SetActive(false);
-                ui->feverBtn = engine_.CreateObjectIn(s, "FeverButton", hud);
+                ui->feverBtn = make.Object("FeverButton", hud);
                 ui->feverBtn->SetActive(false);
             }
         };
@@ -99,12 +82,13 @@ class TutorialTest : public StageTest {
         return stages;
     }
     void SetAdReady(bool ready) {
-        ads_.SetReady(engine::AdFormat::Interstitial, ads_test::kInterstitialUnit, ready);
+        ads_.SetReady(engine::AdFormat::Interstitial, game_test::kInterstitialUnit, ready);
     }
 
-    engine::ScriptedPointer pointer_;
-    engine::RecordingAdMediation& ads_ = Install<engine::AdMediation, engine::RecordingAdMediation>();
-    engine::RecordingAnalytics& analytics_ = Install<engine::Analytics, engine::RecordingAnalytics>();
+    engine::RecordingAdMediation& ads_ =
+        Install<engine::AdMediation, engine::RecordingAdMediation>();
+    engine::RecordingAnalytics& analytics_ =
+        Install<engine::Analytics, engine::RecordingAnalytics>();
 };
 
 struct TouchCase {
@@ -163,8 +147,7 @@ void PrintTo(const ResetTouchCase& c, std::ostream* out) {
     *out << "touch " << c.framesAfterReset << " frames after the reset";
 }
 
-class ResetTouchTest : public TutorialTest,
-                       public ::testing::WithParamInterface<ResetTouchCase> {};
+class ResetTouchTest : public TutorialTest, public ::testing::WithParamInterface<ResetTouchCase> {};
 
 TEST_P(ResetTouchTest, AfterAResetTheFirstTouchIsIgnoredForOneSecond) {
     const ResetTouchCase& c = GetParam();
@@ -246,15 +229,15 @@ TEST_P(AdCheckTest, TenChecksThreeSecondsApartOnGameTimeLookForAReadyInterstitia
 
 INSTANTIATE_TEST_SUITE_P(
     Stage, AdCheckTest,
-    ::testing::Values(
-        AdCheckCase{"ready from the start: the first check at 3 s", 1, 0, 1 + 3 * 60},
-        AdCheckCase{"ready at 4 s: the second check at 6 s", 1, 4 * 60, 2 * 60 + 1},
-        AdCheckCase{"ready just before the tenth check at 30 s", 1, kLastCheckFrame - 1, 1},
-        AdCheckCase{"ready just after the tenth check", 1, kLastCheckFrame, -1},
-        AdCheckCase{"at half speed the tenth check comes at 60 s", 0.5f,
-                    2 * (kLastCheckFrame - 1), 1},
-        AdCheckCase{"at half speed just after the tenth check", 0.5f, 2 * (kLastCheckFrame - 1) + 1,
-                    -1}));
+    ::testing::Values(AdCheckCase{"ready from the start: the first check at 3 s", 1, 0, 1 + 3 * 60},
+                      AdCheckCase{"ready at 4 s: the second check at 6 s", 1, 4 * 60, 2 * 60 + 1},
+                      AdCheckCase{"ready just before the tenth check at 30 s", 1,
+                                  kLastCheckFrame - 1, 1},
+                      AdCheckCase{"ready just after the tenth check", 1, kLastCheckFrame, -1},
+                      AdCheckCase{"at half speed the tenth check comes at 60 s", 0.5f,
+                                  2 * (kLastCheckFrame - 1), 1},
+                      AdCheckCase{"at half speed just after the tenth check", 0.5f,
+                                  2 * (kLastCheckFrame - 1) + 1, -1}));
 
 TEST_F(TutorialTest, OnceAnAdWasFoundReadyEveryRunStartOffersTheFeverButton) {
     LaunchTitle(/*withHud=*/true);
@@ -313,9 +296,7 @@ TEST_F(TutorialTest, MissingManagersAreReportedOnceAndTheRunStillStarts) {
 
 TEST_F(StageTest, ATitleScreenWithoutItsSceneValuesIsReported) {
     StageSceneOptions options;
-    options.extra = [this](engine::Scene& s) {
-        engine_.CreateObjectIn(s, "Title")->AddComponent<TutorialManager>();
-    };
+    options.extra = [this](Maker& make) { make.With<TutorialManager>("Title"); };
     Launch(options);
     for (const char* text : {"TutorialManager on /Title: tutorialImgae is not set",
                              "TutorialManager on /Title: plyaer is not set, so no run can start",

@@ -32,13 +32,13 @@ using ::testing::IsEmpty;
 constexpr int kBuildings = 4;
 
 // Gold buildings start hidden, Back placeholders shown, as the scene has them.
-void AddBuildings(engine::Engine& engine, engine::Scene& s) {
-    for (auto [name, type] : {std::pair{"Gold", BGManager::Type::Gold},
-                              std::pair{"Back", BGManager::Type::Back}}) {
-        engine::SceneObject* set = engine.CreateObjectIn(s, name);
+void AddBuildings(Maker& make) {
+    for (auto [name, type] :
+         {std::pair{"Gold", BGManager::Type::Gold}, std::pair{"Back", BGManager::Type::Back}}) {
+        engine::SceneObject* set = make.Object(name);
         set->AddComponent<BGManager>()->myType = type;
         for (int i = 0; i < kBuildings; ++i) {
-            engine.CreateObjectIn(s, "Building " + std::to_string(i), set)
+            make.Object("Building " + std::to_string(i), set)
                 ->SetActive(type == BGManager::Type::Back);
         }
     }
@@ -72,7 +72,7 @@ TEST_P(BuildingTest, GoldBuildingsShowAndBackPlaceholdersHideOnePerFinishedStatu
     Store().SetInt("FullStatue", c.fullStatue);
     if (c.statueNum >= 0) Store().SetInt("StatueNum", c.statueNum);
     StageSceneOptions options;
-    options.extra = [this](engine::Scene& s) { AddBuildings(engine_, s); };
+    options.extra = [this](Maker& make) { AddBuildings(make); };
     Launch(options);
     Frames(1);
     EXPECT_THAT(Shown(Find("Gold")), ElementsAreArray(c.gold));
@@ -80,18 +80,17 @@ TEST_P(BuildingTest, GoldBuildingsShowAndBackPlaceholdersHideOnePerFinishedStatu
     EXPECT_EQ(log_.Count(engine::LogLevel::Warning), c.warns ? 2 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stage, BuildingTest,
-    ::testing::Values(BuildingCase{0, -1, {false, false, false, false}, false},
-                      BuildingCase{0, 2, {true, true, false, false}, false},
-                      BuildingCase{1, 2, {true, true, true, true}, false},
-                      BuildingCase{1, 0, {true, true, true, true}, false},
-                      BuildingCase{0, 9, {true, true, true, true}, true}));
+INSTANTIATE_TEST_SUITE_P(Stage, BuildingTest,
+                         ::testing::Values(BuildingCase{0, -1, {false, false, false, false}, false},
+                                           BuildingCase{0, 2, {true, true, false, false}, false},
+                                           BuildingCase{1, 2, {true, true, true, true}, false},
+                                           BuildingCase{1, 0, {true, true, true, true}, false},
+                                           BuildingCase{0, 9, {true, true, true, true}, true}));
 
 TEST_F(StageTest, BuildingsFollowTheStatuesAtTheNextStageButNotAtARetry) {
     Store().SetInt("StatueNum", 1);
     StageSceneOptions options;
-    options.extra = [this](engine::Scene& s) { AddBuildings(engine_, s); };
+    options.extra = [this](Maker& make) { AddBuildings(make); };
     Launch(options);
     Frames(1);
     Store().SetInt("StatueNum", 3);  // as the end of a stage saves it
@@ -108,9 +107,10 @@ TEST_F(StageTest, BuildingsFollowTheStatuesAtTheNextStageButNotAtARetry) {
 TEST_F(StageTest, ABuildingSetOfUnknownTypeIsReportedAndLeftAlone) {
     Store().SetInt("StatueNum", 2);
     StageSceneOptions options;
-    options.extra = [this](engine::Scene& s) {
-        AddBuildings(engine_, s);
-        s.Find("Gold")->GetComponent<BGManager>()->myType = static_cast<BGManager::Type>(2);
+    options.extra = [this](Maker& make) {
+        AddBuildings(make);
+        make.FindObject("Gold")->GetComponent<BGManager>()->myType =
+            static_cast<BGManager::Type>(2);
     };
     Launch(options);
     Frames(1);
@@ -126,8 +126,8 @@ class DepthTest : public StageTest {
   protected:
     void LaunchWithDepths(std::vector<float> depths) {
         StageSceneOptions options;
-        options.extra = [this, depths](engine::Scene& s) {
-            engine::SceneObject* background = engine_.CreateObjectIn(s, "Background");
+        options.extra = [this, depths](Maker& make) {
+            engine::SceneObject* background = make.Object("Background");
             background->SetPosition({5, 1, 2});
             background->AddComponent<BGPositionSetter>()->posZ = depths;
         };
@@ -182,9 +182,7 @@ class RemoteTest : public StageTest {
 TEST_F(RemoteTest, TheFlagIsReadBeforeTheFirstFrameAndAfterEveryFetch) {
     remote_.values["Time"] = true;
     StageSceneOptions options;
-    options.extra = [this](engine::Scene& s) {
-        engine_.CreateObjectIn(s, "Remote")->AddComponent<RemoteSetter>();
-    };
+    options.extra = [this](Maker& make) { make.With<RemoteSetter>("Remote"); };
     Launch(options);
     EXPECT_FALSE(RemoteSetter::timeTest);
     Frames(1);
@@ -207,9 +205,7 @@ TEST_F(RemoteTest, TheFlagIsReadBeforeTheFirstFrameAndAfterEveryFetch) {
 
 TEST_F(StageTest, WithoutARemoteSettingsServiceTheFlagStaysFalse) {
     StageSceneOptions options;
-    options.extra = [this](engine::Scene& s) {
-        engine_.CreateObjectIn(s, "Remote")->AddComponent<RemoteSetter>();
-    };
+    options.extra = [this](Maker& make) { make.With<RemoteSetter>("Remote"); };
     Launch(options);
     Frames(1);
     EXPECT_FALSE(RemoteSetter::timeTest);
@@ -224,18 +220,18 @@ class EndLineTest : public StageTest {
   protected:
     void SetUp() override {
         StageSceneOptions options;
-        options.extra = [this](engine::Scene& s) {
-            engine::SceneObject* line = engine_.CreateObjectIn(s, "EndLine");
+        options.extra = [this](Maker& make) {
+            engine::SceneObject* line = make.Object("EndLine");
             line->AddComponent<LevelOneEndLine>();
-            engine::SceneObject* marker = engine_.CreateObjectIn(s, "Marker", line);
+            engine::SceneObject* marker = make.Object("Marker", line);
             marker->SetLocalPosition({0.5f, 1.0f, 2.0f});
             marker->SetActive(false);
             // The ant is only a contact here: its object is never activated.
-            engine::SceneObject* ant = engine_.CreateObjectIn(s, "Ant");
+            engine::SceneObject* ant = make.Object("Ant");
             ant->SetActive(false);
             ant->AddComponent<PlayerController>();
             antCollider_ = ant->AddComponent<engine::BoxCollider>();
-            engine::SceneObject* car = engine_.CreateObjectIn(s, "Car");
+            engine::SceneObject* car = make.Object("Car");
             car->SetActive(false);
             carCollider_ = car->AddComponent<engine::BoxCollider>();
         };
@@ -290,9 +286,7 @@ TEST_F(EndLineTest, ARetryAndANextStageBothHideTheMarkerAtItsStart) {
 
 TEST_F(StageTest, AnEndLineWithoutAMarkerIsReported) {
     StageSceneOptions options;
-    options.extra = [this](engine::Scene& s) {
-        engine_.CreateObjectIn(s, "EndLine")->AddComponent<LevelOneEndLine>();
-    };
+    options.extra = [this](Maker& make) { make.With<LevelOneEndLine>("EndLine"); };
     Launch(options);
     Frames(1);
     hub().ResetStage();
@@ -305,11 +299,11 @@ TEST_F(StageTest, AnEndLineWithoutAMarkerIsReported) {
 
 TEST_F(StageTest, StageNameSetNamesTheChildrenStageOneToTwentyEight) {
     StageSceneOptions options;
-    options.extra = [this](engine::Scene& s) {
-        engine::SceneObject* set = engine_.CreateObjectIn(s, "Layouts");
+    options.extra = [this](Maker& make) {
+        engine::SceneObject* set = make.Object("Layouts");
         set->AddComponent<StageNameSet>();
         for (int i = 0; i < kLayouts; ++i) {
-            engine_.CreateObjectIn(s, "GameObject", set)->SetActive(i % 2 == 0);
+            make.Object("GameObject", set)->SetActive(i % 2 == 0);
         }
     };
     Launch(options);
@@ -329,17 +323,16 @@ class ResetObjTest : public StageTest {
   protected:
     void SetUp() override {
         StageSceneOptions options;
-        options.extra = [this](engine::Scene& s) {
+        options.extra = [this](Maker& make) {
             // An obstacle of layout 0, switched on with its layout at the first frame.
-            engine::SceneObject* rock =
-                engine_.CreateObjectIn(s, "Rock", s.Find("Obstacles")->Child(0));
+            engine::SceneObject* rock = make.Object("Rock", make.FindObject("Obstacles")->Child(0));
             rock->SetLocalPosition({1, 0, 5});
             rock->AddComponent<ResetObj>();
-            engine::SceneObject* car = engine_.CreateObjectIn(s, "Car");
+            engine::SceneObject* car = make.Object("Car");
             car->SetActive(false);
             car->SetTag("Obstacle");
             obstacleCollider_ = car->AddComponent<engine::BoxCollider>();
-            engine::SceneObject* crumb = engine_.CreateObjectIn(s, "Crumb");
+            engine::SceneObject* crumb = make.Object("Crumb");
             crumb->SetActive(false);
             otherCollider_ = crumb->AddComponent<engine::BoxCollider>();
         };
@@ -372,15 +365,15 @@ TEST_F(ResetObjTest, AnObstacleKnocksItOutAndTheNextRestoreBringsItBackToItsStar
 
 TEST_F(StageTest, AKnockedOutRoadObjectLeavesADeadAntWhereItWasHit) {
     StageSceneOptions options;
-    options.extra = [this](engine::Scene& s) {
-        engine::SceneObject* rock = engine_.CreateObjectIn(s, "Rock");
+    options.extra = [this](Maker& make) {
+        engine::SceneObject* rock = make.Object("Rock");
         rock->SetPosition({2, 0, 30});
         rock->AddComponent<ResetObj>();
-        engine::SceneObject* blood = engine_.CreateObjectIn(s, "Blood");
+        engine::SceneObject* blood = make.Object("Blood");
         blood->SetActive(false);
-        engine::SceneObject* pool = engine_.CreateObjectIn(s, "DeadAnts");
+        engine::SceneObject* pool = make.Object("DeadAnts");
         pool->AddComponent<DeathAntSpawner>()->antBlood = blood;
-        engine::SceneObject* car = engine_.CreateObjectIn(s, "Car");
+        engine::SceneObject* car = make.Object("Car");
         car->SetActive(false);
         car->SetTag("Obstacle");
         car->AddComponent<engine::BoxCollider>();

@@ -8,21 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/audio_source.hpp"
-#include "engine/bootstrap/engine_types.hpp"
 #include "engine/math/easing.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "engine/sdk/sdk_doubles.hpp"
 #include "game/statue/ant_worker.hpp"
 #include "game/statue/statue_set.hpp"
-#include "game/statue/statue_types.hpp"
 #include "game/statue/stone_size.hpp"
 #include "game/statue/test_jump.hpp"
 #include "game/statue/worker_manager.hpp"
 #include "game/ui/audio_manager.hpp"
 #include "game/ui/ui_manager.hpp"
 #include "tests/game/statue/statue_fixture.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/game/support/game_parts.hpp"
 
 namespace statue_test {
 namespace {
@@ -30,71 +27,46 @@ namespace {
 using engine::SceneObject;
 using engine::Vec3;
 
-class StackingTest : public ::testing::Test {
+class StackingTest : public game_test::GameTest {
   protected:
+    // The sound pools, the HUD's gold gauge (its child 2 the icon that pulses) and the landing
+    // effect's template.
     StackingTest() {
-        engine::Log::SetStderrEnabled(false);
-        engine::RegisterEngineTypes();
-        RegisterStatueTypes();
-        haptics = &static_cast<engine::RecordingHaptics&>(
-            e.SetService<engine::Haptics>(std::make_unique<engine::RecordingHaptics>(e)));
-
-        SceneObject* sound = e.CreateObject("Audio");
-        sound->SetActive(false);
-        auto* audio = sound->AddComponent<AudioManager>();
-        audio->goldMove = Pool(sound, "GoldMove", "gold_move");
-        audio->goldDrop = Pool(sound, "GoldDrop", "gold_drop");
-        sound->SetActive(true);
-
-        SceneObject* hud = e.CreateObject("Hud");
-        hud->SetActive(false);
-        SceneObject* goldSet = e.CreateObject("GoldSet", hud);
-        e.CreateObject("Frame", goldSet);
-        e.CreateObject("Text", goldSet);
-        icon = e.CreateObject("Icon", goldSet);
-        hud->AddComponent<UIManager>()->goldSet = goldSet;
-        hud->SetActive(true);
-
-        sparkle = e.CreateObject("Sparkle");
-        sparkle->SetPosition({0, -100, 0});
-        sparkle->SetEulerAngles({0, 30, 0});
+        haptics = &Install<engine::Haptics, engine::RecordingHaptics>();
+        Load([this](Maker& make) {
+            audio_ = game_test::BuildAudio(make);
+            SceneObject* hud = make.Object("Hud");
+            SceneObject* goldSet = make.Object("GoldSet", hud);
+            make.Object("Frame", goldSet);
+            make.Object("Text", goldSet);
+            icon = make.Object("Icon", goldSet);
+            hud->AddComponent<UIManager>()->goldSet = goldSet;
+            sparkle = make.Object("Sparkle");
+            sparkle->SetPosition({0, -100, 0});
+            sparkle->SetEulerAngles({0, 30, 0});
+        });
     }
-    ~StackingTest() override { engine::Log::SetStderrEnabled(true); }
-
-    SceneObject* Pool(SceneObject* parent, const std::string& name, const std::string& clip) {
-        SceneObject* pool = e.CreateObject(name, parent);
-        for (int i = 0; i < AudioManager::kPoolSize; ++i) {
-            e.CreateObject(name + std::to_string(i), pool)
-                ->AddComponent<engine::AudioSource>()
-                ->clip = clip;
-        }
-        return pool;
-    }
-    static int Plays(const engine::Ref<SceneObject>& pool) {
-        int plays = 0;
-        for (SceneObject* source : pool->Children())
-            plays += source->GetComponent<engine::AudioSource>()->PlayCount();
-        return plays;
-    }
+    int GoldMoves() const { return audio_.TotalPlays(game_test::kGoldMove); }
+    int GoldDrops() const { return audio_.TotalPlays(game_test::kGoldDrop); }
 
     // A gold piece carried by the player; its first frame runs with the stored "IsHaptic".
     TestJump* AddPiece() {
-        SceneObject* player = e.CreateObject("Player");
+        SceneObject* player = make_.Object("Player");
         player->SetPosition({0, 0, 10});
-        piece = e.CreateObject("Piece", player);
+        piece = make_.Object("Piece", player);
         piece->SetLocalPosition({0, 1, -1});
         piece->SetLocalEulerAngles({0, 90, 0});
         piece->SetActive(false);
         auto* jump = piece->AddComponent<TestJump>();
         jump->effect = sparkle;
         piece->SetActive(true);
-        Step();
+        Frames(1);
         return jump;
     }
     SceneObject* AddBrick(Vec3 scale, bool statueShown) {
-        SceneObject* statue = e.CreateObject("Statue");
+        SceneObject* statue = make_.Object("Statue");
         statue->SetPosition({5, 0, 60});
-        SceneObject* brick = e.CreateObject("Brick", statue);
+        SceneObject* brick = make_.Object("Brick", statue);
         brick->SetLocalPosition({0, 4, 0});
         brick->SetLocalScale(scale);
         brick->SetActive(false);
@@ -103,18 +75,12 @@ class StackingTest : public ::testing::Test {
     }
     std::vector<SceneObject*> EffectCopies() {
         std::vector<SceneObject*> copies;
-        for (SceneObject* root : e.ActiveScene().Roots()) {
+        for (SceneObject* root : engine_.ActiveScene().Roots()) {
             if (root != sparkle && root->Name() == sparkle->Name()) copies.push_back(root);
         }
         return copies;
     }
-    const engine::Ref<SceneObject>& GoldMove() { return AudioManager::instance->goldMove; }
-    const engine::Ref<SceneObject>& GoldDrop() { return AudioManager::instance->goldDrop; }
-
-    void Step(int frames = 1) { e.RunFrames(frames, kFrame); }
-
-    engine::LogCapture log;
-    engine::Engine e;
+    game_test::AudioRig audio_;
     engine::RecordingHaptics* haptics = nullptr;
     SceneObject* icon = nullptr;
     SceneObject* sparkle = nullptr;
@@ -135,25 +101,25 @@ TEST_F(StackingTest, APieceHopsOntoItsBrickWhichGrowsToItsScaleASecondAfterTheLa
         SceneObject* brick = AddBrick(c.scale, c.statueShown);
         const Vec3 target = brick->Position();
         const Vec3 start = piece->Position();
-        const int moves = Plays(GoldMove());
-        const int drops = Plays(GoldDrop());
+        const int moves = GoldMoves();
+        const int drops = GoldDrops();
 
         jump->StackBrick(brick);
-        EXPECT_EQ(Plays(GoldMove()), moves + 1);
+        EXPECT_EQ(GoldMoves(), moves + 1);
         EXPECT_TRUE(brick->ActiveSelf());
         EXPECT_EQ(brick->ActiveInHierarchy(), c.statueShown);
         ExpectNear(brick->LocalScale(), {0, 0, 0}, 0);
 
         // Half-way in time: one hop of 50 on the sine-out eased line.
-        Step(Frames(0.4));
+        Frames(FramesFor(0.4));
         const float eased = engine::Evaluate(engine::Ease::OutSine, 0.5f);
         ExpectNear(piece->Position(),
                    start + (target - start) * eased + Vec3(0, 50 * 4 * eased * (1 - eased), 0),
                    1e-3f);
-        Step(Frames(0.4) - 1);
+        Frames(FramesFor(0.4) - 1);
         EXPECT_TRUE(piece->ActiveSelf());
         EXPECT_TRUE(EffectCopies().empty());
-        Step();
+        Frames(1);
         EXPECT_FALSE(piece->ActiveSelf()) << "landed at 0.8 s";
         ExpectNear(piece->LocalScale(), {0, 0, 0}, 0);
         ExpectNear(piece->Position(), target);
@@ -161,18 +127,18 @@ TEST_F(StackingTest, APieceHopsOntoItsBrickWhichGrowsToItsScaleASecondAfterTheLa
         ASSERT_EQ(EffectCopies().size(), 1u);
         ExpectNear(EffectCopies()[0]->Position(), target);
         ExpectSameRotation(EffectCopies()[0]->Rotation(), sparkle->Rotation());
-        EXPECT_EQ(Plays(GoldDrop()), drops + 1);
+        EXPECT_EQ(GoldDrops(), drops + 1);
         ExpectNear(brick->LocalScale(), {0, 0, 0}, 0);
 
         // Back-out: past its own size half-way, then settling on it.
-        Step(Frames(0.5));
+        Frames(FramesFor(0.5));
         ExpectNear(brick->LocalScale(), c.scale * engine::Evaluate(engine::Ease::OutBack, 0.5f));
-        Step(Frames(0.5));
+        Frames(FramesFor(0.5));
         ExpectNear(brick->LocalScale(), c.scale, 0);
         for (SceneObject* copy : EffectCopies()) engine::Destroy(copy);
         engine::Destroy(piece->Parent());
         engine::Destroy(brick->Parent());
-        Step();
+        Frames(1);
     }
 }
 
@@ -184,53 +150,53 @@ TEST_F(StackingTest, WithHapticsSwitchedOffALandingStillSoundsShowsAndPulses) {
         EXPECT_EQ(TestJump::isHaptic.Get(), stored == 0);
         SceneObject* brick = AddBrick({1, 1, 1}, true);
         haptics->impacts.clear();
-        const int drops = Plays(GoldDrop());
+        const int drops = GoldDrops();
         icon->SetLocalScale({1, 1, 1});
 
         jump->StackBrick(brick);
-        Step(Frames(0.8));
-        Step();
+        Frames(FramesFor(0.8));
+        Frames(1);
         EXPECT_EQ(haptics->impacts.size(), stored == 0 ? 1u : 0u);
         if (!haptics->impacts.empty()) {
             EXPECT_EQ(haptics->impacts[0], engine::HapticImpact::Light);
         }
-        EXPECT_EQ(Plays(GoldDrop()), drops + 1);
+        EXPECT_EQ(GoldDrops(), drops + 1);
         EXPECT_EQ(EffectCopies().size(), 1u);
         EXPECT_GT(icon->LocalScale().x, 1.0f) << "the HUD's gold icon pulses";
         for (SceneObject* copy : EffectCopies()) engine::Destroy(copy);
         engine::Destroy(piece->Parent());
         engine::Destroy(brick->Parent());
-        Step(Frames(1));
+        Frames(FramesFor(1));
     }
 }
 
 TEST_F(StackingTest, APieceWithoutEffectOrBrickSaysSoAndStaysPut) {
-    SceneObject* player = e.CreateObject("Player");
-    SceneObject* bare = e.CreateObject("Bare", player);
+    SceneObject* player = make_.Object("Player");
+    SceneObject* bare = make_.Object("Bare", player);
     auto* jump = bare->AddComponent<TestJump>();
-    Step();
-    EXPECT_TRUE(Logged(log, engine::LogLevel::Error, *bare, "effect"));
+    Frames(1);
+    EXPECT_TRUE(Logged(log_, engine::LogLevel::Error, *bare, "effect"));
     jump->StackBrick(nullptr);
-    EXPECT_TRUE(Logged(log, engine::LogLevel::Error, *bare, "StackBrick"));
+    EXPECT_TRUE(Logged(log_, engine::LogLevel::Error, *bare, "StackBrick"));
     SceneObject* brick = AddBrick({1, 1, 1}, true);
     jump->StackBrick(brick);
-    Step(Frames(2));
+    Frames(FramesFor(2));
     EXPECT_FALSE(bare->ActiveSelf());
     ExpectNear(brick->LocalScale(), {1, 1, 1}, 0);
 }
 
 TEST_F(StackingTest, AStatueSetRecordsEachBrickScaleAndShrinksItBeforeTheFirstFrame) {
-    SceneObject* statue = e.CreateObject("Statue");
+    SceneObject* statue = make_.Object("Statue");
     statue->SetActive(false);
     const std::vector<Vec3> scales{{1, 1, 1}, {2, 0.5f, 3}, {0, 0, 0}};
     for (size_t i = 0; i < scales.size(); ++i) {
-        e.CreateObject("Brick" + std::to_string(i), statue)->SetLocalScale(scales[i]);
+        make_.Object("Brick" + std::to_string(i), statue)->SetLocalScale(scales[i]);
     }
     auto* set = statue->AddComponent<StatueSet>();
     statue->SetActive(true);
     EXPECT_EQ(set->brickScale.size(), scales.size());
     ExpectNear(statue->Child(1)->LocalScale(), scales[1], 0);  // not before the first frame
-    Step();
+    Frames(1);
     ASSERT_EQ(set->brickScale.size(), scales.size());
     for (size_t i = 0; i < scales.size(); ++i) {
         ExpectNear(set->brickScale[i], scales[i], 0);
@@ -238,8 +204,10 @@ TEST_F(StackingTest, AStatueSetRecordsEachBrickScaleAndShrinksItBeforeTheFirstFr
     }
 }
 
-TEST(StatueTypes, SceneFilesSetTheStatueValues) {
-    engine::testing::TempDir temp;
+// Scene files reach the statue parts through the registry.
+using StatueTypes = game_test::GameTest;
+
+TEST_F(StatueTypes, SceneFilesSetTheStatueValues) {
     std::string kings;
     for (int k = 0; k < StatueManager::kKingBricks; ++k) {
         kings += std::string(k ? ", " : "") + "\"/Kings/K" + std::to_string(k) + "\"";
@@ -248,7 +216,7 @@ TEST(StatueTypes, SceneFilesSetTheStatueValues) {
     for (int k = 0; k < StatueManager::kKingBricks; ++k) {
         kingObjects += std::string(k ? ", " : "") + "{\"name\": \"K" + std::to_string(k) + "\"}";
     }
-    const auto file = temp.Write("statue.json", R"({
+    const auto file = dir_.Write("statue.json", R"({
       "objects": [
         {"name": "Kings", "children": [)" + kingObjects +
                                                     R"(]},
@@ -269,23 +237,19 @@ TEST(StatueTypes, SceneFilesSetTheStatueValues) {
                                             "fields": {"worker": "/Template"}}]}
       ]
     })");
-    engine::Log::SetStderrEnabled(false);
-    engine::Engine e;
-    engine::RegisterEngineTypes();
-    RegisterStatueTypes();
     std::string error;
-    ASSERT_TRUE(engine::LoadSceneFile(file, e.ActiveScene(), &error)) << error;
+    ASSERT_TRUE(engine::LoadSceneFile(file, engine_.ActiveScene(), &error)) << error;
 
-    auto* statues = e.FindObject("Statues")->GetComponent<StatueManager>();
-    EXPECT_EQ(statues->kingTemp[23].Get(), e.FindObject("Kings/K23"));
-    EXPECT_NE(e.FindObject("Statues/S0")->GetComponent<StatueSet>(), nullptr);
-    EXPECT_EQ(e.FindObject("Piece")->GetComponent<TestJump>()->effect.Get(), e.FindObject("Spark"));
-    EXPECT_EQ(e.FindObject("Rock")->GetComponent<StoneSize>()->myNum, 1);
-    auto* workers = e.FindObject("Workers")->GetComponent<WorkerManager>();
+    auto* statues = engine_.FindObject("Statues")->GetComponent<StatueManager>();
+    EXPECT_EQ(statues->kingTemp[23].Get(), engine_.FindObject("Kings/K23"));
+    EXPECT_NE(engine_.FindObject("Statues/S0")->GetComponent<StatueSet>(), nullptr);
+    EXPECT_EQ(engine_.FindObject("Piece")->GetComponent<TestJump>()->effect.Get(),
+              engine_.FindObject("Spark"));
+    EXPECT_EQ(engine_.FindObject("Rock")->GetComponent<StoneSize>()->myNum, 1);
+    auto* workers = engine_.FindObject("Workers")->GetComponent<WorkerManager>();
     ASSERT_TRUE(workers->workers[0]);
     // A copy's stones are its own.
     EXPECT_EQ(workers->workers[0]->myRock->Parent(), &workers->workers[0]->Object());
-    engine::Log::SetStderrEnabled(true);
 }
 
 }  // namespace

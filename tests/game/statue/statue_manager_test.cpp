@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/fake_device.hpp"
-#include "engine/platform/fake_http_client.hpp"
 #include "engine/sdk/sdk_doubles.hpp"
 #include "engine/ui/image.hpp"
 #include "game/stage/stage_manager.hpp"
@@ -38,7 +36,7 @@ TEST_F(StatueTest, AFreshInstallShowsStatueZeroWithNoBricks) {
         EXPECT_FALSE(Store().HasKey(key)) << key;
     }
     EXPECT_EQ(StatueManager::instance.Get(), manager);
-    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    EXPECT_EQ(log_.Count(LogLevel::Warning), 0);
 }
 
 TEST_F(StatueTest, StackCountAndFillPercentFollowTheClaimedBricks) {
@@ -64,7 +62,7 @@ TEST_F(StatueTest, StackCountAndFillPercentFollowTheClaimedBricks) {
         }
         engine::Destroy(&manager->Object());
         statues.clear();
-        Step();
+        Frames(1);
     }
 }
 
@@ -106,7 +104,7 @@ TEST_F(StatueTest, ClaimingPastTheLastStatueWrapsToStatueZeroWithItsKingBricks) 
         engine::Destroy(&manager->Object());
         engine::Destroy(kingHolder);
         statues.clear();
-        Step();
+        Frames(1);
     }
 }
 
@@ -144,11 +142,11 @@ TEST_F(StatueTest, LoadingFromStatueTwoOnOrAfterAFullSeriesMovesTheKingsFirst) {
             EXPECT_FALSE(manager->kingTemp[2]->ActiveSelf());
             EXPECT_EQ(statues[0]->Child(3), manager->kingTemp[0].Get());
         }
-        EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+        EXPECT_EQ(log_.Count(LogLevel::Warning), 0);
         engine::Destroy(&manager->Object());
         engine::Destroy(kingHolder);
         statues.clear();
-        Step();
+        Frames(1);
     }
 }
 
@@ -163,20 +161,20 @@ TEST_F(StatueTest, StoredProgressOutOfRangeIsWarnedAboutAndClamped) {
     for (const Case& c : {Case{7, 0, 2, 0, "StatueNum"}, Case{-2, 0, 0, 0, "StatueNum"},
                           Case{1, 9, 1, 3, "BrickNum"}, Case{0, -1, 0, 0, "BrickNum"}}) {
         SCOPED_TRACE(std::to_string(c.statueNum) + "/" + std::to_string(c.brickNum));
-        log.Clear();
+        log_.Clear();
         Store().DeleteAll();
         Store().SetInt("StatueNum", c.statueNum);
         Store().SetInt("BrickNum", c.brickNum);
         Build({3, 3, 3});
         EXPECT_EQ(manager->statueNum, c.expectedStatue);
         EXPECT_EQ(manager->brickNum, c.expectedBricks);
-        EXPECT_TRUE(Logged(log, LogLevel::Warning, manager->Object(), c.key));
+        EXPECT_TRUE(Logged(log_, LogLevel::Warning, manager->Object(), c.key));
         EXPECT_EQ(ActiveBricks(c.expectedStatue), c.expectedBricks);
         EXPECT_NE(manager->BrickOrder(), nullptr);
         engine::Destroy(&manager->Object());
         engine::Destroy(kingHolder);
         statues.clear();
-        Step();
+        Frames(1);
     }
 }
 
@@ -204,11 +202,11 @@ TEST_F(StatueTest, APerfectFinishOfTheLastStatueTurnsItOnceAndStartsTheSeriesAga
     EXPECT_TRUE(effect->ActiveSelf());
 
     // From yaw 165 to -195, every angle as a number: half-way is -15.
-    Step(Frames(1.5));
+    Frames(FramesFor(1.5));
     EXPECT_NEAR(statues[2]->LocalEulerAngles().y, 345, 1e-2);
-    Step(Frames(1.5));
+    Frames(FramesFor(1.5));
     EXPECT_NEAR(statues[2]->LocalEulerAngles().y, 165, 1e-2);
-    Step(Frames(1));
+    Frames(FramesFor(1));
     EXPECT_TRUE(effect->ActiveSelf());
     EXPECT_TRUE(statues[2]->ActiveSelf()) << "no change of statue after a perfect finish";
     EXPECT_EQ(ActiveBricks(2), 2);
@@ -223,21 +221,21 @@ TEST_F(StatueTest, ANonPerfectFinishTurnsSlidesAndChangesOnItsTimeline) {
 
     manager->BuildComplete(false);
     EXPECT_TRUE(effect->ActiveSelf());
-    Step(Frames(2.0) - 1);
+    Frames(FramesFor(2.0) - 1);
     EXPECT_TRUE(effect->ActiveSelf());
     ExpectNear(statues[0]->LocalPosition(), rest);
-    Step();
+    Frames(1);
     EXPECT_FALSE(effect->ActiveSelf()) << "the slide starts at 2.0 s";
-    Step(Frames(0.4) - 1);
+    Frames(FramesFor(0.4) - 1);
     EXPECT_LT(statues[0]->LocalPosition().x, rest.x - 100);
     EXPECT_EQ(ActiveBricks(0), 3);
-    Step();
+    Frames(1);
     EXPECT_EQ(ActiveBricks(0), 0) << "the slide ends at 2.4 s";
     ExpectNear(statues[0]->LocalPosition(), rest);
-    Step(Frames(0.6) - 1);
+    Frames(FramesFor(0.6) - 1);
     EXPECT_TRUE(statues[0]->ActiveSelf());
     EXPECT_FALSE(statues[1]->ActiveSelf());
-    Step();
+    Frames(1);
     EXPECT_FALSE(statues[0]->ActiveSelf()) << "the turn ends at 3.0 s with the change";
     EXPECT_TRUE(statues[1]->ActiveSelf());
     EXPECT_TRUE(Brick(1, 0)->ActiveSelf()) << "the next statue keeps its brick";
@@ -246,9 +244,9 @@ TEST_F(StatueTest, ANonPerfectFinishTurnsSlidesAndChangesOnItsTimeline) {
 }
 
 TEST_F(StatueTest, ANonPerfectFinishAtStatueZeroPresentsTheLastStatue) {
-    SceneObject* hud = e.CreateObject("Hud");
+    SceneObject* hud = make_.Object("Hud");
     hud->SetActive(false);
-    auto* gauge = e.CreateObject("GoldFill", hud)->AddComponent<engine::Image>();
+    auto* gauge = make_.With<engine::Image>("GoldFill", hud);
     gauge->SetFillAmount(0.6f);
     hud->AddComponent<UIManager>()->goldFill = gauge;
     hud->SetActive(true);
@@ -261,10 +259,10 @@ TEST_F(StatueTest, ANonPerfectFinishAtStatueZeroPresentsTheLastStatue) {
     gauge->SetFillAmount(0.6f);
 
     manager->BuildComplete(false);
-    Step(Frames(2.4));
+    Frames(FramesFor(2.4));
     EXPECT_EQ(ActiveBricks(2), 0);
     EXPECT_TRUE(statues[2]->ActiveSelf());
-    Step(Frames(0.6));
+    Frames(FramesFor(0.6));
     EXPECT_FALSE(statues[2]->ActiveSelf());
     EXPECT_TRUE(statues[0]->ActiveSelf());
     EXPECT_EQ(gauge->FillAmount(), 0.0f) << "the gold gauge starts again";
@@ -280,9 +278,9 @@ TEST_F(StatueTest, ABrokenLayoutIsReportedAndLeavesTheManagerHarmless) {
                           Case{"no children", {}, "at least 2 statues"},
                           Case{"a statue without bricks", {3, 0}, "statue 1"}}) {
         SCOPED_TRACE(c.what);
-        log.Clear();
+        log_.Clear();
         Build(c.bricks);
-        EXPECT_TRUE(Logged(log, LogLevel::Error, manager->Object(), c.error));
+        EXPECT_TRUE(Logged(log_, LogLevel::Error, manager->Object(), c.error));
         EXPECT_EQ(manager->BrickOrder(), nullptr);
         EXPECT_EQ(manager->GetStackCnt(), 0);
         EXPECT_EQ(manager->GetGoldFillValue(), 0);
@@ -290,11 +288,11 @@ TEST_F(StatueTest, ABrokenLayoutIsReportedAndLeavesTheManagerHarmless) {
         manager->BuildComplete(false);
         manager->ChangeStatue();
         hub->resetStage.Raise();
-        Step(Frames(3.5));
+        Frames(FramesFor(3.5));
         engine::Destroy(&manager->Object());
         engine::Destroy(kingHolder);
         statues.clear();
-        Step();
+        Frames(1);
     }
 }
 
@@ -302,37 +300,26 @@ TEST_F(StatueTest, AMissingKingBrickIsReportedAndTheOthersStillJoinStatueZero) {
     Store().SetInt("StatueNum", 1);
     Store().SetInt("BrickNum", 2);
     Build({2, 2}, Kings::Apart, /*missingKing=*/5);
-    EXPECT_TRUE(Logged(log, LogLevel::Error, manager->Object(), "kingTemp[5]"));
+    EXPECT_TRUE(Logged(log_, LogLevel::Error, manager->Object(), "kingTemp[5]"));
     for (int b = 0; b < 2; ++b) Brick(0, b)->SetActive(true);
     EXPECT_EQ(manager->BrickOrder(), manager->kingTemp[0].Get());
     EXPECT_EQ(statues[0]->ChildCount(), 2 + StatueManager::kKingBricks - 1);
     EXPECT_EQ(kingHolder->ChildCount(), 1);
 }
 
-class SaveTest : public StatueTest {
-  protected:
-    template <class Interface, class Impl>
-    Impl& Install() {
-        auto service = std::make_unique<Impl>(e);
-        Impl& ref = *service;
-        e.SetService<Interface>(std::move(service));
-        return ref;
-    }
-};
+using SaveTest = StatueTest;
 
 TEST_F(SaveTest, AClearIsReportedWithTheStageNumberAndTheProgressStored) {
     // The access reporter starts with the analytics user id: it must reach no network.
-    Install<engine::HttpClient, engine::FakeHttpClient>();
-    Install<engine::Device, engine::FakeDevice>();
+    game_test::InstallOfflineDevice(engine_);
     Install<engine::AdMediation, engine::RecordingAdMediation>();
     auto& analytics = Install<engine::Analytics, engine::RecordingAnalytics>();
-    Store().SetString("PREF_IDCU", "0123456789abcdef0123456789abcdef");
     Store().SetInt("FBStageLevel", 5);
-    SceneObject* managers = e.CreateObject("Managers");
+    SceneObject* managers = make_.Object("Managers");
     managers->AddComponent<EventsManager>();
     managers->AddComponent<StageManager>();
     Build({4, 4});
-    Step();  // the analytics dependency check answers
+    Frames(1);  // the analytics dependency check answers
     manager->BrickOrder();
     manager->BrickOrder();
 
@@ -358,9 +345,9 @@ TEST_F(SaveTest, WithoutAnalyticsTheProgressIsStillStored) {
     EXPECT_EQ(Store().GetInt("BrickNum", -1), 1);
     EXPECT_EQ(Store().GetInt("StatueNum", -1), 0);
     // Each missing manager is named once, however often the stage is cleared.
-    EXPECT_EQ(CountLogged(log, LogLevel::Error, manager->Object()), 2);
-    EXPECT_TRUE(Logged(log, LogLevel::Error, manager->Object(), "EventsManager"));
-    EXPECT_TRUE(Logged(log, LogLevel::Error, manager->Object(), "StageManager"));
+    EXPECT_EQ(CountLogged(log_, LogLevel::Error, manager->Object()), 2);
+    EXPECT_TRUE(Logged(log_, LogLevel::Error, manager->Object(), "EventsManager"));
+    EXPECT_TRUE(Logged(log_, LogLevel::Error, manager->Object(), "StageManager"));
 }
 
 }  // namespace

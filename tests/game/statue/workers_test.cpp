@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/bootstrap/engine_types.hpp"
 #include "game/run/player_controller.hpp"
 #include "game/statue/ant_worker.hpp"
-#include "game/statue/statue_types.hpp"
 #include "game/statue/stone_size.hpp"
 #include "game/statue/worker_manager.hpp"
 #include "tests/game/statue/statue_fixture.hpp"
@@ -20,31 +18,27 @@ namespace {
 using engine::SceneObject;
 using engine::Vec3;
 
-class WorkersTest : public ::testing::Test {
+class WorkersTest : public game_test::GameTest {
   protected:
     WorkersTest() {
-        engine::Log::SetStderrEnabled(false);
-        engine::RegisterEngineTypes();
-        RegisterStatueTypes();
         // The player is only asked for its size: it never needs to come to life here.
-        SceneObject* player = e.CreateObject("Player");
+        SceneObject* player = make_.Object("Player");
         player->SetActive(false);
         player->SetLocalScale({2, 2, 2});
         PlayerController::instance = player->AddComponent<PlayerController>();
-        rocks = e.CreateObject("Rocks");
+        rocks = make_.Object("Rocks");
     }
-    ~WorkersTest() override { engine::Log::SetStderrEnabled(true); }
 
     // The worker template, inactive, with its two stones; then the manager that copies it.
     WorkerManager* AddManager() {
-        SceneObject* templ = e.CreateObject("Worker");
+        SceneObject* templ = make_.Object("Worker");
         templ->SetActive(false);
         templ->SetPosition({7, 7, 7});
-        SceneObject* stones = e.CreateObject("Stones", templ);
-        e.CreateObject("Small", stones)->SetActive(false);
-        e.CreateObject("Big", stones)->SetActive(false);
+        SceneObject* stones = make_.Object("Stones", templ);
+        make_.Object("Small", stones)->SetActive(false);
+        make_.Object("Big", stones)->SetActive(false);
         templ->AddComponent<AntWorker>()->myRock = stones;
-        SceneObject* holder = e.CreateObject("Workers");
+        SceneObject* holder = make_.Object("Workers");
         holder->SetActive(false);
         auto* manager = holder->AddComponent<WorkerManager>();
         manager->worker = templ;
@@ -53,7 +47,7 @@ class WorkersTest : public ::testing::Test {
     }
     // A rock piece; `stone` -1 leaves it without a StoneSize.
     SceneObject* AddPiece(Vec3 position, int stone = 0) {
-        SceneObject* piece = e.CreateObject("Piece" + std::to_string(rocks->ChildCount()), rocks);
+        SceneObject* piece = make_.Object("Piece" + std::to_string(rocks->ChildCount()), rocks);
         piece->SetPosition(position);
         if (stone >= 0) piece->AddComponent<StoneSize>()->myNum = stone;
         return piece;
@@ -62,10 +56,6 @@ class WorkersTest : public ::testing::Test {
         return worker.myRock->Child(stone)->ActiveSelf();
     }
 
-    void Step(int frames = 1) { e.RunFrames(frames, kFrame); }
-
-    engine::LogCapture log;
-    engine::Engine e;
     SceneObject* rocks = nullptr;
 };
 
@@ -98,7 +88,7 @@ TEST_F(WorkersTest, TheTwentyFirstJobGoesToTheFirstWorkerAgain) {
     const SceneObject& first = manager->workers[0]->Object();
     ExpectNear(first.LocalScale(), {2, 2, 2}, 0);  // the player's size
     // Its first walk runs on beside the new one, which writes last and so wins.
-    Step(Frames(0.8));
+    Frames(FramesFor(0.8));
     ExpectNear(first.Position(), pieces[WorkerManager::kPoolSize]->Position());
     EXPECT_FALSE(pieces[WorkerManager::kPoolSize]->ActiveSelf());
     EXPECT_FALSE(pieces[0]->ActiveSelf());
@@ -122,24 +112,24 @@ TEST_F(WorkersTest, AWorkerCarriesItsStoneOffTheSideOfTheRoadItStandsOn) {
         SceneObject& ant = worker.Object();
         EXPECT_TRUE(ant.ActiveSelf());
 
-        Step(Frames(0.8) - 1);
+        Frames(FramesFor(0.8) - 1);
         EXPECT_TRUE(piece->ActiveSelf());
         EXPECT_FALSE(StoneShown(worker, 0) || StoneShown(worker, 1));
-        Step();
+        Frames(1);
         EXPECT_FALSE(piece->ActiveSelf()) << "picked up at 0.8 s";
         ExpectNear(ant.Position(), {c.pieceX, 0, 30});
         EXPECT_EQ(StoneShown(worker, 0), c.stone == 0);
         EXPECT_EQ(StoneShown(worker, 1), c.stone == 1);
         ExpectNear(ant.Forward(), {c.endX > 0 ? 1.0f : -1.0f, 0, 0});
 
-        Step(Frames(1.2) - 1);
+        Frames(FramesFor(1.2) - 1);
         EXPECT_TRUE(ant.ActiveSelf());
-        Step();
+        Frames(1);
         EXPECT_NEAR(ant.Position().x, c.endX, kNear);
         EXPECT_FALSE(ant.ActiveSelf()) << "gone at 2.0 s";
         EXPECT_FALSE(StoneShown(worker, 0) || StoneShown(worker, 1));
         engine::Destroy(&manager->Object());
-        Step();
+        Frames(1);
     }
 }
 
@@ -149,7 +139,7 @@ TEST_F(WorkersTest, AWorkerWalksToThePieceAtItsOwnHeight) {
     manager->OnWork({0, 2, 25}, piece);
     SceneObject& ant = manager->workers[0]->Object();
     EXPECT_NEAR(ant.Forward().y, 0, kNear);
-    Step(Frames(0.8));
+    Frames(FramesFor(0.8));
     ExpectNear(ant.Position(), {4, 2, 35});
 }
 
@@ -157,12 +147,12 @@ TEST_F(WorkersTest, HidingAWorkerStopsItAndDropsItsStone) {
     WorkerManager* manager = AddManager();
     manager->OnWork({0, 0, 20}, AddPiece({2, 0, 30}, 1));
     AntWorker& worker = *manager->workers[0];
-    Step(Frames(1.0));
+    Frames(FramesFor(1.0));
     ASSERT_TRUE(StoneShown(worker, 1));
     worker.Object().SetActive(false);
     EXPECT_FALSE(StoneShown(worker, 1));
     const Vec3 stoppedAt = worker.Object().Position();
-    Step(Frames(0.5));
+    Frames(FramesFor(0.5));
     ExpectNear(worker.Object().Position(), stoppedAt, 0);
     EXPECT_FALSE(worker.cleanTw2.IsActive());
 }
@@ -176,23 +166,23 @@ TEST_F(WorkersTest, ABadWorkerTemplateIsReportedAndJobsAreSkipped) {
     for (const Case& c : {Case{"no template", false, "worker is not set"},
                           Case{"a template without AntWorker", true, "no AntWorker"}}) {
         SCOPED_TRACE(c.what);
-        log.Clear();
-        SceneObject* templ = e.CreateObject("Plain");
+        log_.Clear();
+        SceneObject* templ = make_.Object("Plain");
         templ->SetActive(false);
-        SceneObject* holder = e.CreateObject("Workers");
+        SceneObject* holder = make_.Object("Workers");
         holder->SetActive(false);
         auto* manager = holder->AddComponent<WorkerManager>();
         if (c.setTemplate) manager->worker = templ;
         holder->SetActive(true);
-        EXPECT_TRUE(Logged(log, engine::LogLevel::Error, *holder, c.error));
+        EXPECT_TRUE(Logged(log_, engine::LogLevel::Error, *holder, c.error));
         SceneObject* piece = AddPiece({0, 0, 30});
         manager->OnWork({0, 0, 0}, piece);
         manager->OnWork({0, 0, 0}, piece);
-        EXPECT_EQ(CountLogged(log, engine::LogLevel::Error, *holder, "no worker ants"), 1);
+        EXPECT_EQ(CountLogged(log_, engine::LogLevel::Error, *holder, "no worker ants"), 1);
         EXPECT_TRUE(piece->ActiveSelf());
         engine::Destroy(holder);
         engine::Destroy(templ);
-        Step();
+        Frames(1);
     }
 }
 
@@ -202,7 +192,7 @@ TEST_F(WorkersTest, WithoutThePlayerAWorkerKeepsItsOwnSize) {
     manager->OnWork({0, 0, 0}, AddPiece({0, 0, 10}));
     manager->OnWork({0, 0, 0}, AddPiece({0, 0, 10}));
     ExpectNear(manager->workers[0]->Object().LocalScale(), {1, 1, 1}, 0);
-    EXPECT_EQ(CountLogged(log, engine::LogLevel::Error, manager->Object(), "PlayerController"), 1);
+    EXPECT_EQ(CountLogged(log_, engine::LogLevel::Error, manager->Object(), "PlayerController"), 1);
     EXPECT_TRUE(manager->workers[1]->Object().ActiveSelf());
 }
 

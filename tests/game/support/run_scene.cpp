@@ -1,73 +1,34 @@
 #include "tests/game/support/run_scene.hpp"
 
-#include <cmath>
 #include <stdexcept>
 #include <utility>
 
-#include "engine/bootstrap/engine_types.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/math/random.hpp"
 #include "engine/math/rotation.hpp"
-#include "engine/platform/config.hpp"
-#include "engine/platform/fake_device.hpp"
-#include "engine/platform/fake_http_client.hpp"
 #include "engine/platform/wall_clock.hpp"
 #include "engine/render/material_library.hpp"
-#include "engine/scene/resources.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "engine/settings/settings.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_events.hpp"
-#include "game/game_types.hpp"
 #include "game/run/player_controller.hpp"
 #include "game/stage/event_manager.hpp"
 #include "game/stage/stage_manager.hpp"
 #include "game/ui/ui_manager.hpp"
-#include "publisher/ads/ads_types.hpp"
-#include "publisher/analytics/analytics_types.hpp"
 
 namespace game_test {
 
 namespace {
 
-// A made-up key of the right shape (86 letters, digits, - or _).
-constexpr const char* kSdkKey =
-    "PtYgjmUhBel31iEl2hpChYgCfrL1spNxnyVmihA_2O76UMFxFkM_R5Kjp1vRt-1fjORS_6ilI8ihN5KXSc7Tvo";
 // A fixed calendar instant, so that the retention day and reminders do not follow the clock.
 constexpr int64_t kWallClockMillis = 1717243200000;  // 2024-06-01 12:00 UTC
 constexpr uint64_t kSeed = 20240601;
 
 constexpr const char* kSignals[] = {"startMove", "giantLevel", "resetStage", "nextStage",
                                     "parentDeath"};
-
-std::string AdUnitIDAsset() {
-    return std::string(R"({"type": "AdUnitID", "fields": {)") +
-           R"("iOS_IS_AdUnitID": "ios-interstitial-unit", "iOS_RV_AdUnitID": "ios-rewarded-unit",)"
-           R"( "iOS_BN_AdUnitID": "ios-banner-unit", "AOS_IS_AdUnitID": ")" + kInterstitialUnit +
-           R"(", "AOS_RV_AdUnitID": "aos-rewarded-unit", "AOS_BN_AdUnitID": "aos-banner-unit"}})";
-}
-
-template <class Interface, class Impl, class... Args>
-Impl* Install(engine::Engine& e, Args&&... args) {
-    auto service = std::make_unique<Impl>(e, std::forward<Args>(args)...);
-    Impl* raw = service.get();
-    e.SetService<Interface>(std::move(service));
-    return raw;
-}
-
-// The type registry is process-wide; every type is registered once.
-void RegisterTypesOnce() {
-    static const bool registered = [] {
-        engine::RegisterEngineTypes();
-        Kestavo::RegisterAdsTypes();
-        Kestavo::RegisterAnalyticsTypes();
-        RegisterGameTypes();
-        return true;
-    }();
-    (void)registered;
-}
 
 engine::Signal* SignalOf(EventManager& hub, const std::string& name) {
     if (name == "startMove") return &hub.startMove;
@@ -90,16 +51,11 @@ int OnlyActiveChild(const engine::SceneObject& container) {
 
 }  // namespace
 
-int FramesFor(double seconds) {
-    return static_cast<int>(std::ceil(seconds * 60.0 - 1e-6));
-}
-
 RunScene::RunScene(SceneOptions options, engine::TestAdNetworkSettings ads)
     : options_(std::move(options)), adSettings_(std::move(ads)) {
     engine::Log::SetStderrEnabled(false);
-    RegisterTypesOnce();
-    temp_.Write("content/AdUnitIDs.asset", AdUnitIDAsset());
-    temp_.Write("config.json", std::string(R"({"ads": {"sdkKey": ")") + kSdkKey + R"("}})");
+    RegisterTypes();
+    WriteAdsFiles(temp_);
     sceneFile_ = temp_.Write("content/scenes/game.json", BuildSceneJson(options_).dump(1));
     StartEngine();
 }
@@ -123,19 +79,16 @@ void RunScene::StartEngine() {
 void RunScene::InstallServices() {
     engine::Engine& e = *engine_;
     e.GetService<engine::Settings>().UseFile(temp_.Path() / "settings.json");
-    e.GetService<engine::Config>().Load(temp_.Path() / "config.json");
-    e.GetService<engine::Resources>().AddRoot(temp_.Path() / "content");
+    UseAdsFiles(e, temp_.Path());
     engine::WallClock::Get(e).SetUtcNowForTests(kWallClockMillis);
     engine::SharedRandom().Seed(kSeed);
 
-    Install<engine::Device, engine::FakeDevice>(e);
-    Install<engine::HttpClient, engine::FakeHttpClient>(e);
-    Install<engine::Attribution, engine::RecordingAttribution>(e);
-    ads_ = Install<engine::AdMediation, engine::LocalTestAdNetwork>(e, adSettings_);
-    analytics_ = Install<engine::Analytics, engine::RecordingAnalytics>(e);
-    haptics_ = Install<engine::Haptics, engine::RecordingHaptics>(e);
+    InstallOfflineDevice(e);
+    ads_ = &Install<engine::AdMediation, engine::LocalTestAdNetwork>(e, adSettings_);
+    analytics_ = &Install<engine::Analytics, engine::RecordingAnalytics>(e);
+    haptics_ = &Install<engine::Haptics, engine::RecordingHaptics>(e);
     Install<engine::Notifications, engine::RecordingNotifications>(e);
-    review_ = Install<engine::StoreReview, engine::ScriptedStoreReview>(e);
+    review_ = &Install<engine::StoreReview, engine::ScriptedStoreReview>(e);
     Install<engine::RemoteSettings, engine::ScriptedRemoteSettings>(e);
 
     // The shared materials the scene names; the three world materials and the ants' one carry
@@ -156,8 +109,6 @@ void RunScene::Store(const std::string& key, int value) {
 bool RunScene::Load() {
     engine::SettingsStore& store = Settings();
     for (const auto& [key, value] : stored_) store.SetInt(key, value);
-    // The custom user id exists from an earlier launch, so the access reporter stays quiet.
-    if (!store.HasKey("PREF_IDCU")) store.SetString("PREF_IDCU", "0123456789abcdef0123456789abcdef");
     store.Flush();
 
     loadError_.clear();
@@ -193,13 +144,14 @@ void RunScene::AttachRecorders() {
     EventManager& hub = *EventManager::instance;
     for (const char* name : kSignals) {
         const std::string signal = name;
-        SignalOf(hub, signal)->Add(
-            [this, signal] {
-                raises_.push_back({signal, Frame()});
-                auto [first, last] = extraListeners_.equal_range(signal);
-                for (auto it = first; it != last; ++it) it->second();
-            },
-            nullptr);
+        SignalOf(hub, signal)
+            ->Add(
+                [this, signal] {
+                    raises_.push_back({signal, Frame()});
+                    auto [first, last] = extraListeners_.equal_range(signal);
+                    for (auto it = first; it != last; ++it) it->second();
+                },
+                nullptr);
     }
 }
 

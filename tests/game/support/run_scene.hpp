@@ -27,6 +27,7 @@
 #include "engine/sdk/local_test_ad_network.hpp"
 #include "engine/sdk/sdk_doubles.hpp"
 #include "engine/settings/settings_store.hpp"
+#include "tests/game/support/game_test.hpp"
 #include "tests/game/support/run_scene_layout.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -35,16 +36,8 @@ class UIManager;
 
 namespace game_test {
 
-inline constexpr float kFrame = 1.0f / 60.0f;
-inline constexpr float kScreenWidth = 1080;
-inline constexpr float kScreenHeight = 1920;
 // A point in the lower half of the screen, where the title screen takes its first touch.
 inline constexpr engine::Vec2 kLowerHalf{540, 400};
-
-inline constexpr const char* kInterstitialUnit = "aos-interstitial-unit";
-
-// Frames that cover `seconds` at 1/60 s (1 s is 60 frames).
-int FramesFor(double seconds);
 
 struct SignalRaise {
     std::string signal;  // "startMove", "giantLevel", "resetStage", "nextStage", "parentDeath"

@@ -1,5 +1,6 @@
 #include "tests/game/support/run_scene_layout.hpp"
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -64,10 +65,8 @@ class Node {
 
 json Binding(const std::string& signal, const std::string& target, const std::string& component,
              const std::string& operation) {
-    return {{"signal", signal},
-            {"target", target},
-            {"component", component},
-            {"operation", operation}};
+    return {
+        {"signal", signal}, {"target", target}, {"component", component}, {"operation", operation}};
 }
 
 json Binding(const std::string& signal, const std::string& target, const std::string& component,
@@ -100,8 +99,8 @@ Node UiText(const std::string& name, engine::Vec2 offset, const std::string& tex
     return n;
 }
 
-Node UiButton(const std::string& name, engine::Vec2 offset, engine::Vec2 size,
-              json bindings, const std::string& sprite = "") {
+Node UiButton(const std::string& name, engine::Vec2 offset, engine::Vec2 size, json bindings,
+              const std::string& sprite = "") {
     Node n = UiElement(name, offset, size);
     json image{{"color", json::array({1, 1, 1, 1})}};
     if (!sprite.empty()) image["sprite"] = sprite;
@@ -113,8 +112,8 @@ Node UiButton(const std::string& name, engine::Vec2 offset, engine::Vec2 size,
 Node RoadObject(const RoadItem& item, const std::string& name) {
     Node n(name);
     n.Tag(item.tag).Position({item.x, 0, item.z});
-    n.Component("BoxCollider", {{"isTrigger", true},
-                                {"size", Vec({item.width, 0.3f, item.depth})}});
+    n.Component("BoxCollider",
+                {{"isTrigger", true}, {"size", Vec({item.width, 0.3f, item.depth})}});
     return n;
 }
 
@@ -211,40 +210,43 @@ Node Cameras() {
     return set;
 }
 
-Node FoodContainer(const SceneOptions& options) {
-    Node container("FoodManager");
-    container.Component("FoodManager").Component("StageNameSet");
+// Items "<name> 0", "<name> 1", ... under `parent`, in the order the options added them.
+void AddRoadObjects(Node& parent, const std::vector<RoadItem>& items, const std::string& name) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        parent.Child(RoadObject(items[i], name + " " + std::to_string(i)));
+    }
+}
+
+// A per-stage container: the manager of that name with the stage names, and one inactive
+// layout per layout index, "Stage 1" to "Stage 28", each filled by `fill`.
+Node LayoutContainer(const std::string& manager, const std::function<void(int, Node&)>& fill) {
+    Node container(manager);
+    container.Component(manager).Component("StageNameSet");
     for (int k = 0; k < kLayouts; ++k) {
         Node layout("Stage " + std::to_string(k + 1));
         layout.Inactive();
-        for (int g = 0; g < kGroups; ++g) {
-            Node group("Group " + std::to_string(g));
-            if (g == 1) group.Inactive();
-            group.Component("FoodAntSet");
-            const auto& items = options.food[k].groups[g];
-            for (size_t i = 0; i < items.size(); ++i) {
-                group.Child(RoadObject(items[i], "Item " + std::to_string(i)));
-            }
-            layout.Child(group);
-        }
+        fill(k, layout);
         container.Child(layout);
     }
     return container;
 }
 
-Node ObstacleContainer(const SceneOptions& options) {
-    Node container("ObstacleManager");
-    container.Component("ObstacleManager").Component("StageNameSet");
-    for (int k = 0; k < kLayouts; ++k) {
-        Node layout("Stage " + std::to_string(k + 1));
-        layout.Inactive();
-        const auto& items = options.obstacles[k];
-        for (size_t i = 0; i < items.size(); ++i) {
-            layout.Child(RoadObject(items[i], "Obstacle " + std::to_string(i)));
+Node FoodContainer(const SceneOptions& options) {
+    return LayoutContainer("FoodManager", [&](int k, Node& layout) {
+        for (int g = 0; g < kGroups; ++g) {
+            Node group("Group " + std::to_string(g));
+            if (g == 1) group.Inactive();
+            group.Component("FoodAntSet");
+            AddRoadObjects(group, options.food[k].groups[g], "Item");
+            layout.Child(group);
         }
-        container.Child(layout);
-    }
-    return container;
+    });
+}
+
+Node ObstacleContainer(const SceneOptions& options) {
+    return LayoutContainer("ObstacleManager", [&](int k, Node& layout) {
+        AddRoadObjects(layout, options.obstacles[k], "Obstacle");
+    });
 }
 
 Node Statues(const SceneOptions& options) {
@@ -317,8 +319,8 @@ Node Audio() {
 
 Node Canvas() {
     Node canvas("Canvas");
-    canvas.Component("Canvas", {{"referenceResolution", json::array({1080, 1920})},
-                                {"matchWidthOrHeight", 0}});
+    canvas.Component(
+        "Canvas", {{"referenceResolution", json::array({1080, 1920})}, {"matchWidthOrHeight", 0}});
     canvas.Component(
         "UIManager",
         {{"babySet", "./BabyGauge"},
@@ -352,23 +354,23 @@ Node Canvas() {
         canvas.Child(group);
     }
 
-    Node next = UiButton("NextBtn", {0, 450}, {300, 120},
-                         json::array({Binding("onClick", "/EventManager", "EventManager",
-                                              "NextStage"),
-                                      Binding("onClick", paths::kCanvas, "UIManager", "OffBtn",
-                                              paths::kNextButton)}));
+    Node next = UiButton(
+        "NextBtn", {0, 450}, {300, 120},
+        json::array(
+            {Binding("onClick", "/EventManager", "EventManager", "NextStage"),
+             Binding("onClick", paths::kCanvas, "UIManager", "OffBtn", paths::kNextButton)}));
     next.Inactive();
     canvas.Child(next);
 
-    Node fever = UiButton("FeverBtn", {0, 300}, {240, 120},
-                          json::array({Binding("onClick", "/FeverManager", "FeverManager",
-                                               "FeverBtn")}));
+    Node fever =
+        UiButton("FeverBtn", {0, 300}, {240, 120},
+                 json::array({Binding("onClick", "/FeverManager", "FeverManager", "FeverBtn")}));
     fever.Inactive();
     canvas.Child(fever);
 
-    canvas.Child(UiButton(
-        "OptionBtn", {420, 880}, {100, 100},
-        json::array({Binding("onClick", paths::kCanvas, "UIManager", "OnOffOption")})));
+    canvas.Child(
+        UiButton("OptionBtn", {420, 880}, {100, 100},
+                 json::array({Binding("onClick", paths::kCanvas, "UIManager", "OnOffOption")})));
 
     // The options panel hangs from three quarters up the screen; hidden, it is slid 500 units
     // up, off the top edge, so its buttons can only be pressed once the panel is open.
@@ -378,14 +380,14 @@ Node Canvas() {
                                      {"anchorMax", json::array({0.5, 0.75})},
                                      {"anchoredPosition", json::array({0, 500})},
                                      {"sizeDelta", json::array({600, 200})}});
-    options.Child(UiButton(
-        "HapticBtn", {-150, 0}, {120, 120},
-        json::array({Binding("onClick", paths::kCanvas, "UIManager", "OnOffHaptic")}),
-        names::kHapticOnSprite));
-    options.Child(UiButton(
-        "SoundBtn", {150, 0}, {120, 120},
-        json::array({Binding("onClick", paths::kCanvas, "UIManager", "OnOffSound")}),
-        names::kSoundOnSprite));
+    options.Child(
+        UiButton("HapticBtn", {-150, 0}, {120, 120},
+                 json::array({Binding("onClick", paths::kCanvas, "UIManager", "OnOffHaptic")}),
+                 names::kHapticOnSprite));
+    options.Child(
+        UiButton("SoundBtn", {150, 0}, {120, 120},
+                 json::array({Binding("onClick", paths::kCanvas, "UIManager", "OnOffSound")}),
+                 names::kSoundOnSprite));
     canvas.Child(options);
 
     Node fail("FailImage");
@@ -399,8 +401,8 @@ Node Canvas() {
 
 Node ColourThemes() {
     json main = json::array(), mainEm = json::array(), plane = json::array(),
-         planeEm = json::array(), side = json::array(), sideEm = json::array(),
-         fog = json::array(), skies = json::array();
+         planeEm = json::array(), side = json::array(), sideEm = json::array(), fog = json::array(),
+         skies = json::array();
     for (int k = 0; k < 3; ++k) {
         const Theme t = ThemeColours(k);
         main.push_back(Colour(t.main));
@@ -413,18 +415,18 @@ Node ColourThemes() {
         skies.push_back(names::SkyMaterial(k));
     }
     Node n("ColorManager");
-    n.Component("ColorManager",
-                {{"main", main},
-                 {"main_Emission", mainEm},
-                 {"plane", plane},
-                 {"plane_Emission", planeEm},
-                 {"side", side},
-                 {"side_Emission", sideEm},
-                 {"fogCol", fog},
-                 {"skyMats", skies},
-                 {"mats", json::array({names::kMainMaterial, names::kPlaneMaterial,
-                                       names::kSideMaterial})},
-                 {"mainCam", paths::kMainCamera}});
+    n.Component(
+        "ColorManager",
+        {{"main", main},
+         {"main_Emission", mainEm},
+         {"plane", plane},
+         {"plane_Emission", planeEm},
+         {"side", side},
+         {"side_Emission", sideEm},
+         {"fogCol", fog},
+         {"skyMats", skies},
+         {"mats", json::array({names::kMainMaterial, names::kPlaneMaterial, names::kSideMaterial})},
+         {"mainCam", paths::kMainCamera}});
     return n;
 }
 
@@ -466,19 +468,16 @@ nlohmann::json BuildSceneJson(const SceneOptions& options) {
     auto add = [&](const Node& n) { objects.push_back(n.Json()); };
 
     Node camera("Main Camera");
-    camera.Position({0, 4, -8})
-        .Component("Camera", {{"fieldOfView", 60}})
-        .Component("CameraBrain");
+    camera.Position({0, 4, -8}).Component("Camera", {{"fieldOfView", 60}}).Component("CameraBrain");
     add(camera);
     add(Cameras());
 
     // The hub ends fever at every reset and next stage (scene data).
     Node hub("EventManager");
-    hub.Component("EventManager", json::object(), true,
-                  json::array({Binding("resetStage", "/FeverManager", "FeverManager",
-                                       "OffFeverMode"),
-                               Binding("nextStage", "/FeverManager", "FeverManager",
-                                       "OffFeverMode")}));
+    hub.Component(
+        "EventManager", json::object(), true,
+        json::array({Binding("resetStage", "/FeverManager", "FeverManager", "OffFeverMode"),
+                     Binding("nextStage", "/FeverManager", "FeverManager", "OffFeverMode")}));
     add(hub);
     add(Node("StageManager").Component("StageManager"));
     add(Node("LevelManager").Component("LevelManager", {{"road", "/Road"}}));
@@ -496,8 +495,7 @@ nlohmann::json BuildSceneJson(const SceneOptions& options) {
                                         {"feverCol2", Colour(kFeverCol2)},
                                         {"feverEffect", paths::kFeverEffect}}));
     add(ColourThemes());
-    add(Node("DeathAntSpawner")
-            .Component("DeathAntSpawner", {{"antBlood", "/AntBloodTemplate"}}));
+    add(Node("DeathAntSpawner").Component("DeathAntSpawner", {{"antBlood", "/AntBloodTemplate"}}));
     add(Node("WorkerManager").Component("WorkerManager", {{"worker", "/WorkerTemplate"}}));
     add(Audio());
     add(Statues(options));
@@ -558,8 +556,14 @@ std::string Camera(int index) {
 std::string Follower(int index) {
     return std::string(kBabySet) + "/Baby " + std::to_string(index);
 }
+namespace {
+std::string LayoutPath(const char* container, int layout) {
+    return std::string(container) + "/Stage " + std::to_string(layout + 1);
+}
+}  // namespace
+
 std::string FoodLayoutPath(int layout) {
-    return std::string(kFoodManager) + "/Stage " + std::to_string(layout + 1);
+    return LayoutPath(kFoodManager, layout);
 }
 std::string FoodGroup(int layout, int group) {
     return FoodLayoutPath(layout) + "/Group " + std::to_string(group);
@@ -568,7 +572,7 @@ std::string FoodItem(int layout, int group, int index) {
     return FoodGroup(layout, group) + "/Item " + std::to_string(index);
 }
 std::string ObstacleLayoutPath(int layout) {
-    return std::string(kObstacleManager) + "/Stage " + std::to_string(layout + 1);
+    return LayoutPath(kObstacleManager, layout);
 }
 std::string Obstacle(int layout, int index) {
     return ObstacleLayoutPath(layout) + "/Obstacle " + std::to_string(index);

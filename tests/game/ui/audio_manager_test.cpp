@@ -8,20 +8,18 @@
 #include <utility>
 
 #include "engine/settings/settings.hpp"
-#include "tests/game/ui/game_rig.hpp"
+#include "tests/game/support/game_parts.hpp"
 
-namespace game_rig {
+namespace game_test {
 namespace {
 
 class AudioTest : public GameSceneTest {
   protected:
     void Start(int poolSize = 10) {
-        Load([this, poolSize](engine::Scene& s) { audio_ = BuildAudio(engine_, s, poolSize); });
+        Load([this, poolSize](Maker& make) { audio_ = BuildAudio(make, poolSize); });
         Frames(1);
     }
     AudioManager& Audio() { return *audio_.manager; }
-
-    AudioRig audio_;
 };
 
 TEST_F(AudioTest, ElevenSpacedPickupsPlaySourcesZeroToNineThenZeroAgain) {
@@ -158,4 +156,4 @@ TEST_F(AudioTest, APoolParentWithTooFewSourcesIsReportedAndItsSourcesStillPlay) 
 }
 
 }  // namespace
-}  // namespace game_rig
+}  // namespace game_test

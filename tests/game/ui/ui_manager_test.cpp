@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/fake_device.hpp"
-#include "engine/platform/fake_http_client.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/run/player_controller.hpp"
 #include "game/statue/test_jump.hpp"
 #include "publisher/analytics/events_manager.hpp"
-#include "tests/game/ui/game_rig.hpp"
+#include "tests/game/support/game_parts.hpp"
 
-namespace game_rig {
+namespace game_test {
 namespace {
 
 using ::testing::Contains;
@@ -26,28 +24,11 @@ using ::testing::Field;
 using ::testing::FloatNear;
 using ::testing::Not;
 
-engine::SettingsStore& Store() {
-    return engine::Settings::Store();
-}
-
 class HudTest : public GameSceneTest {
   protected:
-    // Loads managers, sound pools and HUD and runs the first frame.
-    void Start() {
-        Load([this](engine::Scene& s) {
-            managers_ = BuildManagers(engine_, s);
-            audio_ = BuildAudio(engine_, s);
-            ui_ = BuildHud(engine_, s);
-        });
-        Frames(1);
-    }
     UIManager& Hud() { return *ui_.hud; }
     float IconScale() const { return ui_.babyIcon->LocalScale().x; }
     float OptionY() const { return ui_.optionSet->anchoredPosition.y; }
-
-    Managers managers_;
-    AudioRig audio_;
-    HudRig ui_;
 };
 
 // ---- stage start ------------------------------------------------------------------------------
@@ -362,12 +343,8 @@ TEST_F(HudTest, TheFailFadeResetsTheStageOnceWhileTheScreenIsBlack) {
 class HudFirstLaunch : public GameSceneTest, public ::testing::WithParamInterface<bool> {
   protected:
     HudFirstLaunch() {
-        engine_.SetService<engine::HttpClient>(std::make_unique<engine::FakeHttpClient>(engine_));
-        engine_.SetService<engine::Device>(std::make_unique<engine::FakeDevice>(engine_));
-        auto analytics = std::make_unique<engine::RecordingAnalytics>(engine_);
-        analytics_ = analytics.get();
-        engine_.SetService<engine::Analytics>(std::move(analytics));
-        Store().SetString("PREF_IDCU", "0123456789abcdef0123456789abcdef");
+        InstallOfflineDevice(engine_);
+        analytics_ = &Install<engine::Analytics, engine::RecordingAnalytics>();
     }
     engine::RecordingAnalytics* analytics_ = nullptr;
 };
@@ -375,11 +352,11 @@ class HudFirstLaunch : public GameSceneTest, public ::testing::WithParamInterfac
 TEST_P(HudFirstLaunch, TheStageZeroClearIsSentOnlyOnTheFirstLaunch) {
     const bool firstLaunch = GetParam();
     if (!firstLaunch) Store().SetInt("ClearZero", 2);
-    Load([this](engine::Scene& s) {
-        engine_.CreateObjectIn(s, "Analytics")->AddComponent<EventsManager>();
-        BuildManagers(engine_, s);
-        BuildAudio(engine_, s);
-        BuildHud(engine_, s);
+    Load([this](Maker& make) {
+        make.With<EventsManager>("Analytics");
+        BuildManagers(make);
+        BuildAudio(make);
+        BuildHud(make);
     });
     Frames(2);
 
@@ -400,9 +377,9 @@ INSTANTIATE_TEST_SUITE_P(Launch, HudFirstLaunch, ::testing::Bool(), [](const aut
 
 TEST_F(GameSceneTest, EmptyHudFieldsAreReportedAtCreationWithObjectAndField) {
     UIManager* hud = nullptr;
-    Load([&](engine::Scene& s) {
-        BuildManagers(engine_, s);
-        HudRig rig = BuildHud(engine_, s);
+    Load([&](Maker& make) {
+        BuildManagers(make);
+        HudRig rig = BuildHud(make);
         hud = rig.hud;
         hud->failImage = nullptr;
         hud->hapticSprite[1] = "";
@@ -425,4 +402,4 @@ TEST_F(GameSceneTest, EmptyHudFieldsAreReportedAtCreationWithObjectAndField) {
 }
 
 }  // namespace
-}  // namespace game_rig
+}  // namespace game_test
