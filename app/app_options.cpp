@@ -9,7 +9,9 @@ const char* UsageText() {
     return "usage: brovik [options]\n"
            "\n"
            "Runs Brovik. Until the renderer exists the game runs headless at 60 frames a\n"
-           "second and prints what happened.\n"
+           "second: the splash hands over to the game scene, a bot plays the stored stage\n"
+           "with a simulated finger, and the moments of the stage are printed with their\n"
+           "game time (run start, growths, gold, end line, bricks, statue, next stage).\n"
            "\n"
            "options:\n"
            "  --content DIR    the content folder (scenes.json and scene data); default the\n"
@@ -17,7 +19,9 @@ const char* UsageText() {
            "  --data-dir DIR   where settings and other per-device files live;\n"
            "                   default $XDG_DATA_HOME/brovik or ~/.local/share/brovik\n"
            "  --config FILE    settings of the platform services (JSON); default: all defaults\n"
-           "  --seconds N      how long the headless run lasts, in game seconds; default 10\n"
+           "  --stages N       how many stages the bot plays in a row; default 1\n"
+           "  --seconds N      stop after N seconds (at 60 frames a second) even if stages\n"
+           "                   are left; default: no limit\n"
            "  --seed N         seed the shared random generator (default: from entropy)\n"
            "  --verbose        also print the engine's info lines (default: warnings and errors)\n"
            "  --help           this text\n";
@@ -54,12 +58,23 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
             const std::string& v = args[++i];
             char* end = nullptr;
             double seconds = std::strtod(v.c_str(), &end);
-            if (end == v.c_str() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 ||
+            if (end == v.c_str() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 ||
                 seconds > 24 * 3600) {
-                error = "--seconds wants a number of seconds from 0 to 86400, got \"" + v + "\"";
+                error =
+                    "--seconds wants a number of seconds above 0, up to 86400, got \"" + v + "\"";
                 return false;
             }
             out.seconds = seconds;
+        } else if (a == "--stages") {
+            if (!NeedsValue(args, i, error)) return false;
+            const std::string& v = args[++i];
+            int stages = 0;
+            auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), stages);
+            if (ec != std::errc() || ptr != v.data() + v.size() || stages < 1 || stages > 100000) {
+                error = "--stages wants a whole number from 1 to 100000, got \"" + v + "\"";
+                return false;
+            }
+            out.stages = stages;
         } else if (a == "--seed") {
             if (!NeedsValue(args, i, error)) return false;
             const std::string& v = args[++i];

@@ -21,7 +21,10 @@ struct AppOptions {
     std::filesystem::path contentDir = kDefaultContentDir;
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> configFile;
-    double seconds = 10;
+    // Stop the headless run after this many seconds at 60 frames a second; 0: no limit.
+    double seconds = 0;
+    // Stages the bot plays in a row, from the stored one.
+    int stages = 1;
     std::optional<uint64_t> seed;
     bool help = false;
     bool verbose = false;

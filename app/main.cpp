@@ -1,10 +1,11 @@
-// The brovik app. Until the renderer exists it boots the engine headless, runs the content's
-// boot scene at 60 frames a second and prints what happened.
+// The brovik app. Until the renderer exists it boots the engine headless at 60 frames a second,
+// lets the bot play the stored stage of the game scene and prints its timeline.
 
 #include <cstdio>
 #include <iostream>
 
 #include "app/app_options.hpp"
+#include "app/play_session.hpp"
 #include "engine/bootstrap/content_list.hpp"
 #include "engine/bootstrap/desktop_services.hpp"
 #include "engine/bootstrap/engine_types.hpp"
@@ -87,15 +88,13 @@ int main(int argc, char** argv) {
     if (!runner.Boot()) return Fail("the boot scene could not be loaded (see the error above)");
     std::cout << "brovik: scene \"" << e.ActiveScene().Name()
               << "\" loaded: " << CountObjects(e.ActiveScene()) << " objects\n";
-    runner.RunSeconds(options.seconds);
-    std::cout << "brovik: ran " << runner.FramesRun() << " frames (" << options.seconds
-              << " s of game time); now in scene \"" << e.ActiveScene().Name() << "\" with "
-              << CountObjects(e.ActiveScene()) << " objects, " << CountObjects(e.SurvivingScene())
+    const bool played = app::RunPlaySession(runner, {options.stages, options.seconds}, std::cout);
+    std::cout << "brovik: ran " << runner.FramesRun() << " frames; now in scene \""
+              << e.ActiveScene().Name() << "\" with " << CountObjects(e.ActiveScene())
+              << " objects, " << CountObjects(e.SurvivingScene())
               << " kept across scenes; behaviours stepped each frame: " << e.SteppedBehaviourCount()
               << "\n";
     runner.Finish();
     std::cout << "brovik: settings are kept in " << (dataDir / "settings.json").string() << "\n";
-    std::cout << "brovik: the game itself (the run, the followers, the stage, the statue) is not "
-                 "in this build yet: the splash hands over to a placeholder game scene.\n";
-    return 0;
+    return played ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include <glm/gtc/quaternion.hpp>
@@ -211,16 +212,30 @@ void PhysicsWorld::IntegrateBodies(float dt) {
 // ---- placement ----------------------------------------------------------------------------------
 
 void PhysicsWorld::SyncAll() {
+    // The colliders to read: those in a set, and those switched on since the last step
+    // (pending), in slot order. A collider that is off and in no set has nothing to read until
+    // it is switched on again, which marks it pending; so the colliders of the stages a game
+    // has left, registered but switched off, cost nothing here.
+    std::sort(pendingSlots_.begin(), pendingSlots_.end());
+    visit_.clear();
+    std::merge(awake_.begin(), awake_.end(), pendingSlots_.begin(), pendingSlots_.end(),
+               std::back_inserter(visit_));
+    visit_.erase(std::unique(visit_.begin(), visit_.end()), visit_.end());
     pendingSlots_.clear();
+    awake_.clear();
     // How the colliders spread changes slowly; measuring it now and then is enough.
     constexpr uint32_t kStepsPerSpread = 16;
     const bool measure = syncCount_++ % kStepsPerSpread == 0;
     spreadSum_ = glm::dvec3(0.0);
     spreadSquares_ = glm::dvec3(0.0);
     spreadCount_ = 0;
-    for (uint32_t slot = 0; slot < records_.size(); ++slot) {
-        if (!records_[slot].collider || !Sync(slot) || !measure) continue;
-        const glm::dvec3 c(records_[slot].shape.center);
+    for (uint32_t slot : visit_) {
+        const ColliderRecord& r = records_[slot];
+        if (!r.collider || (r.set == Membership::None && !r.pending)) continue;
+        const bool on = Sync(slot);
+        if (r.set != Membership::None) awake_.push_back(slot);
+        if (!on || !measure) continue;
+        const glm::dvec3 c(r.shape.center);
         spreadSum_ += c;
         spreadSquares_ += c * c;
         ++spreadCount_;
@@ -232,7 +247,11 @@ void PhysicsWorld::SyncAll() {
 void PhysicsWorld::SyncPending() {
     if (pendingSlots_.empty()) return;
     for (uint32_t slot : pendingSlots_) {
-        if (records_[slot].collider && records_[slot].pending) Sync(slot);
+        if (!records_[slot].collider || !records_[slot].pending) continue;
+        Sync(slot);
+        if (records_[slot].set == Membership::None) continue;
+        auto at = std::lower_bound(awake_.begin(), awake_.end(), slot);
+        if (at == awake_.end() || *at != slot) awake_.insert(at, slot);
     }
     pendingSlots_.clear();
     CommitSets();

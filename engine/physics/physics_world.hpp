@@ -187,6 +187,9 @@ class PhysicsWorld final : public System {
     std::vector<UpperLevels> chainUppers_;
     std::vector<uint32_t> freeColliderSlots_;
     std::vector<uint32_t> pendingSlots_;
+    // Slots in a set as of the last sync, ascending: with the pending ones, all a step reads.
+    std::vector<uint32_t> awake_;
+    std::vector<uint32_t> visit_;
     std::vector<uint32_t> staticJoins_;
     std::vector<uint32_t> bodyJoins_;
     uint32_t nextSequence_ = 1;
