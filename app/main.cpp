@@ -5,11 +5,10 @@
 #include <iostream>
 
 #include "app/app_options.hpp"
+#include "app/app_types.hpp"
 #include "app/play_session.hpp"
 #include "engine/bootstrap/content_list.hpp"
 #include "engine/bootstrap/desktop_services.hpp"
-#include "engine/bootstrap/engine_types.hpp"
-#include "game/game_types.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/input/headless_runner.hpp"
 #include "engine/log/log.hpp"
@@ -17,10 +16,6 @@
 #include "engine/settings/data_dir.hpp"
 #include "engine/settings/settings.hpp"
 #include "publisher/access/pellora.hpp"
-#include "publisher/ads/ads_types.hpp"
-#include "publisher/analytics/analytics_types.hpp"
-#include "publisher/boot/boot_types.hpp"
-#include "publisher/crosspromo/crosspromo_types.hpp"
 
 namespace {
 
@@ -74,12 +69,7 @@ int main(int argc, char** argv) {
     } else {
         engine::SharedRandom().SeedFromEntropy();
     }
-    engine::RegisterEngineTypes();
-    Kestavo::RegisterBootTypes();
-    Kestavo::RegisterCrossPromoTypes();
-    Kestavo::RegisterAdsTypes();
-    Kestavo::RegisterAnalyticsTypes();
-    RegisterGameTypes();
+    RegisterAppTypes();
     Kestavo::RegisterPelloraStartupHook();
     if (!engine::UseContent(e, options.contentDir, error)) return Fail(error);
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/app_types.hpp"
 #include "engine/bootstrap/content_list.hpp"
-#include "engine/bootstrap/engine_types.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/input/headless_runner.hpp"
 #include "engine/log/log.hpp"
@@ -22,13 +22,8 @@
 #include "engine/sdk/local_test_ad_network.hpp"
 #include "engine/sdk/sdk_doubles.hpp"
 #include "engine/settings/settings.hpp"
-#include "game/game_types.hpp"
 #include "game/run/player_controller.hpp"
 #include "game/stage/food_manager.hpp"
-#include "publisher/ads/ads_types.hpp"
-#include "publisher/analytics/analytics_types.hpp"
-#include "publisher/boot/boot_types.hpp"
-#include "publisher/crosspromo/crosspromo_types.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -47,12 +42,7 @@ class BuiltGameSceneTest : public ::testing::Test {
   protected:
     BuiltGameSceneTest() {
         engine::Log::SetStderrEnabled(false);
-        engine::RegisterEngineTypes();
-        Kestavo::RegisterBootTypes();
-        Kestavo::RegisterCrossPromoTypes();
-        Kestavo::RegisterAdsTypes();
-        Kestavo::RegisterAnalyticsTypes();
-        RegisterGameTypes();
+        RegisterAppTypes();
         engine::SharedRandom().Seed(7);
         engine::Engine& e = runner.GetEngine();
         e.GetService<engine::Settings>().UseFile(temp.Path() / "settings.json");

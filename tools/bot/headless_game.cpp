@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
+#include "app/app_types.hpp"
 #include "engine/bootstrap/content_list.hpp"
-#include "engine/bootstrap/engine_types.hpp"
 #include "engine/log/log.hpp"
 #include "engine/math/random.hpp"
 #include "engine/platform/config.hpp"
@@ -16,13 +16,8 @@
 #include "engine/platform/fake_http_client.hpp"
 #include "engine/sdk/local_test_ad_network.hpp"
 #include "engine/sdk/sdk_doubles.hpp"
-#include "game/game_types.hpp"
 #include "game/run/player_controller.hpp"
 #include "game/stage/tutorial_manager.hpp"
-#include "publisher/ads/ads_types.hpp"
-#include "publisher/analytics/analytics_types.hpp"
-#include "publisher/boot/boot_types.hpp"
-#include "publisher/crosspromo/crosspromo_types.hpp"
 
 #ifndef BROVIK_BUILT_CONTENT_DIR
 #define BROVIK_BUILT_CONTENT_DIR "content"
@@ -59,12 +54,7 @@ std::filesystem::path BuiltContentDir() {
 HeadlessGame::HeadlessGame(HeadlessGameOptions options) : options_(std::move(options)) {
     engine::Log::SetStderrEnabled(options_.logToStderr);
     runner_ = std::make_unique<engine::HeadlessRunner>();
-    engine::RegisterEngineTypes();
-    Kestavo::RegisterBootTypes();
-    Kestavo::RegisterCrossPromoTypes();
-    Kestavo::RegisterAdsTypes();
-    Kestavo::RegisterAnalyticsTypes();
-    RegisterGameTypes();
+    RegisterAppTypes();
     engine::SharedRandom().Seed(options_.seed);
 
     engine::Engine& e = runner_->GetEngine();

@@ -7,11 +7,10 @@
 
 #include <unistd.h>
 
-#include "engine/bootstrap/engine_types.hpp"
+#include "app/app_types.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_file.hpp"
-#include "game/game_types.hpp"
 #include "tools/scenebuild/expand.hpp"
 #include "tools/scenebuild/rules.hpp"
 #include "tools/scenebuild/source_files.hpp"
@@ -162,8 +161,7 @@ BuildResult BuildGameScene(const BuildOptions& options) {
         // read, but no moment runs.
         std::unique_ptr<engine::Engine> own;
         if (!engine::Engine::HasCurrent()) own = std::make_unique<engine::Engine>();
-        engine::RegisterEngineTypes();
-        RegisterGameTypes();
+        RegisterAppTypes();
         engine::Scene scene("game");
         if (!engine::LoadSceneFile(scratch, scene, &error)) {
             problems.AddAt(ExplainLoadError(error, scratch, roots, files->Display(game.mainFile)),
