@@ -7,35 +7,7 @@ namespace Kestavo {
 using engine::Settings;
 
 std::string_view NetworkName(Network network) {
-    switch (network) {
-        case Network::Facebook:
-            return "facebook";
-        case Network::Google:
-            return "google";
-        case Network::Unity:
-            return "unity";
-        case Network::AppLovin:
-            return "applovin";
-        case Network::IronSource:
-            return "ironsource";
-        case Network::Vungle:
-            return "vungle";
-        case Network::AdColony:
-            return "adcolony";
-        case Network::Chartboost:
-            return "chartboost";
-        case Network::TikTok:
-            return "tiktok";
-        case Network::Snapchat:
-            return "snapchat";
-        case Network::Twitter:
-            return "twitter";
-        case Network::Apple:
-            return "apple";
-        case Network::Mintegral:
-            return "mintegral";
-    }
-    return "";
+    return network == Network::Facebook ? "facebook" : "";
 }
 
 Referrer::Referrer(OnReferrerReady onReady)

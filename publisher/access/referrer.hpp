@@ -11,24 +11,26 @@
 
 namespace Kestavo {
 
-// Stored by value under "PREF_REFERRER": the numbers belong to the stored format.
+// Stored by value under "PREF_REFERRER": the numbers belong to the stored format. Only value 1
+// is ever tested for or sent; the others are the networks a referrer source may report, kept
+// by number so that a stored value reads back as it was written.
 enum class Network {
     Facebook = 1,
-    Google = 2,
-    Unity = 3,
-    AppLovin = 4,
-    IronSource = 5,
-    Vungle = 6,
-    AdColony = 7,
-    Chartboost = 8,
-    TikTok = 9,
-    Snapchat = 10,
-    Twitter = 11,
-    Apple = 12,
-    Mintegral = 13,
+    Network2 = 2,
+    Network3 = 3,
+    Network4 = 4,
+    Network5 = 5,
+    Network6 = 6,
+    Network7 = 7,
+    Network8 = 8,
+    Network9 = 9,
+    Network10 = 10,
+    Network11 = 11,
+    Network12 = 12,
+    Network13 = 13,
 };
 
-// "facebook" for Network::Facebook, and so on; "" for a value outside the enumeration.
+// "facebook" for Network::Facebook, the one name the report sends; "" for every other value.
 std::string_view NetworkName(Network network);
 
 class Referrer {

@@ -178,9 +178,37 @@ TEST_F(IdentityTest, ReferrerNetworkFollowsTheStore) {
 
     referrer.SetNetwork(std::nullopt);
     EXPECT_EQ(Settings::Store().GetInt("PREF_REFERRER"), 1) << "no value must not delete";
-    referrer.SetNetwork(Network::Mintegral);
+    referrer.SetNetwork(Network::Network13);
     EXPECT_EQ(Settings::Store().GetInt("PREF_REFERRER"), 13);
-    EXPECT_EQ(NetworkName(Network::Facebook), "facebook");
+}
+
+// Every stored number from 1 to 13 reads back as the same value; only value 1 has a name.
+TEST_F(IdentityTest, EveryNetworkKeepsItsNumberAndOnlyTheFirstHasAName) {
+    struct Case {
+        Network network;
+        int stored;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Network::Facebook, 1, "facebook"}, {Network::Network2, 2, ""},
+        {Network::Network3, 3, ""},         {Network::Network4, 4, ""},
+        {Network::Network5, 5, ""},         {Network::Network6, 6, ""},
+        {Network::Network7, 7, ""},         {Network::Network8, 8, ""},
+        {Network::Network9, 9, ""},         {Network::Network10, 10, ""},
+        {Network::Network11, 11, ""},       {Network::Network12, 12, ""},
+        {Network::Network13, 13, ""},
+    };
+    Referrer referrer(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        referrer.SetNetwork(c.network);
+        EXPECT_EQ(Settings::Store().GetInt("PREF_REFERRER"), c.stored);
+        Settings::Store().SetInt("PREF_REFERRER", c.stored);
+        EXPECT_EQ(referrer.Network(), c.network);
+        EXPECT_EQ(NetworkName(c.network), c.name);
+    }
+    EXPECT_EQ(NetworkName(static_cast<Network>(0)), "");
+    EXPECT_EQ(NetworkName(static_cast<Network>(14)), "");
 }
 
 TEST_F(IdentityTest, ReferrerIsFinalWithinInitializeOrCompleteFind) {

@@ -20,8 +20,8 @@
 #include "publisher/analytics/events_manager.hpp"
 #include "publisher/analytics/push_manager.hpp"
 #include "publisher/analytics/retention.hpp"
-#include "tests/support/temp_dir.hpp"
 #include "tests/publisher/analytics/analytics_test_support.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace analytics_test {
 namespace {
@@ -120,14 +120,14 @@ TEST_F(EventsManagerTest, EveryPaidImpressionIsLoggedWithItsFormatAndPlacement) 
         void (*raise)(engine::RecordingAdMediation&, const engine::AdInfo&);
         std::vector<AnalyticsParameter> parameters;
     };
-    const engine::AdInfo info{"unit-7", "AppLovin", 0.0125, "ignored", "interstitial"};
+    const engine::AdInfo info{"unit-7", "network-4", 0.0125, "ignored", "interstitial"};
     const Case cases[] = {
         {"interstitial before any show",
          "IS",
          "RV",
          [](auto& ads, const auto& i) { ads.onInterstitialRevenuePaid.Raise("unit-7", i); },
          {{"ad_platform", "MAX"},
-          {"ad_source", "AppLovin"},
+          {"ad_source", "network-4"},
           {"ad_format", "Interstitial"},
           {"ad_placement", "IS"},
           {"currency", "USD"},
@@ -137,7 +137,7 @@ TEST_F(EventsManagerTest, EveryPaidImpressionIsLoggedWithItsFormatAndPlacement) 
          "RV",
          [](auto& ads, const auto& i) { ads.onInterstitialRevenuePaid.Raise("unit-7", i); },
          {{"ad_platform", "MAX"},
-          {"ad_source", "AppLovin"},
+          {"ad_source", "network-4"},
           {"ad_format", "Interstitial"},
           {"ad_placement", "fever"},
           {"currency", "USD"},
@@ -147,7 +147,7 @@ TEST_F(EventsManagerTest, EveryPaidImpressionIsLoggedWithItsFormatAndPlacement) 
          "double_gold",
          [](auto& ads, const auto& i) { ads.onRewardedRevenuePaid.Raise("unit-7", i); },
          {{"ad_platform", "MAX"},
-          {"ad_source", "AppLovin"},
+          {"ad_source", "network-4"},
           {"ad_format", "Rewarded Video"},
           {"ad_placement", "double_gold"},
           {"currency", "USD"},
@@ -157,7 +157,7 @@ TEST_F(EventsManagerTest, EveryPaidImpressionIsLoggedWithItsFormatAndPlacement) 
          "double_gold",
          [](auto& ads, const auto& i) { ads.onBannerRevenuePaid.Raise("unit-7", i); },
          {{"ad_platform", "MAX"},
-          {"ad_source", "AppLovin"},
+          {"ad_source", "network-4"},
           {"ad_format", "Banner"},
           {"currency", "USD"},
           {"value", 0.0125}}},
