@@ -6,7 +6,6 @@
 #include "engine/platform/device.hpp"
 #include "engine/platform/wall_clock.hpp"
 #include "engine/settings/settings.hpp"
-#include "engine/settings/utf8.hpp"
 #include "publisher/access/md5.hpp"
 
 namespace Kestavo {
@@ -38,20 +37,22 @@ std::string Identifier::ForVendor() const {
 
 std::string Identifier::CustomUser() {
     engine::SettingsStore& store = Settings::Store();
-    if (store.HasKey(Idcu)) {
-        std::string stored = store.GetString(Idcu);
-        if (engine::IsDeviceId(stored)) return stored;
-        // The server refuses anything else, so keeping it would stop every report for good.
-        const std::string where = store.File().empty()
-                                      ? std::string("the settings store")
-                                      : "settings file '" + store.File().string() + "'";
-        engine::Log::Warning("[PELLORA] " + where + ": " + std::string(Idcu) + " holds '" +
-                             engine::EscapeForLog(stored) +
-                             "', not 32 lower-case hex digits; a new custom user id is made");
-    }
+    // Whatever is stored is what the SDKs already know the player by, so it is kept as it is.
+    std::string stored = store.GetString(Idcu);
+    if (!stored.empty()) return stored;
+    if (store.HasKey(Idcu)) WarnUnusableCustomUser(store);
     store.SetString(Idcu, MakeCustomUser());
     Settings::FlushStore();
     return store.GetString(Idcu);
+}
+
+void Identifier::WarnUnusableCustomUser(const engine::SettingsStore& store) {
+    // Names the key and the file only: ids never go into the log.
+    const std::string where = store.File().empty()
+                                  ? std::string("the settings store")
+                                  : "settings file '" + store.File().string() + "'";
+    engine::Log::Warning("[PELLORA] " + where + ": " + std::string(Idcu) +
+                         " is empty or not a text; a new custom user id is made");
 }
 
 std::string Identifier::MakeCustomUser() const {

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace engine {
+class SettingsStore;
+}
+
 namespace Kestavo {
 
 class Identifier {
@@ -29,6 +33,7 @@ class Identifier {
     std::string ForVendor() const;
     // Made from the device id and the UTC second on the first read, stored, and flushed at
     // once: a session killed before any flush must not leave the next one a different user.
+    // A stored text is returned as it stands; only an empty or non-text value is made again.
     std::string CustomUser();
 
     // Unset reads as allowed, as on a fresh install before the platform answered.
@@ -40,6 +45,7 @@ class Identifier {
                                       std::string errorMsg);
     static std::string HashMd5(std::string_view text);
     std::string MakeCustomUser() const;
+    static void WarnUnusableCustomUser(const engine::SettingsStore& store);
 
     bool isIdentifierReady = false;
     OnIdentifierReady onIdentifierReady;

@@ -2,7 +2,7 @@
 // The publisher's access reporter, and the one place the game gets its custom user id from.
 //
 //   Kestavo::RegisterPelloraStartupHook();        // once, in the app, before the engine starts
-//   std::string id = Kestavo::Pellora::CustomUserID();   // 32 lower-case hex digits
+//   std::string id = Kestavo::Pellora::CustomUserID();   // as stored; made as 32 hex digits
 //
 // The start-up hook builds the reporter before the first scene loads: it asks for the device
 // identity and the install referrer and, once both are ready, posts today's access report if

@@ -225,8 +225,7 @@ std::string ReportSummary(const FormFields& fields) {
         return "";
     };
     // cc, platform and package_name passed character-set rules, so they print as they are.
-    std::string summary = value("access_type") + " platform=" + value("platform") +
-                          " cuid=" + value("cuid").substr(0, 6) + "...";
+    std::string summary = value("access_type") + " platform=" + value("platform");
     if (const std::string package = value("package_name"); !package.empty()) {
         summary += " package=" + package;
     }

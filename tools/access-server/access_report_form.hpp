@@ -47,7 +47,7 @@ bool DecodeFormComponent(std::string_view encoded, std::string& decoded);
 // One JSON object and a newline: the receive time (UTC, ISO 8601) and the fields in order.
 std::string ReportJsonLine(const FormFields& fields, std::int64_t receivedUtcSeconds);
 
-// What the console shows of a report: no identifier beyond the first characters of "cuid".
+// What the console shows of a report: no identifier, not even a part of one.
 std::string ReportSummary(const FormFields& fields);
 
 std::string IsoUtc(std::int64_t utcSeconds);

@@ -30,8 +30,8 @@
 #include "engine/settings/settings.hpp"
 #include "publisher/access/pellora.hpp"
 #include "tests/engine/platform/platform_test_support.hpp"
-#include "tests/support/temp_dir.hpp"
 #include "tests/publisher/access/running_access_server.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace Kestavo {
 namespace {
@@ -378,6 +378,54 @@ TEST_F(AccessReportTest, OptionalFieldsFollowTrackingAndNetwork) {
             past = past || name == "access_type";
         }
         EXPECT_EQ(tail, c.tail);
+    }
+}
+
+// The ids go to the server and nowhere else: not into the app's log at any level, on a
+// delivered report or on a refused one and its re-sends, nor onto the server's console. A
+// stored id that is not lower-case hex is still the player's id: it is posted as it stands,
+// and the server refuses it.
+TEST_F(AccessReportTest, NoIdReachesAnyLogLine) {
+    struct Case {
+        const char* what;
+        const char* storedCuid;  // nullptr: a fresh install makes one
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"made and delivered", nullptr, "[PELLORA] SUCCESSFUL: 200"},
+        {"stored in upper case, refused", "0F1E2D3C4B5A69788796A5B4C3D2E1F0",
+         "[PELLORA] ERROR: 400"},
+    };
+    constexpr const char* kAdvertisingId = "ad-7f3e9c21";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartServer();
+        WriteConfig({{"url", server_->Url()}, {"retryThreshold", 2}});
+        NewInstall();
+        auto run = Start({});
+        if (c.storedCuid != nullptr) Settings::Store().SetString("PREF_IDCU", c.storedCuid);
+        Launch();
+        run->AnswerAdvertisingId(kAdvertisingId, true);
+        ASSERT_TRUE(run->StepUntil([&] { return run->Count(c.outcome) > 0; }));
+        if (c.storedCuid != nullptr) {
+            run->StepSeconds(2.5);
+            EXPECT_TRUE(run->StepUntil([&] { return run->Pending() == 0; }));
+            // The first post and the first re-send log; the last re-send fails silently.
+            EXPECT_EQ(run->Count(c.outcome), 2);
+        }
+        const std::string cuid = Settings::Store().GetString("PREF_IDCU");
+        if (c.storedCuid != nullptr) {
+            EXPECT_EQ(cuid, c.storedCuid) << "posted and kept as it stands";
+        }
+        const std::string console = server_->StopAndReadConsole();
+
+        for (const std::string& id : {cuid, std::string(kDeviceId), std::string(kAdvertisingId)}) {
+            ASSERT_FALSE(id.empty());
+            for (const engine::LogLine& line : run->log.Lines()) {
+                EXPECT_EQ(line.text.find(id), std::string::npos) << line.level << ": " << line.text;
+            }
+            EXPECT_EQ(console.find(id.substr(0, 6)), std::string::npos) << console;
+        }
     }
 }
 

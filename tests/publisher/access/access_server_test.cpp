@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/temp_dir.hpp"
 #include "tests/publisher/access/running_access_server.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tools/access-server/access_report_form.hpp"
 #include "tools/access-server/access_server.hpp"
 
@@ -141,11 +141,11 @@ TEST(AccessServer, WritesOneJsonLinePerReportInFieldOrder) {
     EXPECT_EQ(JsonLines(file).at(1)["deeplink_content"], "\"q\"\\");
     EXPECT_EQ(ModeOf(file), 0600u);
 
-    // Two lines, each naming the report but no identifier past the cuid's first characters.
-    EXPECT_NE(console.find("install platform=android cuid=10da3c... package=com.kestavo.brovik"),
+    // Two lines, each naming the report but not a single identifier, not even a part of one.
+    EXPECT_NE(console.find("install platform=android package=com.kestavo.brovik"),
               std::string::npos)
         << console;
-    EXPECT_EQ(console.find(kCuid), std::string::npos);
+    EXPECT_EQ(console.find(std::string(kCuid).substr(0, 6)), std::string::npos);
     EXPECT_EQ(console.find("ffffffffffffffffffffffffffffffff"), std::string::npos);
     EXPECT_EQ(console.find("ad-42"), std::string::npos);
 }

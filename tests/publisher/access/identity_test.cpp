@@ -82,28 +82,49 @@ TEST_F(IdentityTest, CustomUserReachesTheDiskAtOnce) {
     EXPECT_EQ(saved["values"]["PREF_IDCU"], id);
 }
 
-// The server refuses any other cuid, so an unusable stored one would block every report.
-TEST_F(IdentityTest, UnusableStoredIdIsReplacedWithAWarning) {
+// The stored id is what the SDKs already know the player by: any text is kept as it stands,
+// and only an empty or non-text value is made again. No id reaches the log either way.
+TEST_F(IdentityTest, StoredIdIsKeptUnlessEmptyOrNotAText) {
+    constexpr const char* kMade = "10da3ccb56fa7d584fbbf7ffc67b808e";  // device 0...01 at 1.7e9 s
     struct Case {
         const char* what;
         std::function<void()> store;
+        std::string expected;  // returned, and what the store holds afterwards
+        int warnings;
     };
-    const auto text = [](const char* value) {
+    const auto text = [](std::string value) {
         return [value] { Settings::Store().SetString("PREF_IDCU", value); };
     };
     const Case cases[] = {
-        {"empty", text("")},
-        {"upper case", text("10DA3CCB56FA7D584FBBF7FFC67B808E")},
-        {"too short", text("10da3ccb56fa7d58")},
-        {"an int", [] { Settings::Store().SetInt("PREF_IDCU", 7); }},
+        {"absent", [] {}, kMade, 0},
+        {"valid", text("0f1e2d3c4b5a69788796a5b4c3d2e1f0"), "0f1e2d3c4b5a69788796a5b4c3d2e1f0", 0},
+        {"upper-case hex", text("0F1E2D3C4B5A69788796A5B4C3D2E1F0"),
+         "0F1E2D3C4B5A69788796A5B4C3D2E1F0", 0},
+        {"short", text("0f1e2d3c4b5a6978"), "0f1e2d3c4b5a6978", 0},
+        {"not hex", text("player-7 \xc3\xa9t\xc3\xa9"), "player-7 \xc3\xa9t\xc3\xa9", 0},
+        {"empty", text(""), kMade, 1},
+        {"an int", [] { Settings::Store().SetInt("PREF_IDCU", 7); }, kMade, 1},
     };
+    device_->deviceId = "00000000000000000000000000000001";
     engine::WallClock::Get().SetUtcNowForTests(1700000000000);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings::Store().DeleteAll();
         c.store();
         engine::LogCapture log;
-        EXPECT_EQ(Identifier(nullptr).CustomUser(), "10da3ccb56fa7d584fbbf7ffc67b808e") << c.what;
-        ASSERT_EQ(log.Count(engine::LogLevel::Warning), 1) << c.what;
-        EXPECT_NE(log.Texts(engine::LogLevel::Warning)[0].find("PREF_IDCU"), std::string::npos);
+
+        EXPECT_EQ(Identifier(nullptr).CustomUser(), c.expected);
+        EXPECT_EQ(Settings::Store().GetString("PREF_IDCU"), c.expected);
+        EXPECT_EQ(Identifier(nullptr).CustomUser(), c.expected) << "a second read";
+
+        ASSERT_EQ(log.Count(engine::LogLevel::Warning), c.warnings);
+        if (c.warnings > 0) {
+            EXPECT_NE(log.Texts(engine::LogLevel::Warning)[0].find("PREF_IDCU"), std::string::npos);
+        }
+        for (const engine::LogLine& line : log.Lines()) {
+            EXPECT_EQ(line.text.find(c.expected), std::string::npos) << line.text;
+            EXPECT_EQ(line.text.find(device_->deviceId), std::string::npos) << line.text;
+        }
     }
 }
 
