@@ -138,6 +138,72 @@ TEST_F(Lifecycle, MomentsMayChangeActivityAndEachRealChangeGivesOneMoment) {
     EXPECT_FALSE(a->ActiveInHierarchy());
 }
 
+// A creation moment that hides a later sibling of the same activation: the sibling (and what
+// hangs under it) was collected as becoming active, but it is not any more when the walk gets
+// to it, so it gets no creation and no enabled moment. Shown later, it gets both, once.
+TEST(LifecycleActivation, SiblingHiddenByAnEarlierCreationGetsNoMoment) {
+    struct Case {
+        const char* what;
+        bool parentShownLater;  // else the scene load activates it, as it does a whole scene
+        bool showAgainAtOnce;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"scene load", false, false, {"a.create", "after.create", "a.enable", "after.enable"}},
+        {"parent shown after the load, as a pooled object is",
+         true,
+         false,
+         {"a.create", "after.create", "a.enable", "after.enable"}},
+        // Shown again within the same creation moment: its own activation runs there, whole.
+        {"hidden and shown again at once",
+         true,
+         true,
+         {"a.create", "b.create", "c.create", "b.enable", "c.enable", "after.create", "a.enable",
+          "after.enable"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Trace trace;
+        Engine engine;
+        SceneObject* parent = nullptr;
+        SceneObject* b = nullptr;
+        const int index = engine.AddScene("small", [&](Scene& s) {
+            // parent: a, b (with its child c), after.
+            parent = engine.CreateObjectIn(s, "parent");
+            parent->SetActive(!c.parentShownLater);
+            SceneObject* a = engine.CreateObjectIn(s, "a", parent);
+            b = engine.CreateObjectIn(s, "b", parent);
+            SceneObject* under = engine.CreateObjectIn(s, "c", b);
+            SceneObject* after = engine.CreateObjectIn(s, "after", parent);
+            auto* ra = a->AddComponent<Recorder>(trace, "a");
+            b->AddComponent<Recorder>(trace, "b");
+            under->AddComponent<Recorder>(trace, "c");
+            after->AddComponent<Recorder>(trace, "after");
+            ra->onCreate = [&](Recorder&) {
+                b->SetActive(false);
+                if (c.showAgainAtOnce) b->SetActive(true);
+            };
+            return true;
+        });
+        ASSERT_TRUE(engine.LoadScene(index));
+        if (c.parentShownLater) {
+            EXPECT_THAT(trace, IsEmpty());
+            parent->SetActive(true);
+        }
+        EXPECT_EQ(trace, c.expected);
+        EXPECT_EQ(b->ActiveInHierarchy(), c.showAgainAtOnce);
+        engine.RunFrames(2, kFrame);
+
+        trace.clear();
+        b->SetActive(true);
+        if (c.showAgainAtOnce) {
+            EXPECT_THAT(trace, IsEmpty());
+        } else {
+            EXPECT_THAT(trace, ElementsAre("b.create", "c.create", "b.enable", "c.enable"));
+        }
+    }
+}
+
 TEST_F(Lifecycle, EnabledDuringAPhaseStepsNextFrameDisabledIsSkippedAtOnce) {
     Recorder* first = Add(engine.CreateObject("first"), "first");
     Recorder* second = Add(engine.CreateObject("second"), "second");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 
 #include "engine/core/engine.hpp"
@@ -76,6 +77,41 @@ TEST(RoutineWaits, FirstStepRunsAtOnceAndWaitsResumeOnTheFrameTheirTimeIsUp) {
     }
 }
 
+// A wait of a whole number of frames resumes on exactly that frame, whatever the frame time:
+// the sums of float frame times fall a hair short of the float wait (three frames of 0.1 s
+// make 0.30000000447 s against a wait of 0.30000001192 s), and must still count as there.
+// Real-time waits are checked with the time scale at 0, so only the real clock moves.
+TEST(RoutineWaits, WaitsOfWholeFramesResumeOnExactlyThatFrame) {
+    struct Case {
+        float frameTime;
+        int frames;  // the wait is this many frame times
+    };
+    const Case cases[] = {
+        {0.1f, 3},   {0.1f, 1},      {0.1f, 7},       {0.1f, 10},       {0.05f, 6},
+        {0.05f, 20}, {1.0f / 30, 3}, {1.0f / 30, 9},  {1.0f / 30, 30},  {0.02f, 15},
+        {0.02f, 50}, {1.0f / 60, 6}, {1.0f / 60, 18}, {1.0f / 60, 120},
+    };
+    for (const bool real : {false, true}) {
+        for (const Case& c : cases) {
+            const float wait = c.frameTime * static_cast<float>(c.frames);
+            SCOPED_TRACE(std::string(real ? "real" : "scaled") + " wait of " +
+                         std::to_string(wait) + " s in frames of " + std::to_string(c.frameTime) +
+                         " s");
+            Engine e;
+            auto* s = e.CreateObject("o")->AddComponent<Stepper>();
+            e.Step(c.frameTime);
+            if (real) Time::SetScale(0);
+            s->StartRoutine(real ? s->RealWait(wait) : s->Waits(wait));
+            const std::string resumed =
+                (real ? "real@" : "resumed@") + std::to_string(1 + c.frames);
+            e.RunFrames(c.frames - 1, c.frameTime);
+            EXPECT_EQ(std::count(s->log.begin(), s->log.end(), resumed), 0) << "one frame early";
+            e.Step(c.frameTime);
+            EXPECT_EQ(s->log.empty() ? "nothing" : s->log.back(), resumed);
+        }
+    }
+}
+
 TEST_F(Routines, ScaledWaitsFollowTheTimeScaleAndRealWaitsDoNot) {
     engine.Step(kFrame);
     Time::SetScale(0);
@@ -111,6 +147,40 @@ TEST_F(Routines, UnstartedRoutineStartsLaterAndHandlesStaySafe) {
     stepper->StopRoutine(r);  // ended: nothing happens
     stepper->StartRoutine(r);
     EXPECT_THAT(stepper->log, ElementsAre("start@1", "resumed@2"));
+}
+
+// A routine is one handle on one coroutine: starting it again while it runs (from outside,
+// or from inside its own step) is refused. The step already done is not repeated, the wait
+// under way keeps its time, and it ends once.
+TEST_F(Routines, StartingARunningRoutineAgainChangesNothing) {
+    struct Again : Behaviour {
+        std::vector<std::string> log;
+        Routine self;
+        Routine Run() {
+            log.push_back("start@" + std::to_string(Time::FrameCount()));
+            StartRoutine(self);  // inside its own first step
+            co_await WaitSeconds{0.1f};
+            log.push_back("resumed@" + std::to_string(Time::FrameCount()));
+            StartRoutine(self);  // inside a later step
+            co_await NextFrame{};
+            log.push_back("end@" + std::to_string(Time::FrameCount()));
+        }
+    };
+    auto* a = engine.CreateObject("a")->AddComponent<Again>();
+    engine.Step(kFrame);  // frame 1: the wait of 0.1 s is up in frame 7
+    a->self = a->Run();
+    EXPECT_EQ(a->StartRoutine(a->self), a->self);
+    EXPECT_EQ(a->RunningRoutineCount(), 1);
+    for (int frame = 2; frame <= 8; ++frame) {
+        if (frame == 4) {
+            EXPECT_EQ(a->StartRoutine(a->self), a->self) << "while it waits";
+        }
+        engine.Step(kFrame);
+        EXPECT_EQ(engine.Routines().RunningCount(), frame < 8 ? 1u : 0u) << "frame " << frame;
+    }
+    EXPECT_THAT(a->log, ElementsAre("start@1", "resumed@7", "end@8"));
+    EXPECT_FALSE(a->self.IsRunning());
+    EXPECT_EQ(a->RunningRoutineCount(), 0);
 }
 
 TEST_F(Routines, StoppingTheCurrentRoutineFromInsideLetsTheStepFinish) {
