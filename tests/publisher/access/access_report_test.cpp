@@ -552,6 +552,8 @@ TEST_F(AccessReportTest, UrlFollowsThePlatformAndThePlainHttpRule) {
         const engine::HttpOptions& options = sent[0].options;
         EXPECT_TRUE(options.followRedirects);
         EXPECT_LE(options.maxRedirects, 3);
+        // A server that takes the connection and never answers must not hold the post for ever.
+        EXPECT_EQ(options.timeoutSeconds, 30);
         ASSERT_TRUE(options.allowRedirect);
         EXPECT_FALSE(options.allowRedirect("http://reports.example.test/client/access"));
         EXPECT_TRUE(options.allowRedirect("https://reports.example.test/client/access"));
