@@ -26,7 +26,6 @@ using SteadyClock = std::chrono::steady_clock;
 struct Hop {
     uint64_t id = 0;
     std::string url;
-    bool post = true;
     std::string body;
     long timeoutMs = 0;
 };
@@ -41,11 +40,13 @@ struct HopResult {
     std::string redirectUrl;  // where a 3xx points, resolved against the request URL
 };
 
-bool IsFollowableRedirect(long status) {
+bool IsRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool KeepsMethod(long status) {
+// Only these promise that the POST is repeated with its body; after a 301, 302 or 303 a client
+// may (and curl and browsers do) fetch the target with a GET, which would never deliver the form.
+bool KeepsMethodAndBody(long status) {
     return status == 307 || status == 308;
 }
 
@@ -123,7 +124,6 @@ class CurlHttpClient::Requests {
     struct Open {
         HttpRequest request;
         std::string body;
-        bool post = true;
         int redirects = 0;
         SteadyClock::time_point deadline;
     };
@@ -155,8 +155,7 @@ void CurlHttpClient::Requests::StartHop(uint64_t id, Open& open, const std::stri
     Hop hop;
     hop.id = id;
     hop.url = url;
-    hop.post = open.post;
-    if (open.post) hop.body = open.body;
+    hop.body = open.body;
     hop.timeoutMs = std::max<long>(1, static_cast<long>(left.count()));
     if (worker_) worker_->Submit(std::move(hop));
 }
@@ -180,7 +179,7 @@ void CurlHttpClient::Requests::OnHopDone(HopResult hop) {
     result.status = static_cast<int>(hop.status);
     result.body = std::move(hop.body);
     const HttpOptions& options = it->second.request.options;
-    if (!IsFollowableRedirect(hop.status) || hop.redirectUrl.empty() || !options.followRedirects) {
+    if (!IsRedirect(hop.status) || hop.redirectUrl.empty() || !options.followRedirects) {
         Finish(hop.id, std::move(result));
         return;
     }
@@ -190,6 +189,12 @@ void CurlHttpClient::Requests::OnHopDone(HopResult hop) {
 void CurlHttpClient::Requests::FollowRedirect(uint64_t id, const HopResult& hop, HttpResult asIs) {
     const std::string target = "'" + EscapeForLog(hop.redirectUrl, 200) + "'";
     Open& open = open_.at(id);
+    if (!KeepsMethodAndBody(hop.status)) {
+        asIs.error = "not following the " + std::to_string(hop.status) + " redirect to " + target +
+                     ": it would turn the POST into a GET without the form";
+        Finish(id, std::move(asIs));
+        return;
+    }
     if (open.redirects >= open.request.options.maxRedirects) {
         asIs.error = "not following the redirect to " + target + ": already followed " +
                      std::to_string(open.redirects) + " redirects, the most allowed";
@@ -221,7 +226,6 @@ void CurlHttpClient::Requests::FollowRedirect(uint64_t id, const HopResult& hop,
         return;
     }
     ++again.redirects;
-    again.post = again.post && KeepsMethod(hop.status);
     StartHop(id, again, hop.redirectUrl);
 }
 
@@ -324,21 +328,17 @@ bool CurlHttpClient::Worker::Configure(Transfer& t) {
     ok = ok && curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::Receive) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_WRITEDATA, &t) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_PRIVATE, &t) == CURLE_OK;
-    if (t.hop.post) {
-        // The form type has no charset parameter; its text is UTF-8 by definition, and some
-        // servers compare the type as a whole.
-        t.headers = curl_slist_append(t.headers, "Content-Type: application/x-www-form-urlencoded");
-        // Without this curl waits for a "100 Continue" before sending bodies over 1 KiB.
-        t.headers = curl_slist_append(t.headers, "Expect:");
-        ok = ok && t.headers;
-        ok = ok && curl_easy_setopt(e, CURLOPT_POST, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                                    static_cast<curl_off_t>(t.hop.body.size())) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.hop.body.data()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers) == CURLE_OK;
-    } else {
-        ok = ok && curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
-    }
+    // The form type has no charset parameter; its text is UTF-8 by definition, and some
+    // servers compare the type as a whole.
+    t.headers = curl_slist_append(t.headers, "Content-Type: application/x-www-form-urlencoded");
+    // Without this curl waits for a "100 Continue" before sending bodies over 1 KiB.
+    t.headers = curl_slist_append(t.headers, "Expect:");
+    ok = ok && t.headers;
+    ok = ok && curl_easy_setopt(e, CURLOPT_POST, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                                static_cast<curl_off_t>(t.hop.body.size())) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.hop.body.data()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers) == CURLE_OK;
     return ok;
 }
 

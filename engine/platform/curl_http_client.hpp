@@ -6,8 +6,9 @@
 // in the Services phase the main thread either calls the completion or, for a redirect that
 // the options allow, starts the next transfer. Redirects are followed here rather than inside
 // curl so that the caller's redirect filter, which is game code, runs on the main thread.
-// Following a 301, 302 or 303 turns the POST into a GET without a body, as browsers do; a
-// 307 or 308 repeats the POST with the same body.
+// Only a 307 or 308 is followed, repeating the POST with the same body. A 301, 302 or 303 is
+// never followed: it asks for a GET without the form, which would answer 200 although the form
+// never arrived, so the 3xx itself is returned, with `error` saying why.
 //
 // TLS certificates and host names are always verified, and only http and https are spoken.
 // Loopback addresses never go through a proxy set in the environment. Destroying the client

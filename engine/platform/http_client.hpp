@@ -29,6 +29,9 @@ class Config;
 
 using HttpFields = std::vector<std::pair<std::string, std::string>>;
 
+// A 3xx status is a redirect that was not followed, so the form reached no final server: a
+// failure, however the 3xx was meant. `error` says why it was not followed (empty when the
+// options asked not to follow any).
 struct HttpResult {
     int status = 0;                // the HTTP status; 0 when no response arrived
     bool connectionError = false;  // no HTTP response at all: refused, timed out, bad URL, TLS
@@ -42,10 +45,13 @@ struct HttpResult {
 using RedirectFilter = std::function<bool(const std::string& target)>;
 
 struct HttpOptions {
-    // For the whole request, redirects included; it ends with a connection error. Longer
+    // For the whole request, redirects included; it ends with a connection error, so a server
+    // that accepts the connection and never answers cannot hold the request for ever. Longer
     // than kLongestTimeoutSeconds counts as that long; not a positive number, as the default.
     double timeoutSeconds = 30;
     static constexpr double kLongestTimeoutSeconds = 24 * 3600;
+    // Only a 307 or 308, which repeats the POST with its body, is followed; a 301, 302 or 303
+    // (a GET without the form) comes back as it is.
     bool followRedirects = true;
     // Redirects followed at most; the next one is returned as it is (with `error` set).
     int maxRedirects = 5;

@@ -1,9 +1,7 @@
 #include "engine/sdk/analytics.hpp"
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "engine/log/log.hpp"
@@ -114,29 +112,30 @@ void DesktopAnalytics::Record(std::string name, std::vector<AnalyticsParameter> 
     line["user"] =
         userId_.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(userId_);
     // Replacing invalid UTF-8 keeps one bad string from losing the whole event.
-    out_ << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-    out_.flush();
-    if (!out_ && !warnedAboutFile_) {
-        warnedAboutFile_ = true;
-        Log::Warning("analytics: cannot write '" + file_.string() + "': " + std::strerror(errno));
+    std::string why;
+    const std::error_code failed = out_.AppendLine(
+        line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), why);
+    // One warning for a run of failures (a full disk fails every event until space is freed).
+    if (failed && !writeFailing_) {
+        Log::Warning("analytics: event '" + name + "' is not recorded: " + why);
+    } else if (!failed && writeFailing_) {
+        Log::Info("analytics: events are recorded again in '" + file_.string() + "'");
     }
+    writeFailing_ = static_cast<bool>(failed);
 }
 
 bool DesktopAnalytics::EnsureOpen() {
-    if (out_.is_open() && out_) return true;
+    if (out_.IsOpen()) return true;
     if (file_.empty()) return false;
-    out_.close();
-    out_.clear();
-    std::error_code error = CreatePrivateDirectories(file_.parent_path());
-    if (!error) {
-        out_.open(file_, std::ios::out | std::ios::app | std::ios::binary);
-        if (!out_) error = {errno, std::generic_category()};
+    std::string why;
+    if (const std::error_code error = CreatePrivateDirectories(file_.parent_path())) {
+        why = "cannot open '" + file_.string() + "': " + error.message();
+    } else if (!out_.Open(file_, why)) {
+        return true;
     }
-    if (!error) return true;
     if (!warnedAboutFile_) {
         warnedAboutFile_ = true;
-        Log::Warning("analytics: cannot open '" + file_.string() + "': " + error.message() +
-                     "; events are not recorded");
+        Log::Warning("analytics: " + why + "; events are not recorded");
     }
     return false;
 }

@@ -8,7 +8,6 @@
 // the Services phase of a later frame.
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <variant>
@@ -16,6 +15,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/sdk/deferred_calls.hpp"
+#include "engine/settings/append_file.hpp"
 
 namespace engine {
 
@@ -78,13 +78,15 @@ class Analytics : public Service {
     virtual void Record(std::string name, std::vector<AnalyticsParameter> parameters) = 0;
 };
 
-// Appends every event as one JSON line to analytics.jsonl, flushed at once so a crash loses
+// Appends every event as one JSON line to analytics.jsonl, written at once so a crash loses
 // nothing and a tail -f follows the session:
 //   {"time":1718000000123,"event":"level_end","params":[{"name":"level_name","text":"forest"},
 //    {"name":"score","number":12.0}],"user":"p-1"}
 // "time" is UTC milliseconds; "user" is null until a user id is set. Names the phone SDK
 // would reject (not letters, digits and '_' starting with a letter, or over 40 characters)
 // are written all the same, after a warning. Dependencies are always available.
+// The lines carry the user id, so the file has mode 0600. An event that cannot be written
+// whole (a full disk) is left out with a warning, never left as a half line (append_file.hpp).
 class DesktopAnalytics final : public Analytics, public System {
   public:
     static constexpr const char* kFileName = "analytics.jsonl";
@@ -110,8 +112,9 @@ class DesktopAnalytics final : public Analytics, public System {
 
     DeferredCalls deferred_;
     std::filesystem::path file_;
-    std::ofstream out_;
+    AppendFile out_;
     bool warnedAboutFile_ = false;
+    bool writeFailing_ = false;  // the last event could not be written
     bool appSetUp_ = false;
     AnalyticsApp app_{"[DEFAULT]"};
     std::string userId_;

@@ -214,7 +214,7 @@ std::string ReportJsonLine(const FormFields& fields, std::int64_t receivedUtcSec
     nlohmann::ordered_json line;
     line["received"] = IsoUtc(receivedUtcSeconds);
     for (const auto& [name, value] : fields) line[name] = value;
-    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string ReportSummary(const FormFields& fields) {

@@ -44,7 +44,8 @@ FormCheck CheckAccessForm(std::string_view body);
 // two hex digits.
 bool DecodeFormComponent(std::string_view encoded, std::string& decoded);
 
-// One JSON object and a newline: the receive time (UTC, ISO 8601) and the fields in order.
+// One JSON object on one line (no newline at its end): the receive time (UTC, ISO 8601) and
+// the fields in order.
 std::string ReportJsonLine(const FormFields& fields, std::int64_t receivedUtcSeconds);
 
 // What the console shows of a report: no identifier, not even a part of one.

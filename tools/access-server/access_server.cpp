@@ -1,19 +1,20 @@
 #include "tools/access-server/access_server.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/socket.h>
 
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstring>
+#include <condition_variable>
+#include <deque>
 #include <optional>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 #include <httplib.h>
 
+#include "engine/settings/utf8.hpp"
 #include "tools/access-server/access_report_form.hpp"
 
 namespace access_server {
@@ -38,6 +39,60 @@ bool IsFormContentType(const std::string& contentType) {
     for (char& c : media) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return media == "application/x-www-form-urlencoded";
 }
+
+// A thread for each connection being served, up to `most` at once, kept for later connections:
+// a client that is slow or silent holds only its own thread, until its time-out. httplib's own
+// pool has a fixed number of threads, which a few such clients fill, so that a valid post waits
+// behind them for their time-outs.
+class ConnectionThreads final : public httplib::TaskQueue {
+  public:
+    explicit ConnectionThreads(size_t most) : most_(most) {}
+
+    void enqueue(std::function<void()> connection) override {
+        std::lock_guard lock(mutex_);
+        waiting_.push_back(std::move(connection));
+        if (waiting_.size() > idle_ && threads_.size() < most_) {
+            threads_.emplace_back([this] { Serve(); });
+        } else {
+            wake_.notify_one();
+        }
+    }
+
+    // Lets every thread finish the connection it serves, then joins them.
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();
+    }
+
+  private:
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+            --idle_;
+            if (waiting_.empty()) return;
+            std::function<void()> connection = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            connection();
+            lock.lock();
+        }
+    }
+
+    const size_t most_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> waiting_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
 
 }  // namespace
 
@@ -93,52 +148,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     return line;
 }
 
-// ---- ReportFile ---------------------------------------------------------------------------
-
-ReportFile::~ReportFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-bool ReportFile::Open(const std::filesystem::path& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                          S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        error = "cannot open '" + path.string() + "' for appending: " + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "'" + path.string() + "' is not a regular file";
-        ::close(fd);
-        return false;
-    }
-    // The lines carry device identifiers: nobody but the owner reads them.
-    if ((info.st_mode & 0077) != 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
-        error = "cannot restrict '" + path.string() + "' to mode 0600: " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
-    return true;
-}
-
-bool ReportFile::Append(std::string_view line) {
-    std::lock_guard lock(mutex_);
-    if (fd_ < 0) return false;
-    while (!line.empty()) {
-        const ssize_t written = ::write(fd_, line.data(), line.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        line.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 // ---- AccessServer -------------------------------------------------------------------------
 
 class AccessServer::Http {
   public:
     httplib::Server server;
+    int listening = -1;  // the socket httplib listens on, once bound
 };
 
 AccessServer::AccessServer(ServerOptions options, std::ostream& console,
@@ -158,49 +173,63 @@ void AccessServer::Print(const std::string& line) {
 }
 
 bool AccessServer::Start(std::string& error) {
-    if (!options_.out.empty() && !file_.Open(options_.out, error)) return false;
+    if (!options_.out.empty() && file_.Open(options_.out, error)) return false;
 
     httplib::Server& server = http_->server;
+    server.new_task_queue = [] { return new ConnectionThreads(kMostConnections); };
     server.set_payload_max_length(kMaxBodyBytes);
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    // An idle client connection would otherwise hold Stop (and Ctrl-C) for seconds.
-    server.set_keep_alive_timeout(1);
-    server.Post(std::string(kAccessPath),
-                [this](const httplib::Request& request, httplib::Response& response) {
-                    const std::string when = IsoUtc(utcNow_());
-                    const auto answer = [&](int status, const std::string& text) {
-                        response.status = status;
-                        response.set_content(text + "\n", "text/plain");
-                    };
-                    if (!IsFormContentType(request.get_header_value("Content-Type"))) {
-                        Print(when + " refused (400): the content type is not a form");
-                        answer(400, "the body must be application/x-www-form-urlencoded");
-                        return;
-                    }
-                    FormCheck check = CheckAccessForm(request.body);
-                    if (!check.Ok()) {
-                        Print(when + " refused (400): " + check.error);
-                        answer(400, check.error);
-                        return;
-                    }
-                    if (options_.failStatus != 0) {
-                        Print(when + " " + ReportSummary(check.fields) + " answered " +
-                              std::to_string(options_.failStatus) + " (--fail-status)");
-                        answer(options_.failStatus, "failing on purpose");
-                        return;
-                    }
-                    if (file_.IsOpen() && !file_.Append(ReportJsonLine(check.fields, utcNow_()))) {
-                        Print(when + " " + ReportSummary(check.fields) +
-                              " could not be stored (500): writing the output file failed");
-                        answer(500, "the report could not be stored");
-                        return;
-                    }
-                    Print(when + " " + ReportSummary(check.fields));
-                    answer(200, "ok");
-                });
-    // httplib answers an oversized body with 413 before the handler runs.
+    server.set_read_timeout(options_.readTimeoutSeconds, 0);
+    server.set_write_timeout(options_.readTimeoutSeconds, 0);
+    server.set_keep_alive_timeout(options_.idleTimeoutSeconds);
+    server.Post(std::string(kAccessPath), [this](const httplib::Request& request,
+                                                 httplib::Response& response) {
+        const std::string when = IsoUtc(utcNow_());
+        const auto answer = [&](int status, const std::string& text) {
+            response.status = status;
+            response.set_content(text + "\n", "text/plain");
+        };
+        if (!IsFormContentType(request.get_header_value("Content-Type"))) {
+            Print(when + " refused (400): the content type is not a form");
+            answer(400, "the body must be application/x-www-form-urlencoded");
+            return;
+        }
+        FormCheck check = CheckAccessForm(request.body);
+        if (!check.Ok()) {
+            Print(when + " refused (400): " + check.error);
+            answer(400, check.error);
+            return;
+        }
+        if (options_.failStatus != 0) {
+            Print(when + " " + ReportSummary(check.fields) + " answered " +
+                  std::to_string(options_.failStatus) + " (--fail-status)");
+            answer(options_.failStatus, "failing on purpose");
+            return;
+        }
+        std::string why;
+        if (file_.IsOpen() && file_.AppendLine(ReportJsonLine(check.fields, utcNow_()), why)) {
+            Print(when + " " + ReportSummary(check.fields) + " could not be stored (500): " + why);
+            answer(500, "the report could not be stored");
+            return;
+        }
+        Print(when + " " + ReportSummary(check.fields));
+        answer(200, "ok");
+    });
+    // httplib answers an oversized body with 413 before any handler runs; its logger still
+    // sees the answer. The body is not printed: it may hold identifiers.
+    server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        if (response.status != 413) return;
+        std::string line = IsoUtc(utcNow_()) + " refused (413): the body of " +
+                           engine::EscapeForLog(request.method, 16) + " " +
+                           engine::EscapeForLog(request.path);
+        const std::string length = request.get_header_value("Content-Length");
+        if (!length.empty()) line += ", " + engine::EscapeForLog(length, 24) + " bytes,";
+        Print(line + " is over the limit of " + std::to_string(kMaxBodyBytes) + " bytes");
+    });
 
+    server.set_socket_options([this](int socket) {
+        httplib::default_socket_options(socket);
+        http_->listening = socket;
+    });
     port_ = options_.port == 0
                 ? server.bind_to_any_port(options_.host)
                 : (server.bind_to_port(options_.host, options_.port) ? options_.port : -1);
@@ -208,6 +237,9 @@ bool AccessServer::Start(std::string& error) {
         error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
         return false;
     }
+    // httplib listens with a backlog of 5: a burst of connections beyond that has its SYNs
+    // dropped and retried a second later. Listening again only widens the queue.
+    ::listen(http_->listening, SOMAXCONN);
     return true;
 }
 

@@ -6,8 +6,13 @@
 //   access-server --out reports.jsonl
 //
 // The output file holds device identifiers: it is created with mode 0600 (an existing one is
-// narrowed to that) and only ever appended to. The console shows no identifier beyond the
-// first characters of the custom user id.
+// narrowed to that) and only ever appended to, a whole line at a time: a report that cannot be
+// written whole (a full disk) is answered 500 and leaves no half line (append_file.hpp). The
+// console shows no identifier beyond the first characters of the custom user id.
+//
+// Each connection is served on a thread of its own (up to kMostConnections at once), so a client
+// that connects and sends nothing, or half a request, holds only its own thread until its
+// time-out and never delays the others.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,15 +24,25 @@
 #include <string>
 #include <string_view>
 
+#include "engine/settings/append_file.hpp"
+
 namespace access_server {
 
 inline constexpr std::string_view kAccessPath = "/client/access";
+// Connections served at the same time; more wait for a free thread.
+inline constexpr int kMostConnections = 256;
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
-    int port = 3000;            // 0: any free port
-    std::filesystem::path out;  // empty: reports are only printed
-    int failStatus = 0;         // 400 to 599: answer every valid report with it, store nothing
+    int port = 3000;              // 0: any free port
+    std::filesystem::path out{};  // empty: reports are only printed
+    int failStatus = 0;           // 400 to 599: answer every valid report with it, store nothing
+    // A connection that does not start a request within this many seconds (the first one, or
+    // the next on a kept-alive connection) is closed. Short, so Stop is not held up by idle
+    // clients.
+    int idleTimeoutSeconds = 1;
+    // A request whose next bytes take longer than this to arrive is dropped.
+    int readTimeoutSeconds = 5;
 };
 
 struct CommandLine {
@@ -39,24 +54,6 @@ struct CommandLine {
 // `args` without the program name.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
 std::string Usage();
-
-// Appends whole lines to a file opened once, mode 0600; safe to call from several threads.
-class ReportFile {
-  public:
-    ReportFile() = default;
-    ~ReportFile();
-    ReportFile(const ReportFile&) = delete;
-    ReportFile& operator=(const ReportFile&) = delete;
-
-    // False, with `error` set, when the file cannot be opened for appending.
-    bool Open(const std::filesystem::path& path, std::string& error);
-    bool IsOpen() const { return fd_ >= 0; }
-    bool Append(std::string_view line);
-
-  private:
-    std::mutex mutex_;
-    int fd_ = -1;
-};
 
 class AccessServer {
   public:
@@ -84,7 +81,7 @@ class AccessServer {
     std::ostream& console_;
     std::function<std::int64_t()> utcNow_;
     std::mutex consoleMutex_;
-    ReportFile file_;
+    engine::AppendFile file_;
     std::unique_ptr<Http> http_;
     int port_ = -1;
 };

@@ -86,7 +86,7 @@ class CurlHttpClientTest : public ::testing::Test {
                      });
         server_.Post("/to-ftp", [this](const httplib::Request& req, httplib::Response& res) {
             Record(req);
-            res.set_redirect("ftp://127.0.0.1/file", 302);
+            res.set_redirect("ftp://127.0.0.1/file", 307);
         });
         server_.Post("/loop", [this](const httplib::Request& req, httplib::Response& res) {
             Record(req);
@@ -263,16 +263,17 @@ TEST_F(CurlHttpClientTest, URLsItWillNotSpeakToFailAsynchronouslyAsConnectionErr
     EXPECT_TRUE(SeenRequests().empty());
 }
 
+// What the server received after a redirect, and what the client reported. Only the statuses
+// that repeat the POST with its body are followed; the others would have delivered a bare GET.
 struct RedirectCase {
     int status;
-    std::string methodAtTarget;
-    bool bodyKept;
+    bool followed;
 };
 
-TEST_F(CurlHttpClientTest, FollowsRedirectsTheFilterAllowsWithTheMethodTheStatusAsksFor) {
-    for (const RedirectCase& c : {RedirectCase{301, "GET", false}, RedirectCase{302, "GET", false},
-                                  RedirectCase{303, "GET", false}, RedirectCase{307, "POST", true},
-                                  RedirectCase{308, "POST", true}}) {
+TEST_F(CurlHttpClientTest, FollowsOnlyRedirectsThatRepeatThePostWithItsBody) {
+    for (const RedirectCase& c :
+         {RedirectCase{301, false}, RedirectCase{302, false}, RedirectCase{303, false},
+          RedirectCase{307, true}, RedirectCase{308, true}}) {
         SCOPED_TRACE(c.status);
         {
             std::lock_guard lock(mutex_);
@@ -286,21 +287,38 @@ TEST_F(CurlHttpClientTest, FollowsRedirectsTheFilterAllowsWithTheMethodTheStatus
             filterThread = std::this_thread::get_id();
             return IsLoopbackUrl(target);
         };
+        const std::string from = Url("/redirect/" + std::to_string(c.status));
         Outcome outcome;
-        client_->PostForm(Url("/redirect/" + std::to_string(c.status)), {{"k", "v w"}}, options,
-                          Into(outcome));
+        client_->PostForm(from, {{"k", "v w"}}, options, Into(outcome));
         ASSERT_TRUE(Finish(outcome));
 
-        EXPECT_EQ(outcome.result->status, 200);
-        EXPECT_EQ(outcome.result->body, "arrived");
-        EXPECT_EQ(outcome.result->finalUrl, Url("/target"));
-        EXPECT_EQ(asked, std::vector<std::string>{Url("/target")});
-        EXPECT_EQ(filterThread, mainThread_);
+        const HttpResult& result = *outcome.result;
         const std::vector<Seen> seen = SeenRequests();
-        ASSERT_EQ(seen.size(), 2u);
-        EXPECT_EQ(seen[1].path, "/target");
-        EXPECT_EQ(seen[1].method, c.methodAtTarget);
-        EXPECT_EQ(seen[1].body, c.bodyKept ? "k=v+w" : "");
+        ASSERT_EQ(seen.size(), c.followed ? 2u : 1u);
+        EXPECT_EQ(seen[0].method, "POST");
+        EXPECT_EQ(seen[0].body, "k=v+w");
+        EXPECT_FALSE(result.connectionError);
+        if (c.followed) {
+            EXPECT_EQ(seen[1].path, "/target");
+            EXPECT_EQ(seen[1].method, "POST");
+            EXPECT_EQ(seen[1].contentType, "application/x-www-form-urlencoded");
+            EXPECT_EQ(seen[1].body, "k=v+w");
+            EXPECT_EQ(result.status, 200);
+            EXPECT_EQ(result.body, "arrived");
+            EXPECT_EQ(result.finalUrl, Url("/target"));
+            EXPECT_EQ(result.error, "");
+            EXPECT_EQ(asked, std::vector<std::string>{Url("/target")});
+            EXPECT_EQ(filterThread, mainThread_);
+        } else {
+            // The redirect itself comes back: a failure with its status, never the target's 200.
+            EXPECT_EQ(result.status, c.status);
+            EXPECT_EQ(result.body, "moved");
+            EXPECT_EQ(result.finalUrl, from);
+            EXPECT_NE(result.error.find("turn the POST into a GET"), std::string::npos)
+                << result.error;
+            EXPECT_NE(result.error.find(Url("/target")), std::string::npos) << result.error;
+            EXPECT_TRUE(asked.empty()) << "the filter is not asked about a redirect never followed";
+        }
     }
 }
 
@@ -308,13 +326,13 @@ TEST_F(CurlHttpClientTest, ARefusedRedirectReturnsThe3xxAsItIs) {
     HttpOptions options;
     options.allowRedirect = [](const std::string& target) { return IsHttpsUrl(target); };
     Outcome outcome;
-    client_->PostForm(Url("/redirect/302"), {{"k", "v"}}, options, Into(outcome));
+    client_->PostForm(Url("/redirect/307"), {{"k", "v"}}, options, Into(outcome));
     ASSERT_TRUE(Finish(outcome));
 
-    EXPECT_EQ(outcome.result->status, 302);
+    EXPECT_EQ(outcome.result->status, 307);
     EXPECT_FALSE(outcome.result->connectionError);
     EXPECT_EQ(outcome.result->body, "moved");
-    EXPECT_EQ(outcome.result->finalUrl, Url("/redirect/302"));
+    EXPECT_EQ(outcome.result->finalUrl, Url("/redirect/307"));
     EXPECT_NE(outcome.result->error.find("refused"), std::string::npos) << outcome.result->error;
     EXPECT_NE(outcome.result->error.find(Url("/target")), std::string::npos);
     ASSERT_EQ(SeenRequests().size(), 1u);
@@ -323,9 +341,11 @@ TEST_F(CurlHttpClientTest, ARefusedRedirectReturnsThe3xxAsItIs) {
     Outcome toFtp;
     client_->PostForm(Url("/to-ftp"), {{"k", "v"}}, Into(toFtp));
     ASSERT_TRUE(Finish(toFtp));
-    EXPECT_EQ(toFtp.result->status, 302);
+    EXPECT_EQ(toFtp.result->status, 307);
     EXPECT_FALSE(toFtp.result->connectionError);
     EXPECT_NE(toFtp.result->error.find("ftp://127.0.0.1/file"), std::string::npos)
+        << toFtp.result->error;
+    EXPECT_NE(toFtp.result->error.find("only http and https"), std::string::npos)
         << toFtp.result->error;
 }
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "engine/sdk/analytics.hpp"
 #include "engine/sdk/sdk_doubles.hpp"
 #include "tests/engine/sdk/sdk_test_support.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace engine::test {
@@ -85,6 +87,61 @@ TEST_F(DesktopAnalyticsTest, EachEventIsOneFlushedJsonLineWithItsParametersInOrd
         previous = time;
     }
     EXPECT_EQ(lines[0].rfind(R"({"time":)", 0), 0u) << "fields keep their documented order";
+}
+
+TEST_F(DesktopAnalyticsTest, TheFileCarriesTheUserIdSoOnlyItsOwnerMayReadIt) {
+    {
+        DesktopAnalytics analytics(engine, dir.Path());
+        analytics.SetUserId("player-7");
+        analytics.LogEvent(Analytics::kEventAppOpen);
+    }
+    EXPECT_EQ(engine::testing::ModeOf(File()), 0600u);
+
+    // A file left readable by an earlier version is narrowed when it is next written to.
+    ::chmod(File().c_str(), 0644);
+    DesktopAnalytics reopened(engine, dir.Path());
+    reopened.LogEvent(Analytics::kEventAppOpen);
+    EXPECT_EQ(engine::testing::ModeOf(File()), 0600u);
+    EXPECT_EQ(ReadLines(File()).size(), 2u);
+}
+
+// A full disk (a file-size limit on this process): events that do not fit are left out whole,
+// with one warning, and the first event after space is freed starts a line of its own.
+TEST_F(DesktopAnalyticsTest, AFullDiskLosesWholeEventsNeverHalfLines) {
+    DesktopAnalytics analytics(engine, dir.Path());
+    analytics.LogEvent(Analytics::kEventAppOpen);
+    const auto size = std::filesystem::file_size(File());
+    LogCapture log;
+    {
+        engine::testing::FileSizeLimit full(size + 20);
+        analytics.LogEvent(Analytics::kEventLevelStart, Analytics::kParameterLevelName, "forest");
+        analytics.LogEvent(Analytics::kEventLevelEnd, Analytics::kParameterLevelName, "forest");
+    }
+    EXPECT_EQ(std::filesystem::file_size(File()), size);
+    analytics.LogEvent(Analytics::kEventLevelStart, Analytics::kParameterLevelName, "desert");
+
+    ASSERT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_THAT(log.Texts(LogLevel::Warning)[0],
+                HasSubstr("analytics: event 'level_start' is not recorded: cannot append to '" +
+                          File().string() + "'"));
+    EXPECT_TRUE(log.Contains(LogLevel::Info,
+                             "analytics: events are recorded again in '" + File().string() + "'"));
+    const std::vector<std::string> lines = ReadLines(File());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Json::parse(lines[0])["event"], "app_open");
+    EXPECT_EQ(Json::parse(lines[1])["params"][0]["text"], "desert");
+}
+
+TEST_F(DesktopAnalyticsTest, AHalfLineLeftByACrashIsCutBeforeTheNextEvent) {
+    engine::testing::WriteBytes(File(), "{\"time\":1,\"event\":\"app_open\"}\n{\"time\":2,\"ev");
+    LogCapture log;
+    DesktopAnalytics analytics(engine, dir.Path());
+    analytics.LogEvent(Analytics::kEventAppOpen);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    const std::vector<std::string> lines = ReadLines(File());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Json::parse(lines[0])["time"], 1);
+    EXPECT_EQ(Json::parse(lines[1])["event"], "app_open");
 }
 
 struct NameCase {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -68,6 +69,26 @@ int FreePort() {
     ::close(fd);
     return ntohs(address.sin_port);
 }
+
+// Serves `server` on 127.0.0.1 (a port the system picks) from a thread; stopped and joined
+// however the test ends.
+struct Serving {
+    explicit Serving(httplib::Server& served) : server(served) {
+        server.set_keep_alive_timeout(1);
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~Serving() {
+        server.stop();
+        thread.join();
+    }
+    Serving(const Serving&) = delete;
+    Serving& operator=(const Serving&) = delete;
+
+    httplib::Server& server;
+    int port = 0;
+    std::thread thread;
+};
 
 engine::HttpResult Answer(int status, bool connectionError = false) {
     engine::HttpResult result;
@@ -445,17 +466,8 @@ TEST_F(AccessReportTest, RedirectsCountOnlyWhenFollowedToADelivery) {
         const int left = std::stoi(req.matches[1]);
         res.set_redirect(left == 0 ? server_->Url() : "/hops/" + std::to_string(left - 1), 307);
     });
-    redirector.set_keep_alive_timeout(1);
-    const int port = redirector.bind_to_any_port("127.0.0.1");
-    // Stopped and joined however the test ends.
-    struct Serving {
-        httplib::Server& server;
-        std::thread thread;
-        ~Serving() {
-            server.stop();
-            thread.join();
-        }
-    } serving{redirector, std::thread([&] { redirector.listen_after_bind(); })};
+    const Serving serving(redirector);
+    const int port = serving.port;
 
     struct Case {
         const char* path;
@@ -478,6 +490,67 @@ TEST_F(AccessReportTest, RedirectsCountOnlyWhenFollowedToADelivery) {
         EXPECT_EQ(Settings::Store().HasKey("PREF_LAST_ACCESS_DATE"), delivered);
     }
     EXPECT_EQ(Reports().size(), 1u);
+}
+
+// Behind a redirect, the report arrives only if the POST is repeated with its form. A 301, 302
+// or 303 would be followed by a bare GET that the target answers 200: that is no delivery.
+TEST_F(AccessReportTest, OnlyARedirectThatKeepsThePostAndItsFormDelivers) {
+    struct Received {
+        std::string method;
+        std::string body;
+    };
+    std::mutex mutex;
+    std::vector<Received> atFinal;
+    int redirected = 0;
+    httplib::Server redirector;
+    redirector.Post(R"(/moved/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        ++redirected;
+        res.set_redirect("/final", std::stoi(req.matches[1]));
+    });
+    const auto final = [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        atFinal.push_back({req.method, req.body});
+        res.set_content("welcome", "text/plain");
+    };
+    redirector.Get("/final", final);
+    redirector.Post("/final", final);
+    const Serving serving(redirector);
+    const int port = serving.port;
+
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        {
+            std::lock_guard lock(mutex);
+            atFinal.clear();
+            redirected = 0;
+        }
+        const std::string path = "/moved/" + std::to_string(status);
+        WriteConfig({{"url", "http://127.0.0.1:" + std::to_string(port) + path}});
+        NewInstall();
+        auto run = Start({.platform = "desktop"});
+        Launch();
+        ASSERT_TRUE(run->StepUntil([&] { return run->Outcomes() > 0; }));
+        run->StepSeconds(1.5);  // time for the one re-send a failure gets off the phones
+        ASSERT_TRUE(run->StepUntil([&] { return run->Pending() == 0; }));
+
+        std::lock_guard lock(mutex);
+        if (status == 307 || status == 308) {
+            EXPECT_EQ(run->Count("[PELLORA] SUCCESSFUL: 200"), 1);
+            EXPECT_EQ(run->Errors(), 0);
+            EXPECT_EQ(redirected, 1);
+            ASSERT_EQ(atFinal.size(), 1u);
+            EXPECT_EQ(atFinal[0].method, "POST");
+            EXPECT_NE(atFinal[0].body.find("&cuid="), std::string::npos) << atFinal[0].body;
+            EXPECT_EQ(Settings::Store().GetString("PREF_LAST_ACCESS_DATE"), "2024-03-10");
+        } else {
+            EXPECT_EQ(run->Count("[PELLORA] ERROR: " + std::to_string(status)), 1);
+            EXPECT_EQ(run->Outcomes(), 1) << "the re-send fails silently";
+            EXPECT_EQ(redirected, 2) << "the failure is re-sent like any other";
+            EXPECT_TRUE(atFinal.empty()) << "followed with a " << atFinal[0].method;
+            EXPECT_FALSE(Settings::Store().HasKey("PREF_LAST_ACCESS_DATE"));
+        }
+    }
 }
 
 // Where the report goes, and what is refused; nothing here reaches a network.
@@ -527,6 +600,8 @@ TEST_F(AccessReportTest, UrlFollowsThePlatformAndThePlainHttpRule) {
         const engine::HttpOptions& options = sent[0].options;
         EXPECT_TRUE(options.followRedirects);
         EXPECT_LE(options.maxRedirects, 3);
+        // A server that takes the connection and never answers must not hold the post for ever.
+        EXPECT_EQ(options.timeoutSeconds, 30);
         ASSERT_TRUE(options.allowRedirect);
         EXPECT_FALSE(options.allowRedirect("http://reports.example.test/client/access"));
         EXPECT_TRUE(options.allowRedirect("https://reports.example.test/client/access"));

@@ -1,17 +1,28 @@
 // The development access server, run in this process on 127.0.0.1 and a port the system
 // picks: what it accepts, what it refuses, and what it writes and prints.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/publisher/access/running_access_server.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tools/access-server/access_report_form.hpp"
 #include "tools/access-server/access_server.hpp"
@@ -188,6 +199,129 @@ TEST(AccessServer, RefusesAnOutputPathItCannotAppendTo) {
         EXPECT_NE(error.find(name), std::string::npos) << error;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "target")) << "a symlink is not followed";
+}
+
+TEST(AccessServer, AReportThatCannotBeWrittenWholeIsAnswered500AndLeavesNoHalfLine) {
+    TempDir dir;
+    const auto file = dir.Path() / "reports.jsonl";
+    RunningServer server({.out = file});
+    ASSERT_EQ(server.Post(ValidForm()), 200);
+    const std::string before = ReadBytes(file);
+    {
+        // A full disk: the report's line fits only in part.
+        engine::testing::FileSizeLimit full(before.size() + 40);
+        EXPECT_EQ(server.Post(ValidForm()), 500);
+        EXPECT_EQ(server.Post(ValidForm()), 500);
+    }
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(server.Post(ValidForm()), 200);
+    const std::string console = server.StopAndReadConsole();
+
+    ASSERT_EQ(JsonLines(file).size(), 2u) << "the report after the full disk is a line of its own";
+    EXPECT_NE(console.find("could not be stored (500): cannot append to '" + file.string() + "'"),
+              std::string::npos)
+        << console;
+}
+
+TEST(AccessServer, AnOverSizeBodyIsAnswered413AndLoggedWithoutItsContent) {
+    RunningServer server({});
+    const std::string secret = "deeplink-secret-" + std::string(9000, 'x');
+    EXPECT_EQ(server.Post(ValidForm() + "&deeplink_content=" + secret), 413);
+    const std::string console = server.StopAndReadConsole();
+    const std::string size = std::to_string(ValidForm().size() + 18 + secret.size());
+    EXPECT_NE(console.find("refused (413): the body of POST /client/access, " + size +
+                           " bytes, is over the limit of 8192 bytes"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("deeplink-secret"), std::string::npos);
+    EXPECT_EQ(console.find(kCuid), std::string::npos);
+}
+
+// A client on loopback that has connected and sent nothing, or only part of a request.
+class SlowClient {
+  public:
+    SlowClient(int port, const std::string& sent) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::send(fd_, sent.data(), sent.size(), MSG_NOSIGNAL) ==
+                         static_cast<ssize_t>(sent.size());
+    }
+    ~SlowClient() { ::close(fd_); }
+    SlowClient(const SlowClient&) = delete;
+    SlowClient& operator=(const SlowClient&) = delete;
+
+    bool Connected() const { return connected_; }
+    // True while the server has neither answered nor closed the connection.
+    bool StillWaiting() const {
+        char byte = 0;
+        const ssize_t got = ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    // Reads until the server closes the connection; false if it is still open after `bound`.
+    bool ClosedByServerWithin(std::chrono::seconds bound) const {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        char buffer[512];
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd waiting{fd_, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) <= 0) continue;
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) return true;  // closed (or reset)
+        }
+        return false;
+    }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+std::string HalfARequest() {
+    const std::string body = ValidForm();
+    return "POST /client/access HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, body.size() / 2);
+}
+
+// Far more slow clients than a fixed pool of threads would hold (its size follows the number
+// of processors): the valid post is answered while every slow client is still being waited for.
+TEST(AccessServer, SlowClientsNeverDelayAValidPost) {
+    const int slowClients =
+        std::clamp(2 * static_cast<int>(std::thread::hardware_concurrency()), 48, 128);
+    // Longer than this test runs: a slow client still open after the answer shows the answer
+    // did not wait for its time-out.
+    RunningServer server({.idleTimeoutSeconds = 60, .readTimeoutSeconds = 60});
+    std::vector<std::unique_ptr<SlowClient>> slow;
+    for (int i = 0; i < slowClients; ++i) {
+        // Half of them silent, half of them stopped in the middle of the body.
+        slow.push_back(std::make_unique<SlowClient>(server.Port(), i % 2 ? "" : HalfARequest()));
+    }
+    for (const auto& client : slow) ASSERT_TRUE(client->Connected());
+
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(20, 0);  // bounds the test should the post be held up
+    const auto answer =
+        client.Post(std::string(kAccessPath), ValidForm(), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(answer) << "no answer: " << httplib::to_string(answer.error());
+    EXPECT_EQ(answer->status, 200);
+    for (size_t i = 0; i < slow.size(); ++i) {
+        EXPECT_TRUE(slow[i]->StillWaiting()) << "slow client " << i;
+    }
+    slow.clear();  // their threads end at once, so the server stops without waiting
+}
+
+TEST(AccessServer, ClientsThatStallAreClosedAtTheirTimeOut) {
+    RunningServer server({.idleTimeoutSeconds = 1, .readTimeoutSeconds = 1});
+    const SlowClient silent(server.Port(), "");
+    const SlowClient half(server.Port(), HalfARequest());
+    ASSERT_TRUE(silent.Connected());
+    ASSERT_TRUE(half.Connected());
+    EXPECT_TRUE(silent.ClosedByServerWithin(std::chrono::seconds(20)));
+    EXPECT_TRUE(half.ClosedByServerWithin(std::chrono::seconds(20)));
+    EXPECT_EQ(server.Post(ValidForm()), 200);
 }
 
 TEST(AccessServerCommandLine, ReadsOptionsAndRefusesBadOnes) {
