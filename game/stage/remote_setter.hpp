@@ -1,6 +1,8 @@
 #pragma once
 // Reads the remote boolean setting "Time" before its first frame and again after every
-// completed fetch of the remote-settings service.
+// completed fetch of the remote-settings service. It lives on a surviving object of the boot
+// scene, so the flag is known before the game scene's objects are created: the background's
+// BGPositionSetter takes its copy then.
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/report_once.hpp"

@@ -137,6 +137,19 @@ void StatueManager::MoveKingBricksIntoFirstStatue() {
     }
 }
 
+void StatueManager::MoveOnToNextStatue() {
+    if (statueNum == StatueCount() - 1) {
+        // The series is built: it starts again at statue 0 with the king bricks, and the
+        // stored flag keeps every finished building shown at the next launch.
+        MoveKingBricksIntoFirstStatue();
+        statueNum = 0;
+        engine::Settings::Store().SetInt(kFullStatueKey, 1);
+    } else {
+        ++statueNum;
+    }
+    brickNum = 0;
+}
+
 engine::SceneObject* StatueManager::BrickOrder() {
     if (!usable_) return nullptr;
     // One pass over the series and the wrap always finds a brick, since the wrap frees the
@@ -150,14 +163,7 @@ engine::SceneObject* StatueManager::BrickOrder() {
                 return brick;
             }
         }
-        if (statueNum == StatueCount() - 1) {
-            MoveKingBricksIntoFirstStatue();
-            statueNum = 0;
-            engine::Settings::Store().SetInt(kFullStatueKey, 1);
-        } else {
-            ++statueNum;
-        }
-        brickNum = 0;
+        MoveOnToNextStatue();
     }
     report_.Error("every brick of every statue is built; no brick for this gold");
     return nullptr;
@@ -208,8 +214,7 @@ void StatueManager::BuildComplete(bool isPerfect) {
     int finished = 0;
     if (isPerfect) {
         finished = statueNum;
-        statueNum = statueNum == StatueCount() - 1 ? 0 : statueNum + 1;
-        brickNum = 0;
+        MoveOnToNextStatue();
     } else {
         // The brick hand-out has already moved on to the next statue.
         finished = statueNum == 0 ? StatueCount() - 1 : statueNum - 1;

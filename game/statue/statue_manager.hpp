@@ -41,6 +41,9 @@ class StatueManager : public engine::Behaviour {
   private:
     void FirstStatueSet();
     void MoveKingBricksIntoFirstStatue();
+    // From a finished (or fully claimed) statue to the next one, wrapping the series after
+    // the last: a perfect finish and the brick hand-out move on the same way.
+    void MoveOnToNextStatue();
     // Logs every problem of the layout; false when the statues cannot be built at all.
     bool CheckLayout();
     // Brings stored progress into range, with a warning for each value that was out of it.

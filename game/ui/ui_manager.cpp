@@ -347,15 +347,12 @@ void UIManager::HideFeverButton() {
 
 Vec3 UIManager::OptionPanelPosition() const {
     const engine::RectTransform* panel = optionSet.Get();
-    if (!panel) return kOptionHidden;
-    return Vec3(panel->anchoredPosition, panel->Object().LocalPosition().z);
+    return panel ? panel->Object().LocalPosition() : kOptionHidden;
 }
 
 void UIManager::PlaceOptionPanel(Vec3 local) {
-    engine::RectTransform* panel = optionSet.Get();
-    if (!panel) return;
-    panel->Object().SetLocalPosition(local);
-    panel->anchoredPosition = engine::Vec2(local.x, local.y);
+    // The panel's layout follows its local position.
+    if (engine::RectTransform* panel = optionSet.Get()) panel->Object().SetLocalPosition(local);
 }
 
 void UIManager::OnOffOption() {

@@ -38,8 +38,7 @@ class StatueRules {
             std::fill(built_[finished].begin(), built_[finished].end(), false);
         } else if (check == gold) {
             perfect = true;
-            statueNum = statueNum == Statues() - 1 ? 0 : statueNum + 1;
-            brickNum = 0;
+            MoveOn();
         }
     }
 
@@ -68,22 +67,28 @@ class StatueRules {
                     return;
                 }
             }
-            if (statueNum == Statues() - 1) {
-                // The king bricks become the first statue's last bricks, all free.
-                std::vector<bool>& first = built_[0];
-                if (!kingJoined_) {
-                    first.insert(first.end(), static_cast<size_t>(kingBricks_), false);
-                    kingJoined_ = true;
-                } else {
-                    std::fill(first.end() - kingBricks_, first.end(), false);
-                }
-                statueNum = 0;
-                full = true;
-            } else {
-                ++statueNum;
-            }
-            brickNum = 0;
+            MoveOn();
         }
+    }
+
+    // To the next statue; after the last, the series wraps (by claims and by a perfect
+    // finish alike).
+    void MoveOn() {
+        if (statueNum == Statues() - 1) {
+            // The king bricks become the first statue's last bricks, all free.
+            std::vector<bool>& first = built_[0];
+            if (!kingJoined_) {
+                first.insert(first.end(), static_cast<size_t>(kingBricks_), false);
+                kingJoined_ = true;
+            } else {
+                std::fill(first.end() - kingBricks_, first.end(), false);
+            }
+            statueNum = 0;
+            full = true;
+        } else {
+            ++statueNum;
+        }
+        brickNum = 0;
     }
 
     std::vector<std::vector<bool>> built_;

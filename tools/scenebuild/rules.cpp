@@ -138,7 +138,13 @@ class Checker {
         colours_ = One<ColorManager>("ColorManager");
         audio_ = One<AudioManager>("AudioManager");
         ui_ = One<UIManager>("UIManager");
-        One<RemoteSetter>("RemoteSetter");
+        // The remote flag is read by the boot scene's RemoteSetter, before the background's
+        // BGPositionSetter takes its copy at creation; one in this scene would come too late.
+        for (RemoteSetter* late : All<RemoteSetter>()) {
+            Report(late->Object(),
+                   "RemoteSetter belongs in the boot scene, which reads the remote flag before "
+                   "this scene's objects are created");
+        }
         bgPosition_ = One<BGPositionSetter>("BGPositionSetter");
         One<engine::CameraBrain>("CameraBrain (on the real camera)");
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/engine.hpp"
+#include "engine/input/input.hpp"
 #include "engine/ui/canvas.hpp"
 
 namespace engine {
@@ -83,7 +84,7 @@ TEST(UiLayout, AnchorsPivotPositionAndSizeDeltaPlaceTheRect) {
         rt->anchorMin = c.anchorMin;
         rt->anchorMax = c.anchorMax;
         rt->pivot = c.pivot;
-        rt->anchoredPosition = c.position;
+        rt->SetAnchoredPosition(c.position);
         rt->sizeDelta = c.sizeDelta;
         ExpectRect(rt->Place(c.parent), c.expected);
     }
@@ -108,13 +109,74 @@ TEST(UiLayout, TheParentChainStartsAtTheCanvasAndSkipsPlainObjects) {
     auto* itemRect = item->AddComponent<RectTransform>();
     itemRect->anchorMin = itemRect->anchorMax = {0, 0};
     itemRect->pivot = {0, 0};
-    itemRect->anchoredPosition = {10, 10};
+    itemRect->SetAnchoredPosition({10, 10});
     itemRect->sizeDelta = {20, 20};
 
     const Vec2 canvasSize{1080, 1920};
     ExpectRect(own->RectInCanvas(canvasSize), {{0, 0}, {1080, 1920}});
     ExpectRect(panelRect->RectInCanvas(canvasSize), {{50, 50}, {1030, 1870}});
     ExpectRect(itemRect->RectInCanvas(canvasSize), {{60, 60}, {80, 80}});
+}
+
+// A panel with its pivot at the top-left, hung from the canvas's top-left corner, holding an
+// item anchored to the panel's right edge: local positions run from the parent's pivot (the
+// canvas's centre, the panel's top-left corner), anchored ones from the anchors.
+class UiPlacement : public ::testing::Test {
+  protected:
+    UiPlacement() {
+        SceneObject* canvasObject = CreateObject("Canvas");
+        canvasObject->AddComponent<Canvas>();
+        panel = CreateObject("Panel", canvasObject)->AddComponent<RectTransform>();
+        panel->anchorMin = panel->anchorMax = {0, 1};
+        panel->pivot = {0, 1};
+        panel->sizeDelta = {400, 200};
+        panel->SetAnchoredPosition({20, -30});
+        item = CreateObject("Item", &panel->Object())->AddComponent<RectTransform>();
+        item->anchorMin = item->anchorMax = {1, 0.5f};
+        item->sizeDelta = {40, 40};
+        item->SetAnchoredPosition({-30, 0});
+    }
+    Vec2 Local(const RectTransform& rt) const {
+        return {rt.Object().LocalPosition().x, rt.Object().LocalPosition().y};
+    }
+    UiRect Rect(const RectTransform& rt) const {
+        return rt.RectInCanvas(Engine::Current().GetService<Input>().ScreenSize());
+    }
+
+    Engine engine;
+    RectTransform* panel = nullptr;
+    RectTransform* item = nullptr;
+};
+
+TEST_F(UiPlacement, SettingTheAnchoredPositionMovesTheLocalPositionWithIt) {
+    EXPECT_EQ(Local(*panel), Vec2(20 - 540, -30 + 960));
+    EXPECT_EQ(Local(*item), Vec2(400 - 30, -100));
+    ExpectRect(Rect(*panel), {{20, 1690}, {420, 1890}});
+    ExpectRect(Rect(*item), {{370, 1770}, {410, 1810}});
+}
+
+TEST_F(UiPlacement, MovingTheLocalPositionMovesTheElementAndItsAnchoredPosition) {
+    const float z = 7;
+    panel->Object().SetLocalPosition({-540, 960, z});
+    ExpectRect(Rect(*panel), {{0, 1720}, {400, 1920}});
+    EXPECT_EQ(panel->AnchoredPosition(), Vec2(0, 0));
+    EXPECT_EQ(panel->Object().LocalPosition().z, z) << "the depth is the object's own";
+    // Children move with their parent.
+    ExpectRect(Rect(*item), {{350, 1800}, {390, 1840}});
+
+    item->Object().SetLocalPosition({0, 0, 0});
+    EXPECT_EQ(item->AnchoredPosition(), Vec2(-400, 100));
+    ExpectRect(Rect(*item), {{-20, 1900}, {20, 1940}});
+    item->SetAnchoredPosition({-20, 0});
+    EXPECT_EQ(Local(*item), Vec2(380, -100));
+}
+
+TEST_F(UiPlacement, OnAnotherScreenTheAnchoredPositionHoldsAndTheLocalPositionFollows) {
+    // Twice as tall: the canvas stays 1080 wide and becomes 3840 tall.
+    engine.GetService<Input>().SetScreenSize(1080, 3840);
+    ExpectRect(Rect(*panel), {{20, 3610}, {420, 3810}});
+    EXPECT_EQ(Local(*panel), Vec2(20 - 540, -30 + 1920));
+    EXPECT_EQ(panel->AnchoredPosition(), Vec2(20, -30));
 }
 
 TEST(UiRectContains, EdgesBelongToOneSideOnlyAndEmptyRectsHoldNothing) {

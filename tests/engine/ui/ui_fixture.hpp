@@ -64,7 +64,7 @@ class UiFixture : public ::testing::Test {
         if (!rt) rt = o.AddComponent<RectTransform>();
         rt->anchorMin = rt->anchorMax = at.anchor;
         rt->pivot = at.pivot;
-        rt->anchoredPosition = at.position;
+        rt->SetAnchoredPosition(at.position);
         rt->sizeDelta = at.size;
         return rt;
     }

@@ -79,7 +79,7 @@ TEST_F(UiTypes, EachTypeIsMadeByNameAndItsFieldsReachTheRightMembers) {
          "anchoredPosition",
          {12, -34},
          [](Component& c) {
-             return static_cast<RectTransform&>(c).anchoredPosition == Vec2(12, -34);
+             return static_cast<RectTransform&>(c).AnchoredPosition() == Vec2(12, -34);
          }},
         {"RectTransform",
          "sizeDelta",

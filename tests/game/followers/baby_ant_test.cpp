@@ -194,6 +194,30 @@ TEST_F(FollowersTest, FoodAFollowerTouchesIsHiddenAndCountedByThePlayer) {
     EXPECT_FALSE(Baby(2).ActiveSelf());
 }
 
+// While the player merges and grows, the followers' behaviours are switched off: they stop
+// keeping to the road, but food and obstacles reaching them are handled as ever.
+TEST_F(FollowersTest, ASwitchedOffFollowerStillTakesFoodAndDiesOnAnObstacle) {
+    Start();
+    Feed(2);
+    Frames(12);  // popped in
+    brood_.reset->OnOffBaby(false);
+    ASSERT_FALSE(brood_.ants[0]->Enabled());
+
+    engine::SceneObject* food = Trigger("Food1", Baby(0).Position());
+    Step();
+    EXPECT_FALSE(food->ActiveSelf());
+    EXPECT_EQ(Player().foodCnt, 3);
+    EXPECT_TRUE(Baby(2).ActiveSelf());
+
+    const engine::Vec3 where = Baby(1).Position();
+    Trigger("Obstacle", where);
+    Step();
+    EXPECT_FALSE(Baby(1).ActiveSelf());
+    EXPECT_EQ(Player().foodCnt, 2);
+    ASSERT_TRUE(spawner_.Ant(0).ActiveSelf());
+    EXPECT_EQ(spawner_.Ant(0).Position(), where);
+}
+
 TEST_F(FollowersTest, ParentDeathStopsTheFollowersRun) {
     Start();
     Feed(1);

@@ -90,6 +90,17 @@ TEST_F(ResetTest, TheNextStageTakesBackTheGoldPiecesInTheirOrder) {
     }
 }
 
+TEST_F(ResetTest, AResetWhileALostFollowerTakesTheAntsPlaceSwitchesTheColliderBackOn) {
+    Build();
+    StartRun();
+    Feed(1, 3);
+    Touch(Thing("Obstacle"));
+    ASSERT_FALSE(player->myBoxCol->Enabled()) << "the ant's collider is off while its cap changes";
+
+    events->resetStage.Raise();
+    ExpectStageStart();
+}
+
 TEST_F(ResetTest, AStoredHapticsSwitchOfOneSilencesTheAntFromItsFirstFrame) {
     Build(Options([](SceneOptions& o) { o.storedHaptic = 1; }));
     StartRun();

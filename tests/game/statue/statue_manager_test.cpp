@@ -4,11 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/sdk/sdk_doubles.hpp"
+#include "engine/settings/settings_store.hpp"
 #include "engine/ui/image.hpp"
 #include "game/stage/stage_manager.hpp"
 #include "game/ui/ui_manager.hpp"
@@ -158,8 +160,10 @@ TEST_F(StatueTest, StoredProgressOutOfRangeIsWarnedAboutAndClamped) {
         int expectedBricks;
         const char* key;
     };
-    for (const Case& c : {Case{7, 0, 2, 0, "StatueNum"}, Case{-2, 0, 0, 0, "StatueNum"},
-                          Case{1, 9, 1, 3, "BrickNum"}, Case{0, -1, 0, 0, "BrickNum"}}) {
+    // A null key: the stored progress is in range and kept without a warning.
+    for (const Case& c :
+         {Case{7, 0, 2, 0, "StatueNum"}, Case{-2, 0, 0, 0, "StatueNum"},
+          Case{1, 9, 1, 3, "BrickNum"}, Case{0, -1, 0, 0, "BrickNum"}, Case{1, 3, 1, 3, nullptr}}) {
         SCOPED_TRACE(std::to_string(c.statueNum) + "/" + std::to_string(c.brickNum));
         log_.Clear();
         Store().DeleteAll();
@@ -168,7 +172,11 @@ TEST_F(StatueTest, StoredProgressOutOfRangeIsWarnedAboutAndClamped) {
         Build({3, 3, 3});
         EXPECT_EQ(manager->statueNum, c.expectedStatue);
         EXPECT_EQ(manager->brickNum, c.expectedBricks);
-        EXPECT_TRUE(Logged(log_, LogLevel::Warning, manager->Object(), c.key));
+        if (c.key) {
+            EXPECT_TRUE(Logged(log_, LogLevel::Warning, manager->Object(), c.key));
+        } else {
+            EXPECT_EQ(log_.Count(LogLevel::Warning), 0) << "a fully built statue is in range";
+        }
         EXPECT_EQ(ActiveBricks(c.expectedStatue), c.expectedBricks);
         EXPECT_NE(manager->BrickOrder(), nullptr);
         engine::Destroy(&manager->Object());
@@ -198,7 +206,11 @@ TEST_F(StatueTest, APerfectFinishOfTheLastStatueTurnsItOnceAndStartsTheSeriesAga
     manager->BuildComplete(true);
     EXPECT_EQ(manager->statueNum, 0);
     EXPECT_EQ(manager->brickNum, 0);
-    EXPECT_FALSE(Store().HasKey("FullStatue"));
+    // As when the brick hand-out wraps: the series is marked built and the king bricks join
+    // statue 0, free.
+    EXPECT_EQ(Store().GetInt("FullStatue", 0), 1);
+    EXPECT_EQ(statues[0]->ChildCount(), 2 + StatueManager::kKingBricks);
+    EXPECT_TRUE(KingsEndStatue0());
     EXPECT_TRUE(effect->ActiveSelf());
 
     // From yaw 165 to -195, every angle as a number: half-way is -15.
@@ -310,6 +322,7 @@ TEST_F(StatueTest, AMissingKingBrickIsReportedAndTheOthersStillJoinStatueZero) {
 using SaveTest = StatueTest;
 
 TEST_F(SaveTest, AClearIsReportedWithTheStageNumberAndTheProgressStored) {
+    const std::filesystem::path file = UseSettingsFile();
     // The access reporter starts with the analytics user id: it must reach no network.
     game_test::InstallOfflineDevice(engine_);
     Install<engine::AdMediation, engine::RecordingAdMediation>();
@@ -324,8 +337,11 @@ TEST_F(SaveTest, AClearIsReportedWithTheStageNumberAndTheProgressStored) {
     manager->BrickOrder();
 
     manager->SaveStatueOrder();
-    EXPECT_EQ(Store().GetInt("BrickNum", -1), 2);
-    EXPECT_EQ(Store().GetInt("StatueNum", -1), 0);
+    // On the device, not only in memory: the save flushes the store.
+    engine::SettingsStore onDisk(file);
+    onDisk.Load();
+    EXPECT_EQ(onDisk.GetInt("BrickNum", -1), 2);
+    EXPECT_EQ(onDisk.GetInt("StatueNum", -1), 0);
     const std::string stage = "Stage " + std::to_string(StageManager::instance->GetFBStageLevel());
     bool reported = false;
     for (const engine::RecordedAnalyticsEvent& event : analytics.events) {

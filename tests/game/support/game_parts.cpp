@@ -87,7 +87,7 @@ HudRig BuildHud(Maker& make) {
     rig.feverBtn = make.Object("FeverButton", canvas);
     engine::SceneObject* options = make.Child(canvas, "Options", {0, 500, 0});
     rig.optionSet = options->AddComponent<engine::RectTransform>();
-    rig.optionSet->anchoredPosition = {0, 500};
+    rig.optionSet->SetAnchoredPosition({0, 500});
     rig.hapticBtn = make.With<engine::Image>("Haptic", canvas);
     rig.soundBtn = make.With<engine::Image>("Sound", canvas);
 

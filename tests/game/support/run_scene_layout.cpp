@@ -333,9 +333,9 @@ Node Canvas() {
          {"levelText", "./LevelText"},
          {"nextBtn", "./NextBtn"},
          {"feverBtn", "./FeverBtn"},
-         {"optionSet", "./OptionSet"},
-         {"hapticBtn", "./OptionSet/HapticBtn"},
-         {"soundBtn", "./OptionSet/SoundBtn"},
+         {"optionSet", "./OptionHolder/OptionSet"},
+         {"hapticBtn", "./OptionHolder/OptionSet/HapticBtn"},
+         {"soundBtn", "./OptionHolder/OptionSet/SoundBtn"},
          {"hapticSprite", json::array({names::kHapticOnSprite, names::kHapticOffSprite})},
          {"soundSprite", json::array({names::kSoundOnSprite, names::kSoundOffSprite})}});
 
@@ -372,13 +372,16 @@ Node Canvas() {
         UiButton("OptionBtn", {420, 880}, {100, 100},
                  json::array({Binding("onClick", paths::kCanvas, "UIManager", "OnOffOption")})));
 
-    // The options panel hangs from three quarters up the screen; hidden, it is slid 500 units
-    // up, off the top edge, so its buttons can only be pressed once the panel is open.
+    // The options panel is placed by its local position from the centre of a holder three
+    // quarters up the screen: shown at (0, 0, 0); hidden at (0, 500, 0), slid 500 units up,
+    // off the top edge, so its buttons can only be pressed once the panel is open.
+    Node holder("OptionHolder");
+    holder.Component("RectTransform", {{"anchorMin", json::array({0.5, 0.75})},
+                                       {"anchorMax", json::array({0.5, 0.75})},
+                                       {"sizeDelta", json::array({600, 200})}});
     Node options("OptionSet");
     options.Position({0, 500, 0})
-        .Component("RectTransform", {{"anchorMin", json::array({0.5, 0.75})},
-                                     {"anchorMax", json::array({0.5, 0.75})},
-                                     {"anchoredPosition", json::array({0, 500})},
+        .Component("RectTransform", {{"anchoredPosition", json::array({0, 500})},
                                      {"sizeDelta", json::array({600, 200})}});
     options.Child(
         UiButton("HapticBtn", {-150, 0}, {120, 120},
@@ -388,7 +391,8 @@ Node Canvas() {
         UiButton("SoundBtn", {150, 0}, {120, 120},
                  json::array({Binding("onClick", paths::kCanvas, "UIManager", "OnOffSound")}),
                  names::kSoundOnSprite));
-    canvas.Child(options);
+    holder.Child(options);
+    canvas.Child(holder);
 
     Node fail("FailImage");
     fail.Component("RectTransform", {{"anchorMin", json::array({0, 0})},

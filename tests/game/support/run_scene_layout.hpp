@@ -110,9 +110,9 @@ inline constexpr const char* kFailImage = "/Canvas/FailImage";
 inline constexpr const char* kNextButton = "/Canvas/NextBtn";
 inline constexpr const char* kFeverButton = "/Canvas/FeverBtn";
 inline constexpr const char* kOptionButton = "/Canvas/OptionBtn";
-inline constexpr const char* kOptionSet = "/Canvas/OptionSet";
-inline constexpr const char* kHapticButton = "/Canvas/OptionSet/HapticBtn";
-inline constexpr const char* kSoundButton = "/Canvas/OptionSet/SoundBtn";
+inline constexpr const char* kOptionSet = "/Canvas/OptionHolder/OptionSet";
+inline constexpr const char* kHapticButton = "/Canvas/OptionHolder/OptionSet/HapticBtn";
+inline constexpr const char* kSoundButton = "/Canvas/OptionHolder/OptionSet/SoundBtn";
 
 std::string Camera(int index);
 std::string Follower(int index);

@@ -28,7 +28,7 @@ class HudTest : public GameSceneTest {
   protected:
     UIManager& Hud() { return *ui_.hud; }
     float IconScale() const { return ui_.babyIcon->LocalScale().x; }
-    float OptionY() const { return ui_.optionSet->anchoredPosition.y; }
+    float OptionY() const { return ui_.optionSet->Object().LocalPosition().y; }
 };
 
 // ---- stage start ------------------------------------------------------------------------------

@@ -21,6 +21,8 @@
 #include "publisher/ads/ads_types.hpp"
 #include "publisher/analytics/analytics_types.hpp"
 #include "publisher/boot/boot_types.hpp"
+// The boot scene also reads the game's remote flag, before the game scene is created.
+#include "game/stage/stage_types.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace Kestavo::testing {
@@ -51,6 +53,7 @@ class BootTest : public ::testing::Test {
         RegisterBootTypes();
         RegisterAdsTypes();
         RegisterAnalyticsTypes();
+        RegisterStageTypes();
         engine::Log::SetStderrEnabled(false);
         // The boot scene's publisher managers ask for the user id, which starts the access
         // report: it must reach no network and no real device files.
@@ -58,6 +61,7 @@ class BootTest : public ::testing::Test {
         e.SetService<engine::Device>(std::make_unique<engine::FakeDevice>(e));
         e.SetService<engine::AdMediation>(std::make_unique<engine::RecordingAdMediation>(e));
         e.SetService<engine::Attribution>(std::make_unique<engine::RecordingAttribution>(e));
+        e.SetService<engine::RemoteSettings>(std::make_unique<engine::ScriptedRemoteSettings>(e));
         e.SetService<engine::Analytics>(std::make_unique<engine::RecordingAnalytics>(e));
         e.SetService<engine::Notifications>(std::make_unique<engine::RecordingNotifications>(e));
         const std::string key(86, 'k');  // a well-formed test key, nothing secret

@@ -113,9 +113,10 @@ TEST_F(BootTest, OnlyMarkedObjectsSurviveAndAReloadKeepsOneOfEachManager) {
     e.RunFrames(kFadeOutDone + 1, kFrame);
     EXPECT_THAT(RootNames(e.ActiveScene()), ElementsAre("Game Camera", "HUD"));
     EXPECT_THAT(RootNames(e.SurvivingScene()),
-                ElementsAre("Publisher", "Analytics", "SplashCanvas"));
+                ElementsAre("Publisher", "Remote Settings", "Analytics", "SplashCanvas"));
     e.RunFrames(kCanvasGone, kFrame);
-    EXPECT_THAT(RootNames(e.SurvivingScene()), ElementsAre("Publisher", "Analytics"));
+    EXPECT_THAT(RootNames(e.SurvivingScene()),
+                ElementsAre("Publisher", "Remote Settings", "Analytics"));
     ASSERT_TRUE(publisher);
     EXPECT_NE(publisher->GetComponent<DonDestroyObj>(), nullptr);
     EXPECT_TRUE(publisher->ActiveInHierarchy());
