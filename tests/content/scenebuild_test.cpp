@@ -119,25 +119,25 @@ const Fault kSourceFaults[] = {
          });
      },
      {"content/source/game/game.json", "objects[0]", "leaves the content folder"}},
-    {"AbsolutePrefabPath",
+    {"AbsoluteTemplatePath",
      [](const Sources& s) {
-         s.Edit("kinds.json", [](json& d) { d["kinds"]["walker"]["prefab"] = "/etc/hostname"; });
+         s.Edit("kinds.json", [](json& d) { d["kinds"]["walker"]["template"] = "/etc/hostname"; });
      },
      {"kinds.json", "kinds.walker", "absolute path"}},
     {"SymbolicLinkOutOfTheContentFolder",
      [](const Sources& s) {
          const fs::path outside = s.Temp().Write("elsewhere/walker.json", "{}");
-         fs::create_symlink(outside, s.Game() / "prefabs" / "linked_walker.json");
+         fs::create_symlink(outside, s.Game() / "templates" / "linked_walker.json");
          s.Edit("kinds.json",
-                [](json& d) { d["kinds"]["walker"]["prefab"] = "prefabs/linked_walker.json"; });
+                [](json& d) { d["kinds"]["walker"]["template"] = "templates/linked_walker.json"; });
      },
      {"kinds.json", "kinds.walker", "through a symbolic link"}},
-    {"MissingPrefab",
+    {"MissingTemplate",
      [](const Sources& s) {
          s.Edit("kinds.json",
-                [](json& d) { d["kinds"]["rock"]["prefab"] = "prefabs/boulder.json"; });
+                [](json& d) { d["kinds"]["rock"]["template"] = "templates/boulder.json"; });
      },
-     {"kinds.json", "kinds.rock", "there is no file content/source/game/prefabs/boulder.json"}},
+     {"kinds.json", "kinds.rock", "there is no file content/source/game/templates/boulder.json"}},
     {"UnknownKindInALayout",
      [](const Sources& s) {
          s.Edit("layouts/layout_02.json", [](json& d) {
@@ -148,7 +148,7 @@ const Fault kSourceFaults[] = {
     {"TruncatedLayout",
      [](const Sources& s) { s.Write("layouts/layout_03.json", R"({"level1": [["food1", 0, 1],)"); },
      {"layouts/layout_03.json", "truncated JSON"}},
-    {"MisspeltPrefabParameter",
+    {"MisspeltTemplateParameter",
      [](const Sources& s) {
          s.Edit("audio.json", [](json& d) {
              d["object"]["children"][4]["with"] = {{"clips", "Sfx/MergeBaby"}};
@@ -171,10 +171,10 @@ const Fault kSourceFaults[] = {
                 [](json& d) { d["layouts"]["files"].push_back("layouts/layout_27.json"); });
      },
      {"game.json", "layouts", "must list 28 layouts", "it lists 29"}},
-    {"PrefabThatContainsItself",
+    {"TemplateThatContainsItself",
      [](const Sources& s) {
-         s.Write("prefabs/crate.json",
-                 R"({"object": {"name": "Crate", "children": [{"prefab": "crate.json"}]}})");
+         s.Write("templates/crate.json",
+                 R"({"object": {"name": "Crate", "children": [{"template": "crate.json"}]}})");
      },
      {"crate.json", "nest more than 32 deep"}},
     {"MaterialColourOfFloats",
@@ -326,42 +326,44 @@ const Fault kRuleFaults[] = {
      {"player.json", "RigidBody must be kinematic"}},
     {"RotatedKiller",
      [](const Sources& s) {
-         s.Edit("prefabs/killer.json", [](json& d) {
+         s.Edit("templates/killer.json", [](json& d) {
              d["object"]["transform"] = {{"rotation", {0, 30, 0}}};
          });
      },
      {"layouts/layout_", "[\"killer\",", "aligned with the world axes"}},
     {"DeadAntTemplateActive",
      [](const Sources& s) {
-         s.Edit("templates.json", [](json& d) { d["object"]["children"][0]["active"] = true; });
+         s.Edit("runtime_templates.json",
+                [](json& d) { d["object"]["children"][0]["active"] = true; });
      },
-     {"templates.json", "`antBlood` must itself be inactive"}},
+     {"runtime_templates.json", "`antBlood` must itself be inactive"}},
     {"LandingEffectThatStays",
      [](const Sources& s) {
-         s.Edit("templates.json", [](json& d) {
+         s.Edit("runtime_templates.json", [](json& d) {
              d["object"]["children"][2]["components"][0]["fields"]["endAction"] = 0;
          });
      },
-     {"templates.json", "\"Landing Effect\"", "end action 2 (destroy)"}},
+     {"runtime_templates.json", "\"Landing Effect\"", "end action 2 (destroy)"}},
     {"StatueSetOnTheBricks",
      [](const Sources& s) {
-         s.Edit("prefabs/statue_brick.json", [](json& d) {
+         s.Edit("templates/statue_brick.json", [](json& d) {
              d["object"]["components"].push_back({{"type", "StatueSet"}});
          });
      },
      {"statues/statue_", "no StatueSet on statues or their bricks"}},
     {"FoodManOffLayerNine",
      [](const Sources& s) {
-         s.Edit("prefabs/food_man.json", [](json& d) { d["object"]["layer"] = 8; });
+         s.Edit("templates/food_man.json", [](json& d) { d["object"]["layer"] = 8; });
      },
      {"layouts/layout_", "[\"foodman\",", "physics layer 9"}},
     {"GolfBallEffectThatNeverHides",
      [](const Sources& s) {
-         s.Edit("prefabs/golfer.json", [](json& d) {
+         s.Edit("templates/golfer.json", [](json& d) {
              d["object"]["children"][2]["children"][0]["components"][0]["fields"]["endAction"] = 0;
          });
      },
-     {"prefabs/golfer.json", "\"Hit Spark\"", "golf ball's child 0", "end action 1 (deactivate)"}},
+     {"templates/golfer.json", "\"Hit Spark\"", "golf ball's child 0",
+      "end action 1 (deactivate)"}},
     {"ThinEndLine",
      [](const Sources& s) {
          s.Edit("end.json", [](json& d) {

@@ -16,11 +16,11 @@ using nlohmann::json;
 
 namespace {
 
-// Thrown when the problem has been recorded already (inside a prefab, say): the entry is
+// Thrown when the problem has been recorded already (inside a template, say): the entry is
 // skipped without a second message.
 struct AlreadyReported {};
 
-// Includes and prefabs within each other this deep are taken for a loop.
+// Includes and templates within each other this deep are taken for a loop.
 constexpr int kMaxDepth = 32;
 constexpr int kMaxRepeat = 1000;
 
@@ -114,13 +114,13 @@ Kind ReadKind(const std::string& name, const json& entry, SourceFiles& files,
               const fs::path& file) {
     const std::string what = "kind \"" + name + "\"";
     Object(entry, what);
-    OnlyKeys(entry, {"prefab", "columns", "with", "name", "layout", "scaled"}, what);
+    OnlyKeys(entry, {"template", "columns", "with", "name", "layout", "scaled"}, what);
     Kind kind;
     kind.name = name;
     kind.origin = files.Display(file) + ": kinds." + name;
-    const json* prefab = entry.contains("prefab") ? &entry.at("prefab") : nullptr;
-    if (!prefab) throw SourceError(what + " has no \"prefab\"");
-    kind.prefab = files.Resolve(Text(*prefab, what + ".prefab"), file);
+    const json* templateRef = entry.contains("template") ? &entry.at("template") : nullptr;
+    if (!templateRef) throw SourceError(what + " has no \"template\"");
+    kind.templateFile = files.Resolve(Text(*templateRef, what + ".template"), file);
     if (!entry.contains("columns")) throw SourceError(what + " has no \"columns\"");
     bool optionalSeen = false;
     for (const json& column : List(entry.at("columns"), what + ".columns")) {
@@ -284,7 +284,7 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
             if (!statues.contains(key))
                 throw SourceError("statues has no \"" + std::string(key) + "\"");
         }
-        out.brickPrefab = files.Resolve(Text(statues.at("brick"), "statues.brick"), main);
+        out.brickTemplate = files.Resolve(Text(statues.at("brick"), "statues.brick"), main);
         out.kingBricksFile = files.Resolve(Text(statues.at("king"), "statues.king"), main);
         const json& list = List(statues.at("files"), "statues.files");
         for (size_t i = 0; i < list.size(); ++i) {
@@ -347,7 +347,7 @@ void Expander::ExpandEntry(const json& entry, const Context& ctx, const std::str
     if (++depth_ > kMaxDepth) {
         --depth_;
         Fail(ctx, where,
-             "includes and prefabs nest more than " + std::to_string(kMaxDepth) +
+             "includes and templates nest more than " + std::to_string(kMaxDepth) +
                  " deep; one of them probably names itself");
         return;
     }
@@ -355,8 +355,8 @@ void Expander::ExpandEntry(const json& entry, const Context& ctx, const std::str
         Object(entry, "an entry of an object list");
         if (entry.contains("include")) {
             Include(entry, ctx, where, out);
-        } else if (entry.contains("prefab")) {
-            out.push_back(Prefab(entry, ctx, where));
+        } else if (entry.contains("template")) {
+            out.push_back(TemplateEntry(entry, ctx, where));
         } else if (entry.contains("repeat")) {
             Repeat(entry, ctx, where, out);
         } else if (entry.contains("rows")) {
@@ -432,21 +432,21 @@ void Expander::Include(const json& entry, const Context& ctx, const std::string&
     }
 }
 
-Node Expander::Prefab(const json& entry, const Context& ctx, const std::string& where) {
+Node Expander::TemplateEntry(const json& entry, const Context& ctx, const std::string& where) {
     std::set<std::string> allowed = kOverrideKeys;
-    allowed.insert("prefab");
+    allowed.insert("template");
     allowed.insert("with");
-    OnlyKeys(entry, allowed, "a prefab copy");
-    const fs::path file = files_.Resolve(Text(entry.at("prefab"), "prefab"), ctx.file);
+    OnlyKeys(entry, allowed, "a template copy");
+    const fs::path file = files_.Resolve(Text(entry.at("template"), "template"), ctx.file);
     json with = json::object();
     if (entry.contains("with")) {
         for (const auto& [key, value] : Object(entry.at("with"), "with").items()) {
             with[key] = Substitute(value, ctx);
         }
     }
-    Node node = PrefabCopy(file, with, ctx, where);
+    Node node = TemplateCopy(file, with, ctx, where);
     for (const auto& [key, value] : entry.items()) {
-        if (key == "prefab" || key == "with" || key == "comment") continue;
+        if (key == "template" || key == "with" || key == "comment") continue;
         if (key == "transform") {
             json& transform = node.object["transform"];
             if (!transform.is_object()) transform = json::object();
@@ -460,15 +460,15 @@ Node Expander::Prefab(const json& entry, const Context& ctx, const std::string& 
     return node;
 }
 
-Node Expander::PrefabCopy(const fs::path& file, const json& with, const Context& ctx,
-                          const std::string& where) {
+Node Expander::TemplateCopy(const fs::path& file, const json& with, const Context& ctx,
+                            const std::string& where) {
     const json& doc = files_.Read(file);
     const std::string display = files_.Display(file);
     Object(doc, display);
     OnlyKeys(doc, {"params", "object"}, display);
     if (!doc.contains("object")) throw SourceError(display + " has no \"object\"");
 
-    // The prefab's parameters: its defaults, then what this copy sets.
+    // The template's parameters: its defaults, then what this copy sets.
     Context inner;
     inner.file = file;
     inner.via = " (in the copy at " + files_.Display(ctx.file) + ": " + where + ctx.via + ")";
@@ -478,14 +478,15 @@ Node Expander::PrefabCopy(const fs::path& file, const json& with, const Context&
             std::string names;
             for (const auto& [k, v] : inner.params.items())
                 names += (names.empty() ? "" : ", ") + k;
-            throw SourceError("the prefab " + display + " has no parameter \"" + key +
+            throw SourceError("the template " + display + " has no parameter \"" + key +
                               "\" (it has " + (names.empty() ? "none" : names) + ")");
         }
         inner.params[key] = value;
     }
     for (const auto& [key, value] : inner.params.items()) {
         if (value.is_null()) {
-            throw SourceError("the prefab " + display + " needs its parameter \"" + key + "\" set");
+            throw SourceError("the template " + display + " needs its parameter \"" + key +
+                              "\" set");
         }
     }
 
@@ -494,7 +495,7 @@ Node Expander::PrefabCopy(const fs::path& file, const json& with, const Context&
     ExpandEntry(doc.at("object"), inner, "object", made);
     if (made.empty() && problems_.Count() > before) throw AlreadyReported{};
     if (made.size() != 1) {
-        throw SourceError("the prefab " + display + " must make exactly one object, it made " +
+        throw SourceError("the template " + display + " must make exactly one object, it made " +
                           std::to_string(made.size()));
     }
     Node node = std::move(made.front());
@@ -617,28 +618,29 @@ Node Expander::RowCopy(const Kind& kind, const json& values, const Context& ctx,
         with["z"] = NumberJson(section->start + z);
     }
 
-    // The prefab gets the row's values it declares; x, y, z and yaw place the copy and need
-    // not be declared. "n" and "s" go to prefabs that declare them.
-    const json& prefabDoc = files_.Read(kind.prefab);
-    const json declared = prefabDoc.is_object() && prefabDoc.contains("params")
-                              ? prefabDoc.at("params")
+    // The template gets the row's values it declares; x, y, z and yaw place the copy and need
+    // not be declared. "n" and "s" go to templates that declare them.
+    const json& templateDoc = files_.Read(kind.templateFile);
+    const json declared = templateDoc.is_object() && templateDoc.contains("params")
+                              ? templateDoc.at("params")
                               : json::object();
     static const std::set<std::string> kPlacement = {"x", "y", "z", "yaw"};
-    json prefabWith = json::object();
+    json templateWith = json::object();
     for (const auto& [key, value] : with.items()) {
         if (declared.contains(key)) {
-            prefabWith[key] = value;
+            templateWith[key] = value;
         } else if (!kPlacement.contains(key)) {
-            throw SourceError("kind \"" + kind.name + "\" gives \"" + key + "\", but its prefab " +
-                              files_.Display(kind.prefab) + " has no such parameter");
+            throw SourceError("kind \"" + kind.name + "\" gives \"" + key +
+                              "\", but its template " + files_.Display(kind.templateFile) +
+                              " has no such parameter");
         }
     }
-    if (declared.contains("n")) prefabWith["n"] = number;
-    if (declared.contains("s")) prefabWith["s"] = NumberJson(scale);
+    if (declared.contains("n")) templateWith["n"] = number;
+    if (declared.contains("s")) templateWith["s"] = NumberJson(scale);
 
-    Node node = PrefabCopy(kind.prefab, prefabWith, ctx, item);
+    Node node = TemplateCopy(kind.templateFile, templateWith, ctx, item);
     json& object = node.object;
-    // Placement: the row's x, y and z; the prefab keeps its rotation, its scale grows with
+    // Placement: the row's x, y and z; the template keeps its rotation, its scale grows with
     // the section.
     json& transform = object["transform"];
     if (!transform.is_object()) transform = json::object();
@@ -882,7 +884,7 @@ std::vector<Node> Expander::BrickShape(const json& shape, const fs::path& file,
                 json with = {{"sx", NumberJson(brick[0])},
                              {"sy", NumberJson(brick[1])},
                              {"sz", NumberJson(brick[2])}};
-                Node node = PrefabCopy(game_.brickPrefab, with, ctx, item);
+                Node node = TemplateCopy(game_.brickTemplate, with, ctx, item);
                 json& transform = node.object["transform"];
                 if (!transform.is_object()) transform = json::object();
                 transform["position"] = json::array({NumberJson(x), NumberJson(y), NumberJson(z)});

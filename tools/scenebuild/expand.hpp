@@ -7,20 +7,20 @@
 //
 //   {"include": "ui.json"}
 //       the object (a file {"object": {...}}) or objects ({"objects": [...]}) of another file.
-//   {"prefab": "prefabs/food_man.json", "with": {"gold": 3}, "name": "...", "transform": {...}}
-//       one copy of a prefab file {"params": {"gold": 1}, "object": {...}}. "with" sets its
+//   {"template": "templates/food_man.json", "with": {"gold": 3}, "name": "...", "transform": {...}}
+//       one copy of a template file {"params": {"gold": 1}, "object": {...}}. "with" sets its
 //       parameters (a parameter whose default is null must be set); "name", "id", "active",
-//       "tag", "layer" and the entries of "transform" replace the prefab's own.
+//       "tag", "layer" and the entries of "transform" replace the template's own.
 //   {"repeat": 10, "object": {...}}
 //       that many copies of one entry; the copy's index is the parameter "i" (0 first).
 //   {"rows": [["baby", -0.16, -0.2], ...]}
-//       one prefab copy per row: the first value names a kind of the kinds table, the others
+//       one template copy per row: the first value names a kind of the kinds table, the others
 //       are its columns. ["line", KIND, COUNT, X0, Z0, X1, Z1, more columns...] spreads COUNT
 //       copies evenly from (X0, Z0) to (X1, Z1).
 //   {"generate": "food-layouts" | "obstacle-layouts" | "statues" | "king-bricks"}
 //       the children built from the layout and statue files named by the main file.
 //
-// Inside a prefab (or a repeat), a text value "$name" is replaced by the parameter's value,
+// Inside a template (or a repeat), a text value "$name" is replaced by the parameter's value,
 // "$(x / s + 1)" by the number the expression gives (see expression.hpp), and "{name}" inside
 // any other text by the parameter written out ("Food {n}"). "$$" and "{{" stand for a plain
 // "$" and "{".
@@ -53,7 +53,7 @@ struct Node {
     nlohmann::json ToJson() const;
 };
 
-// A kind of row: which prefab a row makes and what its values mean.
+// A kind of row: which template a row makes and what its values mean.
 struct Kind {
     struct Column {
         std::string name;
@@ -61,7 +61,7 @@ struct Kind {
     };
 
     std::string name;
-    std::filesystem::path prefab;
+    std::filesystem::path templateFile;
     std::vector<Column> columns;
     nlohmann::json with = nlohmann::json::object();
     std::string namePattern;  // empty: the kind's name and the number
@@ -71,7 +71,7 @@ struct Kind {
 };
 
 // A stretch of the road: the rows of a layout's section are placed from `start`, and its
-// items are made `scale` times their prefab's size.
+// items are made `scale` times their template's size.
 struct Section {
     std::string key;  // "level1", "level2", "level3"
     int level = 1;
@@ -86,7 +86,7 @@ struct GameSource {
     std::map<std::string, Kind> kinds;
     std::vector<std::filesystem::path> layoutFiles;
     nlohmann::json foodGroups;  // the three group objects of every food layout
-    std::filesystem::path brickPrefab;
+    std::filesystem::path brickTemplate;
     std::vector<std::filesystem::path> statueFiles;
     std::filesystem::path kingBricksFile;
     nlohmann::json objects;  // the main file's root entries
@@ -110,7 +110,7 @@ class Expander {
   private:
     struct Context {
         std::filesystem::path file;
-        std::string via;  // " (in ...)" for objects of a prefab, naming the copy
+        std::string via;  // " (in ...)" for objects of a template, naming the copy
         nlohmann::json params = nlohmann::json::object();
     };
     struct LayoutParts {
@@ -126,9 +126,9 @@ class Expander {
     Node PlainObject(const nlohmann::json& entry, const Context& ctx, const std::string& where);
     void Include(const nlohmann::json& entry, const Context& ctx, const std::string& where,
                  std::vector<Node>& out);
-    Node Prefab(const nlohmann::json& entry, const Context& ctx, const std::string& where);
-    Node PrefabCopy(const std::filesystem::path& file, const nlohmann::json& with,
-                    const Context& ctx, const std::string& where);
+    Node TemplateEntry(const nlohmann::json& entry, const Context& ctx, const std::string& where);
+    Node TemplateCopy(const std::filesystem::path& file, const nlohmann::json& with,
+                      const Context& ctx, const std::string& where);
     void Repeat(const nlohmann::json& entry, const Context& ctx, const std::string& where,
                 std::vector<Node>& out);
     // `numbers` carries the copies' numbers per kind across several lists (the sections of

@@ -1,7 +1,7 @@
 #pragma once
 // The source files of a scene, all inside one content folder, and the problems found in them.
 //
-// Every path a source names (an include, a prefab, a layout, a statue) is relative to the file
+// Every path a source names (an include, a template, a layout, a statue) is relative to the file
 // that names it and must stay inside the content folder: absolute paths are refused, and so is
 // any path that leaves the folder, whether through ".." steps or through a symbolic link (the
 // check is made again on the real location of the file).
@@ -30,7 +30,7 @@ class Problems {
   public:
     // Past this many the build stops saying more; the first ones are what needs fixing.
     static constexpr size_t kMaxReported = 200;
-    // The same problem on many objects (a prefab's fault in every copy) is listed this many
+    // The same problem on many objects (a template's fault in every copy) is listed this many
     // times, then counted.
     static constexpr int kMaxAlike = 3;
 
