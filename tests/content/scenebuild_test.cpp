@@ -406,6 +406,22 @@ const Fault kRuleFaults[] = {
      },
      {"colors.json", "\"Colors\"", "ColorManager `skyMats[1]` names material \"Sky/Sunset\"",
       "which the \"materials\" of game.json do not declare"}},
+    {"SixGoldBuildingsForFiveStatues",
+     [](const Sources& s) {
+         s.Edit("background.json", [](json& d) {
+             d["object"]["children"][0]["children"][0]["rows"].push_back(
+                 {"building", 540, 2950, "Building/GoldStatue5", "Gold", false});
+         });
+     },
+     {"background.json", "\"Gold Buildings\"",
+      "holds one building per statue, in statue order: 5 statues, but it has 6 buildings"}},
+    {"FourBackBuildingsForFiveStatues",
+     [](const Sources& s) {
+         s.Edit("background.json",
+                [](json& d) { d["object"]["children"][1]["children"][0]["rows"].erase(4); });
+     },
+     {"background.json", "\"Back Buildings\"",
+      "holds one building per statue, in statue order: 5 statues, but it has 4 buildings"}},
     {"NextButtonThatStaysShown",
      [](const Sources& s) {
          s.Edit("ui.json", [](json& d) {
