@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "tests/support/temp_dir.hpp"
 #include "tools/scenebuild/build.hpp"
+#include "tools/scenebuild/expand.hpp"
 
 namespace {
 
@@ -198,10 +200,78 @@ const Fault kSourceFaults[] = {
          });
      },
      {"layouts/layout_", "level2[", "\"Food2\" lies within one second of running"}},
+    {"SyntaxErrorInAnIncludedFile",
+     [](const Sources& s) {
+         s.Write("ui.json",
+                 "{\"object\": {\n  \"name\": \"Canvas\",\n  \"children\": [\n"
+                 "    {\"name\": \"Panel\"},\n");
+     },
+     {"content/source/game/ui.json: object.children[1] (line 5, column ", "truncated JSON",
+      "(named at content/source/game/game.json: objects["}},
+    {"RepeatsThatNeverEnd",
+     [](const Sources& s) {
+         s.Edit("road.json", [](json& d) {
+             d["objects"].push_back(
+                 {{"repeat", 1000},
+                  {"object",
+                   {{"repeat", 1000},
+                    {"object", {{"repeat", 1000}, {"object", {{"name", "Box {i}"}}}}}}}});
+         });
+     },
+     {"content/source/game/road.json: objects[",
+      "would make more than " + std::to_string(scenebuild::Expander::kMaxObjects) +
+          " objects here, the most a scene may have (inside repeats of 1000 x 1000 x 1000)"}},
+    {"LayoutsGeneratedOverAndOver",
+     [](const Sources& s) {
+         s.Edit("game.json", [](json& d) {
+             d["objects"].push_back(
+                 {{"repeat", 10}, {"object", {{"generate", "obstacle-layouts"}}}});
+         });
+     },
+     {"content/source/game/layouts/layout_",
+      "would make more than " + std::to_string(scenebuild::Expander::kMaxObjects) + " objects here",
+      "(inside repeats of 10)"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(ContentBuild, SourceFaultTest, ::testing::ValuesIn(kSourceFaults),
                          [](const auto& info) { return info.param.name; });
+
+// A template with a syntax error is named by every row of its kind: the fault is its own,
+// said once with its line and column.
+TEST(ContentBuild, ABrokenTemplateIsReportedOnceInItsOwnFile) {
+    Sources sources;
+    sources.Write("templates/crate.json",
+                  "{\"params\": {},\n  \"object\": {\"name\": \"Crate\" \"layer\": 0}}\n");
+    const scenebuild::BuildResult result = sources.Build();
+    EXPECT_FALSE(result.ok);
+    const auto aboutCrate = std::count_if(
+        result.problems.begin(), result.problems.end(),
+        [](const std::string& p) { return p.find("crate.json") != std::string::npos; });
+    EXPECT_EQ(aboutCrate, 1) << Listed(result);
+    EXPECT_TRUE(
+        Reported(result, {"content/source/game/templates/crate.json: object (line 2, column",
+                          "invalid JSON", "(named at content/source/game/layouts/layout_"}))
+        << Listed(result);
+}
+
+// A build that cannot even start (no folder for its scratch file) says so with the scene's
+// source rather than ending in an exception.
+TEST(ContentBuild, AFailureOutsideTheSourcesIsAProblemNamingTheScene) {
+    Sources sources;
+    const fs::path notAFolder = sources.Temp().Write("not-a-folder", "");
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", notAFolder.c_str(), 1);
+    scenebuild::BuildOptions options;  // check only: the scratch file goes to the temp folder
+    options.contentDir = sources.Content();
+    scenebuild::BuildResult result;
+    EXPECT_NO_THROW(result = scenebuild::BuildGameScene(options));
+    before ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(Reported(
+        result, {"content/source/game/game.json", "the build stopped", "temp_directory_path"}))
+        << Listed(result);
+}
 
 // ---- faults against the content rules: independent faults in separate layouts and files,
 // built once ---------------------------------------------------------------------------------

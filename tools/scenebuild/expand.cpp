@@ -20,6 +20,12 @@ namespace {
 // skipped without a second message.
 struct AlreadyReported {};
 
+// Ends the whole expansion once the sources make more objects than a scene may hold: no
+// entry catches it, so a runaway repeat stops at the first object too many.
+struct TooManyObjects {
+    std::string origin;  // "file: item" of the object that would be one too many
+};
+
 // Includes and templates within each other this deep are taken for a loop.
 constexpr int kMaxDepth = 32;
 constexpr int kMaxRepeat = 1000;
@@ -94,6 +100,12 @@ std::string Brief(const json& value) {
     constexpr size_t kMax = 120;
     if (text.size() > kMax) text = text.substr(0, kMax - 3) + "...";
     return text;
+}
+
+size_t CountNodes(const std::vector<Node>& nodes) {
+    size_t n = 0;
+    for (const Node& node : nodes) n += 1 + CountNodes(node.children);
+    return n;
 }
 
 json Node::ToJson() const {
@@ -178,7 +190,7 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
         try {
             body();
         } catch (const SourceError& e) {
-            problems.Add(display, item, e.what());
+            problems.Add(display, item, e);
         } catch (const json::exception& e) {
             problems.Add(display, item, e.what());
         }
@@ -205,7 +217,7 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
             try {
                 out.kinds.emplace(name, ReadKind(name, entry, files, kindsFile));
             } catch (const SourceError& e) {
-                problems.Add(files.Display(kindsFile), "kinds." + name, e.what());
+                problems.Add(files.Display(kindsFile), "kinds." + name, e);
             }
         }
     });
@@ -271,7 +283,7 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
             try {
                 out.layoutFiles.push_back(files.Resolve(Text(list[i], "a layout"), main));
             } catch (const SourceError& e) {
-                problems.Add(display, Index("layouts.files", i), e.what());
+                problems.Add(display, Index("layouts.files", i), e);
             }
         }
     });
@@ -291,7 +303,7 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
             try {
                 out.statueFiles.push_back(files.Resolve(Text(list[i], "a statue"), main));
             } catch (const SourceError& e) {
-                problems.Add(display, Index("statues.files", i), e.what());
+                problems.Add(display, Index("statues.files", i), e);
             }
         }
     });
@@ -325,12 +337,42 @@ std::vector<Node> Expander::ExpandRoots() {
     std::vector<Node> roots;
     Context ctx;
     ctx.file = game_.mainFile;
-    ExpandList(game_.objects, ctx, "objects", roots);
+    try {
+        ExpandList(game_.objects, ctx, "objects", roots);
+    } catch (const TooManyObjects& e) {
+        std::string repeats;
+        for (int64_t count : repeats_)
+            repeats += (repeats.empty() ? "" : " x ") + std::to_string(count);
+        problems_.AddAt(e.origin,
+                        "the sources would make more than " + std::to_string(kMaxObjects) +
+                            " objects here, the most a scene may have" +
+                            (repeats.empty() ? "" : " (inside repeats of " + repeats + ")"));
+        roots.clear();
+    }
     return roots;
 }
 
 void Expander::Fail(const Context& ctx, const std::string& where, const std::string& what) {
     problems_.Add(files_.Display(ctx.file), where + ctx.via, what);
+}
+
+void Expander::Guard(const Context& ctx, const std::string& where,
+                     const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const SourceError& e) {
+        problems_.Add(files_.Display(ctx.file), where + ctx.via, e);
+    } catch (const ExpressionError& e) {
+        Fail(ctx, where, e.what());
+    } catch (const json::exception& e) {
+        Fail(ctx, where, e.what());
+    } catch (const AlreadyReported&) {
+    }
+}
+
+void Expander::CountObjects(size_t count, const std::string& origin) {
+    if (made_ + count > kMaxObjects) throw TooManyObjects{origin};
+    made_ += count;
 }
 
 void Expander::ExpandList(const json& list, const Context& ctx, const std::string& where,
@@ -351,7 +393,7 @@ void Expander::ExpandEntry(const json& entry, const Context& ctx, const std::str
                  " deep; one of them probably names itself");
         return;
     }
-    try {
+    Guard(ctx, where, [&] {
         Object(entry, "an entry of an object list");
         if (entry.contains("include")) {
             Include(entry, ctx, where, out);
@@ -368,19 +410,13 @@ void Expander::ExpandEntry(const json& entry, const Context& ctx, const std::str
         } else {
             out.push_back(PlainObject(entry, ctx, where));
         }
-    } catch (const SourceError& e) {
-        Fail(ctx, where, e.what());
-    } catch (const ExpressionError& e) {
-        Fail(ctx, where, e.what());
-    } catch (const json::exception& e) {
-        Fail(ctx, where, e.what());
-    } catch (const AlreadyReported&) {
-    }
+    });
     --depth_;
 }
 
 Node Expander::PlainObject(const json& entry, const Context& ctx, const std::string& where) {
     OnlyKeys(entry, kObjectKeys, "an object");
+    CountObjects(1, files_.Display(ctx.file) + ": " + where + ctx.via);
     Node node;
     node.object = json::object();
     for (const auto& [key, value] : entry.items()) {
@@ -513,11 +549,15 @@ void Expander::Repeat(const json& entry, const Context& ctx, const std::string& 
                           ", got " + Brief(count));
     }
     if (!entry.contains("object")) throw SourceError("a repeat has no \"object\" to repeat");
+    // Only the object cap ends a repeat early, and it ends the whole expansion: the counts
+    // are left for its message.
+    repeats_.push_back(count.get<int64_t>());
     for (int64_t i = 0; i < count.get<int64_t>(); ++i) {
         Context each = ctx;
         each.params["i"] = i;
         ExpandEntry(entry.at("object"), each, where + "#" + std::to_string(i), out);
     }
+    repeats_.pop_back();
 }
 
 void Expander::Rows(const json& rows, const Context& ctx, const std::string& where,
@@ -532,7 +572,7 @@ void Expander::Rows(const json& rows, const Context& ctx, const std::string& whe
     for (size_t r = 0; r < rows.size(); ++r) {
         const json& row = rows[r];
         const std::string item = Index(where, r) + " " + Brief(row);
-        try {
+        Guard(ctx, item, [&] {
             if (!row.is_array() || row.empty() || !row[0].is_string()) {
                 throw SourceError("a row is a list that starts with the name of a kind");
             }
@@ -570,7 +610,7 @@ void Expander::Rows(const json& rows, const Context& ctx, const std::string& whe
                     sink(kind->second, RowCopy(kind->second, values, ctx,
                                                item + " #" + std::to_string(i + 1), section, n));
                 }
-                continue;
+                return;
             }
             auto kind = game_.kinds.find(first);
             if (kind == game_.kinds.end()) {
@@ -578,14 +618,7 @@ void Expander::Rows(const json& rows, const Context& ctx, const std::string& whe
             }
             const int n = ++numbers[first];
             sink(kind->second, RowCopy(kind->second, row, ctx, item, section, n));
-        } catch (const SourceError& e) {
-            Fail(ctx, item, e.what());
-        } catch (const ExpressionError& e) {
-            Fail(ctx, item, e.what());
-        } catch (const json::exception& e) {
-            Fail(ctx, item, e.what());
-        } catch (const AlreadyReported&) {
-        }
+        });
     }
 }
 
@@ -766,7 +799,7 @@ std::string Expander::Interpolate(const std::string& text, const Context& ctx) c
 
 // ---- layouts ----------------------------------------------------------------------------
 
-const std::vector<Expander::LayoutParts>& Expander::Layouts() {
+std::vector<Expander::LayoutParts>& Expander::Layouts() {
     if (layouts_) return *layouts_;
     layouts_.emplace();
     for (const fs::path& file : game_.layoutFiles) {
@@ -774,7 +807,7 @@ const std::vector<Expander::LayoutParts>& Expander::Layouts() {
         parts.origin = files_.Display(file);
         Context ctx;
         ctx.file = file;
-        try {
+        Guard(ctx, "", [&] {
             const json& doc = Object(files_.Read(file), files_.Display(file));
             OnlyKeys(doc, {"name", "level1", "level2", "level3"}, "a layout");
             std::map<std::string, int> numbers;
@@ -797,28 +830,33 @@ const std::vector<Expander::LayoutParts>& Expander::Layouts() {
                     },
                     &numbers);
             }
-        } catch (const SourceError& e) {
-            Fail(ctx, "", e.what());
-        } catch (const json::exception& e) {
-            Fail(ctx, "", e.what());
-        } catch (const AlreadyReported&) {
-        }
+        });
         layouts_->push_back(std::move(parts));
     }
     return *layouts_;
 }
 
+std::vector<Node> Expander::TakeLayoutItems(const std::vector<Node>& items, bool& taken,
+                                            const std::string& origin) {
+    // The items were counted when they were made; a second container gets new objects.
+    if (taken) CountObjects(CountNodes(items), origin);
+    taken = true;
+    return items;
+}
+
 void Expander::FoodLayouts(std::vector<Node>& out) {
-    const std::vector<LayoutParts>& layouts = Layouts();
+    std::vector<LayoutParts>& layouts = Layouts();
     for (size_t k = 0; k < layouts.size(); ++k) {
+        LayoutParts& parts = layouts[k];
         Node layout;
         layout.object = {{"name", "Stage " + std::to_string(k + 1)}, {"active", false}};
-        layout.origin = layouts[k].origin + ": the food layout";
+        layout.origin = parts.origin + ": the food layout";
+        CountObjects(4, layout.origin);
         for (size_t g = 0; g < 3; ++g) {
             Node group;
             group.object = game_.foodGroups[g];
-            group.origin = layouts[k].origin + ": food group " + std::to_string(g);
-            group.children = layouts[k].foodGroups[g];
+            group.origin = parts.origin + ": food group " + std::to_string(g);
+            group.children = TakeLayoutItems(parts.foodGroups[g], parts.foodTaken[g], group.origin);
             layout.children.push_back(std::move(group));
         }
         out.push_back(std::move(layout));
@@ -826,12 +864,14 @@ void Expander::FoodLayouts(std::vector<Node>& out) {
 }
 
 void Expander::ObstacleLayouts(std::vector<Node>& out) {
-    const std::vector<LayoutParts>& layouts = Layouts();
+    std::vector<LayoutParts>& layouts = Layouts();
     for (size_t k = 0; k < layouts.size(); ++k) {
+        LayoutParts& parts = layouts[k];
         Node layout;
         layout.object = {{"name", "Stage " + std::to_string(k + 1)}, {"active", false}};
-        layout.origin = layouts[k].origin + ": the obstacle layout";
-        layout.children = layouts[k].obstacles;
+        layout.origin = parts.origin + ": the obstacle layout";
+        CountObjects(1, layout.origin);
+        layout.children = TakeLayoutItems(parts.obstacles, parts.obstaclesTaken, layout.origin);
         out.push_back(std::move(layout));
     }
 }
@@ -910,13 +950,14 @@ void Expander::Statues(std::vector<Node>& out) {
         const fs::path& file = game_.statueFiles[i];
         Context ctx;
         ctx.file = file;
-        try {
+        Guard(ctx, "", [&] {
             const json& doc = Object(files_.Read(file), files_.Display(file));
             OnlyKeys(doc, {"name", "brick", "layers"}, "a statue");
             for (const char* key : {"name", "brick", "layers"}) {
                 if (!doc.contains(key))
                     throw SourceError("the statue has no \"" + std::string(key) + "\"");
             }
+            CountObjects(1, files_.Display(file) + ": the statue");
             Node statue;
             statue.object = {
                 {"name", "Statue " + std::to_string(i) + " " + Text(doc.at("name"), "name")},
@@ -925,12 +966,7 @@ void Expander::Statues(std::vector<Node>& out) {
             statue.children =
                 BrickShape(doc, file, "the statue", BrickSize(doc.at("brick"), "brick"), 0, "");
             out.push_back(std::move(statue));
-        } catch (const SourceError& e) {
-            Fail(ctx, "", e.what());
-        } catch (const json::exception& e) {
-            Fail(ctx, "", e.what());
-        } catch (const AlreadyReported&) {
-        }
+        });
     }
 }
 
@@ -938,7 +974,7 @@ void Expander::KingBricks(std::vector<Node>& out) {
     const fs::path& file = game_.kingBricksFile;
     Context ctx;
     ctx.file = file;
-    try {
+    Guard(ctx, "", [&] {
         const json& doc = Object(files_.Read(file), files_.Display(file));
         OnlyKeys(doc, {"base", "brick", "id", "layers"}, "the king bricks");
         for (const char* key : {"base", "brick", "id", "layers"}) {
@@ -949,12 +985,7 @@ void Expander::KingBricks(std::vector<Node>& out) {
             BrickShape(doc, file, "the king bricks", BrickSize(doc.at("brick"), "brick"),
                        Number(doc.at("base"), "base"), Text(doc.at("id"), "id"));
         for (Node& b : bricks) out.push_back(std::move(b));
-    } catch (const SourceError& e) {
-        Fail(ctx, "", e.what());
-    } catch (const json::exception& e) {
-        Fail(ctx, "", e.what());
-    } catch (const AlreadyReported&) {
-    }
+    });
 }
 
 }  // namespace scenebuild

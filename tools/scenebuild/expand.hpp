@@ -30,6 +30,8 @@
 // from the start of the road rather than of the section.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,6 +54,9 @@ struct Node {
 
     nlohmann::json ToJson() const;
 };
+
+// The objects in `nodes` and below them.
+size_t CountNodes(const std::vector<Node>& nodes);
 
 // A kind of row: which template a row makes and what its values mean.
 struct Kind {
@@ -102,6 +107,11 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const std::filesyste
 
 class Expander {
   public:
+    // The most objects the sources may expand to. The shipped game scene has about 7,600;
+    // a source past this is taken for a runaway repeat, and stopped before it eats the
+    // machine's memory.
+    static constexpr size_t kMaxObjects = 25000;
+
     Expander(SourceFiles& files, Problems& problems, const GameSource& game);
 
     // The scene's root objects.
@@ -117,6 +127,9 @@ class Expander {
         std::array<std::vector<Node>, 3> foodGroups;
         std::vector<Node> obstacles;
         std::string origin;
+        // Whether a container has taken the items already (the next one gets a copy).
+        std::array<bool, 3> foodTaken{};
+        bool obstaclesTaken = false;
     };
 
     void ExpandList(const nlohmann::json& list, const Context& ctx, const std::string& where,
@@ -141,7 +154,9 @@ class Expander {
     void Generate(const nlohmann::json& entry, std::vector<Node>& out);
 
     // Generated children (layouts.cpp, statues.cpp).
-    const std::vector<LayoutParts>& Layouts();
+    std::vector<LayoutParts>& Layouts();
+    std::vector<Node> TakeLayoutItems(const std::vector<Node>& items, bool& taken,
+                                      const std::string& origin);
     void FoodLayouts(std::vector<Node>& out);
     void ObstacleLayouts(std::vector<Node>& out);
     void Statues(std::vector<Node>& out);
@@ -153,12 +168,20 @@ class Expander {
     nlohmann::json Substitute(const nlohmann::json& value, const Context& ctx) const;
     std::string Interpolate(const std::string& text, const Context& ctx) const;
     void Fail(const Context& ctx, const std::string& where, const std::string& what);
+    // Runs `body`, the reading of one entry: a problem in the sources is recorded against
+    // `where` in `ctx.file` (a file that cannot be parsed, against itself), and the entry is
+    // left out.
+    void Guard(const Context& ctx, const std::string& where, const std::function<void()>& body);
+    // Counts objects about to be made; past kMaxObjects ends the expansion.
+    void CountObjects(size_t count, const std::string& origin);
 
     SourceFiles& files_;
     Problems& problems_;
     const GameSource& game_;
     std::optional<std::vector<LayoutParts>> layouts_;
     int depth_ = 0;
+    size_t made_ = 0;               // objects made so far
+    std::vector<int64_t> repeats_;  // the counts of the repeats being expanded, outermost first
 };
 
 // Compact text of a JSON value for messages: ["walker",12,40].
