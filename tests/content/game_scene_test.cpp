@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_types.hpp"
 #include "engine/bootstrap/content_list.hpp"
@@ -23,7 +24,11 @@
 #include "engine/sdk/sdk_doubles.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/run/player_controller.hpp"
+#include "game/stage/bg_manager.hpp"
+#include "game/stage/event_manager.hpp"
 #include "game/stage/food_manager.hpp"
+#include "game/stage/stage_manager.hpp"
+#include "game/statue/statue_manager.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -62,6 +67,23 @@ class BuiltGameSceneTest : public ::testing::Test {
     }
     ~BuiltGameSceneTest() override { engine::Log::SetStderrEnabled(true); }
 
+    // Loads the built content and runs the boot scene until the game scene's title screen is
+    // up.
+    void BootIntoTheGameScene() {
+        engine::Engine& e = runner.GetEngine();
+        std::string error;
+        ASSERT_TRUE(engine::UseContent(e, BuiltContent(), error)) << error;
+        ASSERT_TRUE(runner.Boot());
+        ASSERT_TRUE(runner.RunUntil([&] { return e.ActiveScene().Name() == "game"; }, 60 * 20))
+            << "still in scene " << e.ActiveScene().Name() << "\n"
+            << Errors();
+        runner.RunSeconds(1.5);
+    }
+
+    engine::SettingsStore& Store() {
+        return runner.GetEngine().GetService<engine::Settings>().store();
+    }
+
     std::string Errors() const {
         std::string all;
         for (const std::string& line : log.Texts(engine::LogLevel::Error)) all += line + "\n";
@@ -73,17 +95,27 @@ class BuiltGameSceneTest : public ::testing::Test {
     engine::HeadlessRunner runner;
 };
 
+// The active flags of a container's children, in child order.
+std::vector<bool> Shown(const engine::SceneObject& container) {
+    std::vector<bool> shown;
+    for (const engine::SceneObject* child : container.Children())
+        shown.push_back(child->ActiveSelf());
+    return shown;
+}
+
+// The first `first` entries are `value`, the rest the opposite.
+std::vector<bool> FirstOnes(int count, int first, bool value) {
+    std::vector<bool> flags(size_t(count), !value);
+    for (int i = 0; i < first && i < count; ++i) flags[size_t(i)] = value;
+    return flags;
+}
+
 TEST_F(BuiltGameSceneTest, TheBootSceneHandsOverToTheBuiltGameSceneWhichRunsWithoutErrors) {
     engine::Engine& e = runner.GetEngine();
-    std::string error;
-    ASSERT_TRUE(engine::UseContent(e, BuiltContent(), error)) << error;
-    ASSERT_TRUE(runner.Boot());
-    ASSERT_TRUE(runner.RunUntil([&] { return e.ActiveScene().Name() == "game"; }, 60 * 20))
-        << "still in scene " << e.ActiveScene().Name() << "\n"
-        << Errors();
+    BootIntoTheGameScene();
+    if (HasFatalFailure()) return;
 
     // The title screen: stage 1 uses layout 0, the ant waits.
-    runner.RunSeconds(1.5);
     const auto* food = e.ActiveScene().FindComponent<FoodManager>();
     ASSERT_NE(food, nullptr);
     EXPECT_TRUE(food->Object().Child(0)->ActiveSelf());
@@ -105,6 +137,44 @@ TEST_F(BuiltGameSceneTest, TheBootSceneHandsOverToTheBuiltGameSceneWhichRunsWith
     for (const std::string& line : log.Texts(engine::LogLevel::Warning)) {
         EXPECT_EQ(line.find("material library"), std::string::npos) << line;
     }
+}
+
+// The background shows a Gold building for each finished statue in place of a Back
+// placeholder: building i stands for statue i, so both containers hold exactly one building
+// per statue, and once the whole series is built every statue has its Gold building.
+TEST_F(BuiltGameSceneTest, TheBackgroundHoldsOneBuildingPerStatueAndShowsOnePerFinishedStatue) {
+    // Four statues finished: the last one is being built.
+    Store().SetInt("StatueNum", 4);
+    BootIntoTheGameScene();
+    if (HasFatalFailure()) return;
+    engine::Scene& scene = runner.GetEngine().ActiveScene();
+    ASSERT_NE(StatueManager::instance.Get(), nullptr);
+    const int statues = StatueManager::instance->StatueCount();
+    ASSERT_EQ(statues, 5);
+
+    std::vector<BGManager*> containers;
+    scene.FindComponents(containers);
+    ASSERT_EQ(containers.size(), 2u);
+    const BGManager* gold = nullptr;
+    const BGManager* back = nullptr;
+    for (const BGManager* c : containers) (c->myType == BGManager::Type::Gold ? gold : back) = c;
+    ASSERT_NE(gold, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(gold->Object().ChildCount(), statues);
+    EXPECT_EQ(back->Object().ChildCount(), statues);
+    EXPECT_EQ(Shown(gold->Object()), FirstOnes(statues, 4, true));
+    EXPECT_EQ(Shown(back->Object()), FirstOnes(statues, 4, false));
+
+    // The last statue is finished and the brick hand-out wraps to statue 0: the next stage
+    // shows every statue's Gold building and hides every placeholder.
+    Store().SetInt("FullStatue", 1);
+    Store().SetInt("StatueNum", 0);
+    StageManager::instance->UpStageLevel();
+    EventManager::instance->NextStage();
+    runner.RunSeconds(1.5);
+    EXPECT_EQ(Shown(gold->Object()), FirstOnes(statues, statues, true));
+    EXPECT_EQ(Shown(back->Object()), FirstOnes(statues, statues, false));
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0) << Errors();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "tests/support/temp_dir.hpp"
 #include "tools/scenebuild/build.hpp"
+#include "tools/scenebuild/expand.hpp"
 
 namespace {
 
@@ -119,25 +121,25 @@ const Fault kSourceFaults[] = {
          });
      },
      {"content/source/game/game.json", "objects[0]", "leaves the content folder"}},
-    {"AbsolutePrefabPath",
+    {"AbsoluteTemplatePath",
      [](const Sources& s) {
-         s.Edit("kinds.json", [](json& d) { d["kinds"]["walker"]["prefab"] = "/etc/hostname"; });
+         s.Edit("kinds.json", [](json& d) { d["kinds"]["walker"]["template"] = "/etc/hostname"; });
      },
      {"kinds.json", "kinds.walker", "absolute path"}},
     {"SymbolicLinkOutOfTheContentFolder",
      [](const Sources& s) {
          const fs::path outside = s.Temp().Write("elsewhere/walker.json", "{}");
-         fs::create_symlink(outside, s.Game() / "prefabs" / "linked_walker.json");
+         fs::create_symlink(outside, s.Game() / "templates" / "linked_walker.json");
          s.Edit("kinds.json",
-                [](json& d) { d["kinds"]["walker"]["prefab"] = "prefabs/linked_walker.json"; });
+                [](json& d) { d["kinds"]["walker"]["template"] = "templates/linked_walker.json"; });
      },
      {"kinds.json", "kinds.walker", "through a symbolic link"}},
-    {"MissingPrefab",
+    {"MissingTemplate",
      [](const Sources& s) {
          s.Edit("kinds.json",
-                [](json& d) { d["kinds"]["rock"]["prefab"] = "prefabs/boulder.json"; });
+                [](json& d) { d["kinds"]["rock"]["template"] = "templates/boulder.json"; });
      },
-     {"kinds.json", "kinds.rock", "there is no file content/source/game/prefabs/boulder.json"}},
+     {"kinds.json", "kinds.rock", "there is no file content/source/game/templates/boulder.json"}},
     {"UnknownKindInALayout",
      [](const Sources& s) {
          s.Edit("layouts/layout_02.json", [](json& d) {
@@ -148,7 +150,7 @@ const Fault kSourceFaults[] = {
     {"TruncatedLayout",
      [](const Sources& s) { s.Write("layouts/layout_03.json", R"({"level1": [["food1", 0, 1],)"); },
      {"layouts/layout_03.json", "truncated JSON"}},
-    {"MisspeltPrefabParameter",
+    {"MisspeltTemplateParameter",
      [](const Sources& s) {
          s.Edit("audio.json", [](json& d) {
              d["object"]["children"][4]["with"] = {{"clips", "Sfx/MergeBaby"}};
@@ -171,10 +173,10 @@ const Fault kSourceFaults[] = {
                 [](json& d) { d["layouts"]["files"].push_back("layouts/layout_27.json"); });
      },
      {"game.json", "layouts", "must list 28 layouts", "it lists 29"}},
-    {"PrefabThatContainsItself",
+    {"TemplateThatContainsItself",
      [](const Sources& s) {
-         s.Write("prefabs/crate.json",
-                 R"({"object": {"name": "Crate", "children": [{"prefab": "crate.json"}]}})");
+         s.Write("templates/crate.json",
+                 R"({"object": {"name": "Crate", "children": [{"template": "crate.json"}]}})");
      },
      {"crate.json", "nest more than 32 deep"}},
     {"MaterialColourOfFloats",
@@ -198,10 +200,78 @@ const Fault kSourceFaults[] = {
          });
      },
      {"layouts/layout_", "level2[", "\"Food2\" lies within one second of running"}},
+    {"SyntaxErrorInAnIncludedFile",
+     [](const Sources& s) {
+         s.Write("ui.json",
+                 "{\"object\": {\n  \"name\": \"Canvas\",\n  \"children\": [\n"
+                 "    {\"name\": \"Panel\"},\n");
+     },
+     {"content/source/game/ui.json: object.children[1] (line 5, column ", "truncated JSON",
+      "(named at content/source/game/game.json: objects["}},
+    {"RepeatsThatNeverEnd",
+     [](const Sources& s) {
+         s.Edit("road.json", [](json& d) {
+             d["objects"].push_back(
+                 {{"repeat", 1000},
+                  {"object",
+                   {{"repeat", 1000},
+                    {"object", {{"repeat", 1000}, {"object", {{"name", "Box {i}"}}}}}}}});
+         });
+     },
+     {"content/source/game/road.json: objects[",
+      "would make more than " + std::to_string(scenebuild::Expander::kMaxObjects) +
+          " objects here, the most a scene may have (inside repeats of 1000 x 1000 x 1000)"}},
+    {"LayoutsGeneratedOverAndOver",
+     [](const Sources& s) {
+         s.Edit("game.json", [](json& d) {
+             d["objects"].push_back(
+                 {{"repeat", 10}, {"object", {{"generate", "obstacle-layouts"}}}});
+         });
+     },
+     {"content/source/game/layouts/layout_",
+      "would make more than " + std::to_string(scenebuild::Expander::kMaxObjects) + " objects here",
+      "(inside repeats of 10)"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(ContentBuild, SourceFaultTest, ::testing::ValuesIn(kSourceFaults),
                          [](const auto& info) { return info.param.name; });
+
+// A template with a syntax error is named by every row of its kind: the fault is its own,
+// said once with its line and column.
+TEST(ContentBuild, ABrokenTemplateIsReportedOnceInItsOwnFile) {
+    Sources sources;
+    sources.Write("templates/crate.json",
+                  "{\"params\": {},\n  \"object\": {\"name\": \"Crate\" \"layer\": 0}}\n");
+    const scenebuild::BuildResult result = sources.Build();
+    EXPECT_FALSE(result.ok);
+    const auto aboutCrate = std::count_if(
+        result.problems.begin(), result.problems.end(),
+        [](const std::string& p) { return p.find("crate.json") != std::string::npos; });
+    EXPECT_EQ(aboutCrate, 1) << Listed(result);
+    EXPECT_TRUE(
+        Reported(result, {"content/source/game/templates/crate.json: object (line 2, column",
+                          "invalid JSON", "(named at content/source/game/layouts/layout_"}))
+        << Listed(result);
+}
+
+// A build that cannot even start (no folder for its scratch file) says so with the scene's
+// source rather than ending in an exception.
+TEST(ContentBuild, AFailureOutsideTheSourcesIsAProblemNamingTheScene) {
+    Sources sources;
+    const fs::path notAFolder = sources.Temp().Write("not-a-folder", "");
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", notAFolder.c_str(), 1);
+    scenebuild::BuildOptions options;  // check only: the scratch file goes to the temp folder
+    options.contentDir = sources.Content();
+    scenebuild::BuildResult result;
+    EXPECT_NO_THROW(result = scenebuild::BuildGameScene(options));
+    before ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(Reported(
+        result, {"content/source/game/game.json", "the build stopped", "temp_directory_path"}))
+        << Listed(result);
+}
 
 // ---- faults against the content rules: independent faults in separate layouts and files,
 // built once ---------------------------------------------------------------------------------
@@ -326,42 +396,44 @@ const Fault kRuleFaults[] = {
      {"player.json", "RigidBody must be kinematic"}},
     {"RotatedKiller",
      [](const Sources& s) {
-         s.Edit("prefabs/killer.json", [](json& d) {
+         s.Edit("templates/killer.json", [](json& d) {
              d["object"]["transform"] = {{"rotation", {0, 30, 0}}};
          });
      },
      {"layouts/layout_", "[\"killer\",", "aligned with the world axes"}},
     {"DeadAntTemplateActive",
      [](const Sources& s) {
-         s.Edit("templates.json", [](json& d) { d["object"]["children"][0]["active"] = true; });
+         s.Edit("runtime_templates.json",
+                [](json& d) { d["object"]["children"][0]["active"] = true; });
      },
-     {"templates.json", "`antBlood` must itself be inactive"}},
+     {"runtime_templates.json", "`antBlood` must itself be inactive"}},
     {"LandingEffectThatStays",
      [](const Sources& s) {
-         s.Edit("templates.json", [](json& d) {
+         s.Edit("runtime_templates.json", [](json& d) {
              d["object"]["children"][2]["components"][0]["fields"]["endAction"] = 0;
          });
      },
-     {"templates.json", "\"Landing Effect\"", "end action 2 (destroy)"}},
+     {"runtime_templates.json", "\"Landing Effect\"", "end action 2 (destroy)"}},
     {"StatueSetOnTheBricks",
      [](const Sources& s) {
-         s.Edit("prefabs/statue_brick.json", [](json& d) {
+         s.Edit("templates/statue_brick.json", [](json& d) {
              d["object"]["components"].push_back({{"type", "StatueSet"}});
          });
      },
      {"statues/statue_", "no StatueSet on statues or their bricks"}},
     {"FoodManOffLayerNine",
      [](const Sources& s) {
-         s.Edit("prefabs/food_man.json", [](json& d) { d["object"]["layer"] = 8; });
+         s.Edit("templates/food_man.json", [](json& d) { d["object"]["layer"] = 8; });
      },
      {"layouts/layout_", "[\"foodman\",", "physics layer 9"}},
     {"GolfBallEffectThatNeverHides",
      [](const Sources& s) {
-         s.Edit("prefabs/golfer.json", [](json& d) {
+         s.Edit("templates/golfer.json", [](json& d) {
              d["object"]["children"][2]["children"][0]["components"][0]["fields"]["endAction"] = 0;
          });
      },
-     {"prefabs/golfer.json", "\"Hit Spark\"", "golf ball's child 0", "end action 1 (deactivate)"}},
+     {"templates/golfer.json", "\"Hit Spark\"", "golf ball's child 0",
+      "end action 1 (deactivate)"}},
     {"ThinEndLine",
      [](const Sources& s) {
          s.Edit("end.json", [](json& d) {
@@ -404,6 +476,22 @@ const Fault kRuleFaults[] = {
      },
      {"colors.json", "\"Colors\"", "ColorManager `skyMats[1]` names material \"Sky/Sunset\"",
       "which the \"materials\" of game.json do not declare"}},
+    {"SixGoldBuildingsForFiveStatues",
+     [](const Sources& s) {
+         s.Edit("background.json", [](json& d) {
+             d["object"]["children"][0]["children"][0]["rows"].push_back(
+                 {"building", 540, 2950, "Building/GoldStatue5", "Gold", false});
+         });
+     },
+     {"background.json", "\"Gold Buildings\"",
+      "holds one building per statue, in statue order: 5 statues, but it has 6 buildings"}},
+    {"FourBackBuildingsForFiveStatues",
+     [](const Sources& s) {
+         s.Edit("background.json",
+                [](json& d) { d["object"]["children"][1]["children"][0]["rows"].erase(4); });
+     },
+     {"background.json", "\"Back Buildings\"",
+      "holds one building per statue, in statue order: 5 statues, but it has 4 buildings"}},
     {"NextButtonThatStaysShown",
      [](const Sources& s) {
          s.Edit("ui.json", [](json& d) {

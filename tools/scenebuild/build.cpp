@@ -2,8 +2,10 @@
 
 #include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include <unistd.h>
 
@@ -30,12 +32,6 @@ const json* LoadedScene::Entry(const engine::SceneObject& object) const {
 }
 
 namespace {
-
-size_t CountNodes(const std::vector<Node>& nodes) {
-    size_t n = 0;
-    for (const Node& node : nodes) n += 1 + CountNodes(node.children);
-    return n;
-}
 
 // The loader builds the objects in file order, so the scene's tree and the built nodes match
 // one for one.
@@ -106,27 +102,39 @@ bool WriteFile(const fs::path& file, const std::string& text, std::string& error
 
 }  // namespace
 
-BuildResult BuildGameScene(const BuildOptions& options) {
-    BuildResult result;
-    Problems problems;
-    auto finish = [&](bool wrote) {
-        result.ok = problems.Empty() && wrote;
-        result.problemCount = problems.Count();
-        result.problems = problems.Texts();
-        return result;
-    };
-    auto removeOutput = [&] {
-        std::error_code ec;
-        if (!options.outFile.empty()) fs::remove(options.outFile, ec);
-    };
+namespace {
 
+// The scene file being written: removed unless it is moved into place.
+class ScratchFile {
+  public:
+    explicit ScratchFile(fs::path path) : path_(std::move(path)) {}
+    ~ScratchFile() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove(path_, ec);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const fs::path& Path() const { return path_; }
+    bool MoveTo(const fs::path& target, std::error_code& ec) {
+        fs::rename(path_, target, ec);
+        if (!ec) path_.clear();
+        return !ec;
+    }
+
+  private:
+    fs::path path_;
+};
+
+// Reads, expands, writes and checks the scene; true when the scene file is written (or, with
+// no output file, would be). Problems in the sources are recorded; anything else throws.
+bool Build(const BuildOptions& options, Problems& problems, BuildResult& result) {
     std::optional<SourceFiles> files;
     try {
         files.emplace(options.contentDir);
     } catch (const SourceError& e) {
         problems.Add(options.contentDir.string(), "", e.what());
-        removeOutput();
-        return finish(false);
+        return false;
     }
 
     GameSource game;
@@ -136,24 +144,20 @@ BuildResult BuildGameScene(const BuildOptions& options) {
         roots = expander.ExpandRoots();
     }
     result.filesRead = files->FilesRead();
-    if (!problems.Empty()) {
-        removeOutput();
-        return finish(false);
-    }
+    if (!problems.Empty()) return false;
     result.objectCount = CountNodes(roots);
 
     json doc = {{"objects", json::array()}};
     if (!game.materials.empty()) doc["materials"] = game.materials;
     for (const Node& root : roots) doc["objects"].push_back(root.ToJson());
-    const fs::path scratch =
-        options.outFile.empty()
-            ? fs::temp_directory_path() / ("scenebuild-" + std::to_string(::getpid()) + ".json")
-            : fs::path(options.outFile.string() + ".part");
+    ScratchFile scratch(options.outFile.empty()
+                            ? fs::temp_directory_path() /
+                                  ("scenebuild-" + std::to_string(::getpid()) + ".json")
+                            : fs::path(options.outFile.string() + ".part"));
     std::string error;
-    if (!WriteFile(scratch, doc.dump(), error)) {
-        problems.Add(scratch.string(), "", error);
-        removeOutput();
-        return finish(false);
+    if (!WriteFile(scratch.Path(), doc.dump(), error)) {
+        problems.Add(scratch.Path().string(), "", error);
+        return false;
     }
 
     {
@@ -163,9 +167,9 @@ BuildResult BuildGameScene(const BuildOptions& options) {
         if (!engine::Engine::HasCurrent()) own = std::make_unique<engine::Engine>();
         RegisterAppTypes();
         engine::Scene scene("game");
-        if (!engine::LoadSceneFile(scratch, scene, &error)) {
-            problems.AddAt(ExplainLoadError(error, scratch, roots, files->Display(game.mainFile)),
-                           "");
+        if (!engine::LoadSceneFile(scratch.Path(), scene, &error)) {
+            problems.AddAt(
+                ExplainLoadError(error, scratch.Path(), roots, files->Display(game.mainFile)), "");
         } else {
             LoadedScene view;
             view.scene = &scene;
@@ -175,15 +179,39 @@ BuildResult BuildGameScene(const BuildOptions& options) {
         }
     }
 
+    if (!problems.Empty()) return false;
+    if (options.outFile.empty()) return true;
     std::error_code ec;
-    if (!problems.Empty() || options.outFile.empty()) {
-        fs::remove(scratch, ec);
-        if (!problems.Empty()) removeOutput();
-        return finish(problems.Empty());
+    if (!scratch.MoveTo(options.outFile, ec)) {
+        problems.Add(options.outFile.string(), "", "cannot write it: " + ec.message());
+        return false;
     }
-    fs::rename(scratch, options.outFile, ec);
-    if (ec) problems.Add(options.outFile.string(), "", "cannot write it: " + ec.message());
-    return finish(!ec);
+    return true;
+}
+
+}  // namespace
+
+BuildResult BuildGameScene(const BuildOptions& options) {
+    BuildResult result;
+    Problems problems;
+    bool wrote = false;
+    // Whatever stops the build is reported against the scene it was building.
+    const std::string scene = (options.contentDir / options.mainFile).generic_string();
+    try {
+        wrote = Build(options, problems, result);
+    } catch (const std::bad_alloc&) {
+        problems.Add(scene, "", "the build ran out of memory");
+    } catch (const std::exception& e) {
+        problems.Add(scene, "", std::string("the build stopped: ") + e.what());
+    }
+    if (!problems.Empty() && !options.outFile.empty()) {
+        std::error_code ec;
+        fs::remove(options.outFile, ec);
+    }
+    result.ok = problems.Empty() && wrote;
+    result.problemCount = problems.Count();
+    result.problems = problems.Texts();
+    return result;
 }
 
 }  // namespace scenebuild

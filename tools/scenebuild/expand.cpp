@@ -16,11 +16,17 @@ using nlohmann::json;
 
 namespace {
 
-// Thrown when the problem has been recorded already (inside a prefab, say): the entry is
+// Thrown when the problem has been recorded already (inside a template, say): the entry is
 // skipped without a second message.
 struct AlreadyReported {};
 
-// Includes and prefabs within each other this deep are taken for a loop.
+// Ends the whole expansion once the sources make more objects than a scene may hold: no
+// entry catches it, so a runaway repeat stops at the first object too many.
+struct TooManyObjects {
+    std::string origin;  // "file: item" of the object that would be one too many
+};
+
+// Includes and templates within each other this deep are taken for a loop.
 constexpr int kMaxDepth = 32;
 constexpr int kMaxRepeat = 1000;
 
@@ -96,6 +102,12 @@ std::string Brief(const json& value) {
     return text;
 }
 
+size_t CountNodes(const std::vector<Node>& nodes) {
+    size_t n = 0;
+    for (const Node& node : nodes) n += 1 + CountNodes(node.children);
+    return n;
+}
+
 json Node::ToJson() const {
     json out = object;
     if (!children.empty()) {
@@ -114,13 +126,13 @@ Kind ReadKind(const std::string& name, const json& entry, SourceFiles& files,
               const fs::path& file) {
     const std::string what = "kind \"" + name + "\"";
     Object(entry, what);
-    OnlyKeys(entry, {"prefab", "columns", "with", "name", "layout", "scaled"}, what);
+    OnlyKeys(entry, {"template", "columns", "with", "name", "layout", "scaled"}, what);
     Kind kind;
     kind.name = name;
     kind.origin = files.Display(file) + ": kinds." + name;
-    const json* prefab = entry.contains("prefab") ? &entry.at("prefab") : nullptr;
-    if (!prefab) throw SourceError(what + " has no \"prefab\"");
-    kind.prefab = files.Resolve(Text(*prefab, what + ".prefab"), file);
+    const json* templateRef = entry.contains("template") ? &entry.at("template") : nullptr;
+    if (!templateRef) throw SourceError(what + " has no \"template\"");
+    kind.templateFile = files.Resolve(Text(*templateRef, what + ".template"), file);
     if (!entry.contains("columns")) throw SourceError(what + " has no \"columns\"");
     bool optionalSeen = false;
     for (const json& column : List(entry.at("columns"), what + ".columns")) {
@@ -178,7 +190,7 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
         try {
             body();
         } catch (const SourceError& e) {
-            problems.Add(display, item, e.what());
+            problems.Add(display, item, e);
         } catch (const json::exception& e) {
             problems.Add(display, item, e.what());
         }
@@ -205,7 +217,7 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
             try {
                 out.kinds.emplace(name, ReadKind(name, entry, files, kindsFile));
             } catch (const SourceError& e) {
-                problems.Add(files.Display(kindsFile), "kinds." + name, e.what());
+                problems.Add(files.Display(kindsFile), "kinds." + name, e);
             }
         }
     });
@@ -271,7 +283,7 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
             try {
                 out.layoutFiles.push_back(files.Resolve(Text(list[i], "a layout"), main));
             } catch (const SourceError& e) {
-                problems.Add(display, Index("layouts.files", i), e.what());
+                problems.Add(display, Index("layouts.files", i), e);
             }
         }
     });
@@ -284,14 +296,14 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
             if (!statues.contains(key))
                 throw SourceError("statues has no \"" + std::string(key) + "\"");
         }
-        out.brickPrefab = files.Resolve(Text(statues.at("brick"), "statues.brick"), main);
+        out.brickTemplate = files.Resolve(Text(statues.at("brick"), "statues.brick"), main);
         out.kingBricksFile = files.Resolve(Text(statues.at("king"), "statues.king"), main);
         const json& list = List(statues.at("files"), "statues.files");
         for (size_t i = 0; i < list.size(); ++i) {
             try {
                 out.statueFiles.push_back(files.Resolve(Text(list[i], "a statue"), main));
             } catch (const SourceError& e) {
-                problems.Add(display, Index("statues.files", i), e.what());
+                problems.Add(display, Index("statues.files", i), e);
             }
         }
     });
@@ -325,12 +337,42 @@ std::vector<Node> Expander::ExpandRoots() {
     std::vector<Node> roots;
     Context ctx;
     ctx.file = game_.mainFile;
-    ExpandList(game_.objects, ctx, "objects", roots);
+    try {
+        ExpandList(game_.objects, ctx, "objects", roots);
+    } catch (const TooManyObjects& e) {
+        std::string repeats;
+        for (int64_t count : repeats_)
+            repeats += (repeats.empty() ? "" : " x ") + std::to_string(count);
+        problems_.AddAt(e.origin,
+                        "the sources would make more than " + std::to_string(kMaxObjects) +
+                            " objects here, the most a scene may have" +
+                            (repeats.empty() ? "" : " (inside repeats of " + repeats + ")"));
+        roots.clear();
+    }
     return roots;
 }
 
 void Expander::Fail(const Context& ctx, const std::string& where, const std::string& what) {
     problems_.Add(files_.Display(ctx.file), where + ctx.via, what);
+}
+
+void Expander::Guard(const Context& ctx, const std::string& where,
+                     const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const SourceError& e) {
+        problems_.Add(files_.Display(ctx.file), where + ctx.via, e);
+    } catch (const ExpressionError& e) {
+        Fail(ctx, where, e.what());
+    } catch (const json::exception& e) {
+        Fail(ctx, where, e.what());
+    } catch (const AlreadyReported&) {
+    }
+}
+
+void Expander::CountObjects(size_t count, const std::string& origin) {
+    if (made_ + count > kMaxObjects) throw TooManyObjects{origin};
+    made_ += count;
 }
 
 void Expander::ExpandList(const json& list, const Context& ctx, const std::string& where,
@@ -347,16 +389,16 @@ void Expander::ExpandEntry(const json& entry, const Context& ctx, const std::str
     if (++depth_ > kMaxDepth) {
         --depth_;
         Fail(ctx, where,
-             "includes and prefabs nest more than " + std::to_string(kMaxDepth) +
+             "includes and templates nest more than " + std::to_string(kMaxDepth) +
                  " deep; one of them probably names itself");
         return;
     }
-    try {
+    Guard(ctx, where, [&] {
         Object(entry, "an entry of an object list");
         if (entry.contains("include")) {
             Include(entry, ctx, where, out);
-        } else if (entry.contains("prefab")) {
-            out.push_back(Prefab(entry, ctx, where));
+        } else if (entry.contains("template")) {
+            out.push_back(TemplateEntry(entry, ctx, where));
         } else if (entry.contains("repeat")) {
             Repeat(entry, ctx, where, out);
         } else if (entry.contains("rows")) {
@@ -368,19 +410,13 @@ void Expander::ExpandEntry(const json& entry, const Context& ctx, const std::str
         } else {
             out.push_back(PlainObject(entry, ctx, where));
         }
-    } catch (const SourceError& e) {
-        Fail(ctx, where, e.what());
-    } catch (const ExpressionError& e) {
-        Fail(ctx, where, e.what());
-    } catch (const json::exception& e) {
-        Fail(ctx, where, e.what());
-    } catch (const AlreadyReported&) {
-    }
+    });
     --depth_;
 }
 
 Node Expander::PlainObject(const json& entry, const Context& ctx, const std::string& where) {
     OnlyKeys(entry, kObjectKeys, "an object");
+    CountObjects(1, files_.Display(ctx.file) + ": " + where + ctx.via);
     Node node;
     node.object = json::object();
     for (const auto& [key, value] : entry.items()) {
@@ -432,21 +468,21 @@ void Expander::Include(const json& entry, const Context& ctx, const std::string&
     }
 }
 
-Node Expander::Prefab(const json& entry, const Context& ctx, const std::string& where) {
+Node Expander::TemplateEntry(const json& entry, const Context& ctx, const std::string& where) {
     std::set<std::string> allowed = kOverrideKeys;
-    allowed.insert("prefab");
+    allowed.insert("template");
     allowed.insert("with");
-    OnlyKeys(entry, allowed, "a prefab copy");
-    const fs::path file = files_.Resolve(Text(entry.at("prefab"), "prefab"), ctx.file);
+    OnlyKeys(entry, allowed, "a template copy");
+    const fs::path file = files_.Resolve(Text(entry.at("template"), "template"), ctx.file);
     json with = json::object();
     if (entry.contains("with")) {
         for (const auto& [key, value] : Object(entry.at("with"), "with").items()) {
             with[key] = Substitute(value, ctx);
         }
     }
-    Node node = PrefabCopy(file, with, ctx, where);
+    Node node = TemplateCopy(file, with, ctx, where);
     for (const auto& [key, value] : entry.items()) {
-        if (key == "prefab" || key == "with" || key == "comment") continue;
+        if (key == "template" || key == "with" || key == "comment") continue;
         if (key == "transform") {
             json& transform = node.object["transform"];
             if (!transform.is_object()) transform = json::object();
@@ -460,15 +496,15 @@ Node Expander::Prefab(const json& entry, const Context& ctx, const std::string& 
     return node;
 }
 
-Node Expander::PrefabCopy(const fs::path& file, const json& with, const Context& ctx,
-                          const std::string& where) {
+Node Expander::TemplateCopy(const fs::path& file, const json& with, const Context& ctx,
+                            const std::string& where) {
     const json& doc = files_.Read(file);
     const std::string display = files_.Display(file);
     Object(doc, display);
     OnlyKeys(doc, {"params", "object"}, display);
     if (!doc.contains("object")) throw SourceError(display + " has no \"object\"");
 
-    // The prefab's parameters: its defaults, then what this copy sets.
+    // The template's parameters: its defaults, then what this copy sets.
     Context inner;
     inner.file = file;
     inner.via = " (in the copy at " + files_.Display(ctx.file) + ": " + where + ctx.via + ")";
@@ -478,14 +514,15 @@ Node Expander::PrefabCopy(const fs::path& file, const json& with, const Context&
             std::string names;
             for (const auto& [k, v] : inner.params.items())
                 names += (names.empty() ? "" : ", ") + k;
-            throw SourceError("the prefab " + display + " has no parameter \"" + key +
+            throw SourceError("the template " + display + " has no parameter \"" + key +
                               "\" (it has " + (names.empty() ? "none" : names) + ")");
         }
         inner.params[key] = value;
     }
     for (const auto& [key, value] : inner.params.items()) {
         if (value.is_null()) {
-            throw SourceError("the prefab " + display + " needs its parameter \"" + key + "\" set");
+            throw SourceError("the template " + display + " needs its parameter \"" + key +
+                              "\" set");
         }
     }
 
@@ -494,7 +531,7 @@ Node Expander::PrefabCopy(const fs::path& file, const json& with, const Context&
     ExpandEntry(doc.at("object"), inner, "object", made);
     if (made.empty() && problems_.Count() > before) throw AlreadyReported{};
     if (made.size() != 1) {
-        throw SourceError("the prefab " + display + " must make exactly one object, it made " +
+        throw SourceError("the template " + display + " must make exactly one object, it made " +
                           std::to_string(made.size()));
     }
     Node node = std::move(made.front());
@@ -512,11 +549,15 @@ void Expander::Repeat(const json& entry, const Context& ctx, const std::string& 
                           ", got " + Brief(count));
     }
     if (!entry.contains("object")) throw SourceError("a repeat has no \"object\" to repeat");
+    // Only the object cap ends a repeat early, and it ends the whole expansion: the counts
+    // are left for its message.
+    repeats_.push_back(count.get<int64_t>());
     for (int64_t i = 0; i < count.get<int64_t>(); ++i) {
         Context each = ctx;
         each.params["i"] = i;
         ExpandEntry(entry.at("object"), each, where + "#" + std::to_string(i), out);
     }
+    repeats_.pop_back();
 }
 
 void Expander::Rows(const json& rows, const Context& ctx, const std::string& where,
@@ -531,7 +572,7 @@ void Expander::Rows(const json& rows, const Context& ctx, const std::string& whe
     for (size_t r = 0; r < rows.size(); ++r) {
         const json& row = rows[r];
         const std::string item = Index(where, r) + " " + Brief(row);
-        try {
+        Guard(ctx, item, [&] {
             if (!row.is_array() || row.empty() || !row[0].is_string()) {
                 throw SourceError("a row is a list that starts with the name of a kind");
             }
@@ -569,7 +610,7 @@ void Expander::Rows(const json& rows, const Context& ctx, const std::string& whe
                     sink(kind->second, RowCopy(kind->second, values, ctx,
                                                item + " #" + std::to_string(i + 1), section, n));
                 }
-                continue;
+                return;
             }
             auto kind = game_.kinds.find(first);
             if (kind == game_.kinds.end()) {
@@ -577,14 +618,7 @@ void Expander::Rows(const json& rows, const Context& ctx, const std::string& whe
             }
             const int n = ++numbers[first];
             sink(kind->second, RowCopy(kind->second, row, ctx, item, section, n));
-        } catch (const SourceError& e) {
-            Fail(ctx, item, e.what());
-        } catch (const ExpressionError& e) {
-            Fail(ctx, item, e.what());
-        } catch (const json::exception& e) {
-            Fail(ctx, item, e.what());
-        } catch (const AlreadyReported&) {
-        }
+        });
     }
 }
 
@@ -617,28 +651,29 @@ Node Expander::RowCopy(const Kind& kind, const json& values, const Context& ctx,
         with["z"] = NumberJson(section->start + z);
     }
 
-    // The prefab gets the row's values it declares; x, y, z and yaw place the copy and need
-    // not be declared. "n" and "s" go to prefabs that declare them.
-    const json& prefabDoc = files_.Read(kind.prefab);
-    const json declared = prefabDoc.is_object() && prefabDoc.contains("params")
-                              ? prefabDoc.at("params")
+    // The template gets the row's values it declares; x, y, z and yaw place the copy and need
+    // not be declared. "n" and "s" go to templates that declare them.
+    const json& templateDoc = files_.Read(kind.templateFile);
+    const json declared = templateDoc.is_object() && templateDoc.contains("params")
+                              ? templateDoc.at("params")
                               : json::object();
     static const std::set<std::string> kPlacement = {"x", "y", "z", "yaw"};
-    json prefabWith = json::object();
+    json templateWith = json::object();
     for (const auto& [key, value] : with.items()) {
         if (declared.contains(key)) {
-            prefabWith[key] = value;
+            templateWith[key] = value;
         } else if (!kPlacement.contains(key)) {
-            throw SourceError("kind \"" + kind.name + "\" gives \"" + key + "\", but its prefab " +
-                              files_.Display(kind.prefab) + " has no such parameter");
+            throw SourceError("kind \"" + kind.name + "\" gives \"" + key +
+                              "\", but its template " + files_.Display(kind.templateFile) +
+                              " has no such parameter");
         }
     }
-    if (declared.contains("n")) prefabWith["n"] = number;
-    if (declared.contains("s")) prefabWith["s"] = NumberJson(scale);
+    if (declared.contains("n")) templateWith["n"] = number;
+    if (declared.contains("s")) templateWith["s"] = NumberJson(scale);
 
-    Node node = PrefabCopy(kind.prefab, prefabWith, ctx, item);
+    Node node = TemplateCopy(kind.templateFile, templateWith, ctx, item);
     json& object = node.object;
-    // Placement: the row's x, y and z; the prefab keeps its rotation, its scale grows with
+    // Placement: the row's x, y and z; the template keeps its rotation, its scale grows with
     // the section.
     json& transform = object["transform"];
     if (!transform.is_object()) transform = json::object();
@@ -764,7 +799,7 @@ std::string Expander::Interpolate(const std::string& text, const Context& ctx) c
 
 // ---- layouts ----------------------------------------------------------------------------
 
-const std::vector<Expander::LayoutParts>& Expander::Layouts() {
+std::vector<Expander::LayoutParts>& Expander::Layouts() {
     if (layouts_) return *layouts_;
     layouts_.emplace();
     for (const fs::path& file : game_.layoutFiles) {
@@ -772,7 +807,7 @@ const std::vector<Expander::LayoutParts>& Expander::Layouts() {
         parts.origin = files_.Display(file);
         Context ctx;
         ctx.file = file;
-        try {
+        Guard(ctx, "", [&] {
             const json& doc = Object(files_.Read(file), files_.Display(file));
             OnlyKeys(doc, {"name", "level1", "level2", "level3"}, "a layout");
             std::map<std::string, int> numbers;
@@ -795,28 +830,33 @@ const std::vector<Expander::LayoutParts>& Expander::Layouts() {
                     },
                     &numbers);
             }
-        } catch (const SourceError& e) {
-            Fail(ctx, "", e.what());
-        } catch (const json::exception& e) {
-            Fail(ctx, "", e.what());
-        } catch (const AlreadyReported&) {
-        }
+        });
         layouts_->push_back(std::move(parts));
     }
     return *layouts_;
 }
 
+std::vector<Node> Expander::TakeLayoutItems(const std::vector<Node>& items, bool& taken,
+                                            const std::string& origin) {
+    // The items were counted when they were made; a second container gets new objects.
+    if (taken) CountObjects(CountNodes(items), origin);
+    taken = true;
+    return items;
+}
+
 void Expander::FoodLayouts(std::vector<Node>& out) {
-    const std::vector<LayoutParts>& layouts = Layouts();
+    std::vector<LayoutParts>& layouts = Layouts();
     for (size_t k = 0; k < layouts.size(); ++k) {
+        LayoutParts& parts = layouts[k];
         Node layout;
         layout.object = {{"name", "Stage " + std::to_string(k + 1)}, {"active", false}};
-        layout.origin = layouts[k].origin + ": the food layout";
+        layout.origin = parts.origin + ": the food layout";
+        CountObjects(4, layout.origin);
         for (size_t g = 0; g < 3; ++g) {
             Node group;
             group.object = game_.foodGroups[g];
-            group.origin = layouts[k].origin + ": food group " + std::to_string(g);
-            group.children = layouts[k].foodGroups[g];
+            group.origin = parts.origin + ": food group " + std::to_string(g);
+            group.children = TakeLayoutItems(parts.foodGroups[g], parts.foodTaken[g], group.origin);
             layout.children.push_back(std::move(group));
         }
         out.push_back(std::move(layout));
@@ -824,12 +864,14 @@ void Expander::FoodLayouts(std::vector<Node>& out) {
 }
 
 void Expander::ObstacleLayouts(std::vector<Node>& out) {
-    const std::vector<LayoutParts>& layouts = Layouts();
+    std::vector<LayoutParts>& layouts = Layouts();
     for (size_t k = 0; k < layouts.size(); ++k) {
+        LayoutParts& parts = layouts[k];
         Node layout;
         layout.object = {{"name", "Stage " + std::to_string(k + 1)}, {"active", false}};
-        layout.origin = layouts[k].origin + ": the obstacle layout";
-        layout.children = layouts[k].obstacles;
+        layout.origin = parts.origin + ": the obstacle layout";
+        CountObjects(1, layout.origin);
+        layout.children = TakeLayoutItems(parts.obstacles, parts.obstaclesTaken, layout.origin);
         out.push_back(std::move(layout));
     }
 }
@@ -882,7 +924,7 @@ std::vector<Node> Expander::BrickShape(const json& shape, const fs::path& file,
                 json with = {{"sx", NumberJson(brick[0])},
                              {"sy", NumberJson(brick[1])},
                              {"sz", NumberJson(brick[2])}};
-                Node node = PrefabCopy(game_.brickPrefab, with, ctx, item);
+                Node node = TemplateCopy(game_.brickTemplate, with, ctx, item);
                 json& transform = node.object["transform"];
                 if (!transform.is_object()) transform = json::object();
                 transform["position"] = json::array({NumberJson(x), NumberJson(y), NumberJson(z)});
@@ -908,13 +950,14 @@ void Expander::Statues(std::vector<Node>& out) {
         const fs::path& file = game_.statueFiles[i];
         Context ctx;
         ctx.file = file;
-        try {
+        Guard(ctx, "", [&] {
             const json& doc = Object(files_.Read(file), files_.Display(file));
             OnlyKeys(doc, {"name", "brick", "layers"}, "a statue");
             for (const char* key : {"name", "brick", "layers"}) {
                 if (!doc.contains(key))
                     throw SourceError("the statue has no \"" + std::string(key) + "\"");
             }
+            CountObjects(1, files_.Display(file) + ": the statue");
             Node statue;
             statue.object = {
                 {"name", "Statue " + std::to_string(i) + " " + Text(doc.at("name"), "name")},
@@ -923,12 +966,7 @@ void Expander::Statues(std::vector<Node>& out) {
             statue.children =
                 BrickShape(doc, file, "the statue", BrickSize(doc.at("brick"), "brick"), 0, "");
             out.push_back(std::move(statue));
-        } catch (const SourceError& e) {
-            Fail(ctx, "", e.what());
-        } catch (const json::exception& e) {
-            Fail(ctx, "", e.what());
-        } catch (const AlreadyReported&) {
-        }
+        });
     }
 }
 
@@ -936,7 +974,7 @@ void Expander::KingBricks(std::vector<Node>& out) {
     const fs::path& file = game_.kingBricksFile;
     Context ctx;
     ctx.file = file;
-    try {
+    Guard(ctx, "", [&] {
         const json& doc = Object(files_.Read(file), files_.Display(file));
         OnlyKeys(doc, {"base", "brick", "id", "layers"}, "the king bricks");
         for (const char* key : {"base", "brick", "id", "layers"}) {
@@ -947,12 +985,7 @@ void Expander::KingBricks(std::vector<Node>& out) {
             BrickShape(doc, file, "the king bricks", BrickSize(doc.at("brick"), "brick"),
                        Number(doc.at("base"), "base"), Text(doc.at("id"), "id"));
         for (Node& b : bricks) out.push_back(std::move(b));
-    } catch (const SourceError& e) {
-        Fail(ctx, "", e.what());
-    } catch (const json::exception& e) {
-        Fail(ctx, "", e.what());
-    } catch (const AlreadyReported&) {
-    }
+    });
 }
 
 }  // namespace scenebuild

@@ -7,20 +7,20 @@
 //
 //   {"include": "ui.json"}
 //       the object (a file {"object": {...}}) or objects ({"objects": [...]}) of another file.
-//   {"prefab": "prefabs/food_man.json", "with": {"gold": 3}, "name": "...", "transform": {...}}
-//       one copy of a prefab file {"params": {"gold": 1}, "object": {...}}. "with" sets its
+//   {"template": "templates/food_man.json", "with": {"gold": 3}, "name": "...", "transform": {...}}
+//       one copy of a template file {"params": {"gold": 1}, "object": {...}}. "with" sets its
 //       parameters (a parameter whose default is null must be set); "name", "id", "active",
-//       "tag", "layer" and the entries of "transform" replace the prefab's own.
+//       "tag", "layer" and the entries of "transform" replace the template's own.
 //   {"repeat": 10, "object": {...}}
 //       that many copies of one entry; the copy's index is the parameter "i" (0 first).
 //   {"rows": [["baby", -0.16, -0.2], ...]}
-//       one prefab copy per row: the first value names a kind of the kinds table, the others
+//       one template copy per row: the first value names a kind of the kinds table, the others
 //       are its columns. ["line", KIND, COUNT, X0, Z0, X1, Z1, more columns...] spreads COUNT
 //       copies evenly from (X0, Z0) to (X1, Z1).
 //   {"generate": "food-layouts" | "obstacle-layouts" | "statues" | "king-bricks"}
 //       the children built from the layout and statue files named by the main file.
 //
-// Inside a prefab (or a repeat), a text value "$name" is replaced by the parameter's value,
+// Inside a template (or a repeat), a text value "$name" is replaced by the parameter's value,
 // "$(x / s + 1)" by the number the expression gives (see expression.hpp), and "{name}" inside
 // any other text by the parameter written out ("Food {n}"). "$$" and "{{" stand for a plain
 // "$" and "{".
@@ -30,6 +30,8 @@
 // from the start of the road rather than of the section.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -53,7 +55,10 @@ struct Node {
     nlohmann::json ToJson() const;
 };
 
-// A kind of row: which prefab a row makes and what its values mean.
+// The objects in `nodes` and below them.
+size_t CountNodes(const std::vector<Node>& nodes);
+
+// A kind of row: which template a row makes and what its values mean.
 struct Kind {
     struct Column {
         std::string name;
@@ -61,7 +66,7 @@ struct Kind {
     };
 
     std::string name;
-    std::filesystem::path prefab;
+    std::filesystem::path templateFile;
     std::vector<Column> columns;
     nlohmann::json with = nlohmann::json::object();
     std::string namePattern;  // empty: the kind's name and the number
@@ -71,7 +76,7 @@ struct Kind {
 };
 
 // A stretch of the road: the rows of a layout's section are placed from `start`, and its
-// items are made `scale` times their prefab's size.
+// items are made `scale` times their template's size.
 struct Section {
     std::string key;  // "level1", "level2", "level3"
     int level = 1;
@@ -86,7 +91,7 @@ struct GameSource {
     std::map<std::string, Kind> kinds;
     std::vector<std::filesystem::path> layoutFiles;
     nlohmann::json foodGroups;  // the three group objects of every food layout
-    std::filesystem::path brickPrefab;
+    std::filesystem::path brickTemplate;
     std::vector<std::filesystem::path> statueFiles;
     std::filesystem::path kingBricksFile;
     nlohmann::json objects;  // the main file's root entries
@@ -102,6 +107,11 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const std::filesyste
 
 class Expander {
   public:
+    // The most objects the sources may expand to. The shipped game scene has about 7,600;
+    // a source past this is taken for a runaway repeat, and stopped before it eats the
+    // machine's memory.
+    static constexpr size_t kMaxObjects = 25000;
+
     Expander(SourceFiles& files, Problems& problems, const GameSource& game);
 
     // The scene's root objects.
@@ -110,13 +120,16 @@ class Expander {
   private:
     struct Context {
         std::filesystem::path file;
-        std::string via;  // " (in ...)" for objects of a prefab, naming the copy
+        std::string via;  // " (in ...)" for objects of a template, naming the copy
         nlohmann::json params = nlohmann::json::object();
     };
     struct LayoutParts {
         std::array<std::vector<Node>, 3> foodGroups;
         std::vector<Node> obstacles;
         std::string origin;
+        // Whether a container has taken the items already (the next one gets a copy).
+        std::array<bool, 3> foodTaken{};
+        bool obstaclesTaken = false;
     };
 
     void ExpandList(const nlohmann::json& list, const Context& ctx, const std::string& where,
@@ -126,9 +139,9 @@ class Expander {
     Node PlainObject(const nlohmann::json& entry, const Context& ctx, const std::string& where);
     void Include(const nlohmann::json& entry, const Context& ctx, const std::string& where,
                  std::vector<Node>& out);
-    Node Prefab(const nlohmann::json& entry, const Context& ctx, const std::string& where);
-    Node PrefabCopy(const std::filesystem::path& file, const nlohmann::json& with,
-                    const Context& ctx, const std::string& where);
+    Node TemplateEntry(const nlohmann::json& entry, const Context& ctx, const std::string& where);
+    Node TemplateCopy(const std::filesystem::path& file, const nlohmann::json& with,
+                      const Context& ctx, const std::string& where);
     void Repeat(const nlohmann::json& entry, const Context& ctx, const std::string& where,
                 std::vector<Node>& out);
     // `numbers` carries the copies' numbers per kind across several lists (the sections of
@@ -141,7 +154,9 @@ class Expander {
     void Generate(const nlohmann::json& entry, std::vector<Node>& out);
 
     // Generated children (layouts.cpp, statues.cpp).
-    const std::vector<LayoutParts>& Layouts();
+    std::vector<LayoutParts>& Layouts();
+    std::vector<Node> TakeLayoutItems(const std::vector<Node>& items, bool& taken,
+                                      const std::string& origin);
     void FoodLayouts(std::vector<Node>& out);
     void ObstacleLayouts(std::vector<Node>& out);
     void Statues(std::vector<Node>& out);
@@ -153,12 +168,20 @@ class Expander {
     nlohmann::json Substitute(const nlohmann::json& value, const Context& ctx) const;
     std::string Interpolate(const std::string& text, const Context& ctx) const;
     void Fail(const Context& ctx, const std::string& where, const std::string& what);
+    // Runs `body`, the reading of one entry: a problem in the sources is recorded against
+    // `where` in `ctx.file` (a file that cannot be parsed, against itself), and the entry is
+    // left out.
+    void Guard(const Context& ctx, const std::string& where, const std::function<void()>& body);
+    // Counts objects about to be made; past kMaxObjects ends the expansion.
+    void CountObjects(size_t count, const std::string& origin);
 
     SourceFiles& files_;
     Problems& problems_;
     const GameSource& game_;
     std::optional<std::vector<LayoutParts>> layouts_;
     int depth_ = 0;
+    size_t made_ = 0;               // objects made so far
+    std::vector<int64_t> repeats_;  // the counts of the repeats being expanded, outermost first
 };
 
 // Compact text of a JSON value for messages: ["walker",12,40].

@@ -1,5 +1,5 @@
 #pragma once
-// Arithmetic on prefab parameters, written in scene sources as "$(x / s + 0.5)".
+// Arithmetic on template parameters, written in scene sources as "$(x / s + 0.5)".
 //
 // Numbers, parameter names, + - * / %, unary minus, parentheses and the functions min(a, b),
 // max(a, b), abs(a) and floor(a). Everything is a double; there are no comparisons, so a

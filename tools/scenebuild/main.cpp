@@ -6,6 +6,7 @@
 // Prints every problem (source file, item, what is wrong) and exits 1 when there is any, so
 // that the build stops; writes the scene only when there is none.
 
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -58,7 +59,20 @@ int main(int argc, char** argv) {
     }
     // The loader's own error lines would repeat what the report below says with its source.
     engine::Log::SetStderrEnabled(false);
-    const scenebuild::BuildResult result = scenebuild::BuildGameScene(options);
+    scenebuild::BuildResult result;
+    // BuildGameScene reports what stops it as a problem; this is for what escapes even that.
+    const std::string scene = (options.contentDir / options.mainFile).generic_string();
+    try {
+        result = scenebuild::BuildGameScene(options);
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << scene << ": the build stopped: " << e.what() << "\n"
+                  << "scenebuild: the game scene was not built\n";
+        return 1;
+    } catch (...) {
+        std::cerr << "error: " << scene << ": the build stopped on an unknown error\n"
+                  << "scenebuild: the game scene was not built\n";
+        return 1;
+    }
     if (report) {
         for (const std::string& line : result.report) std::cout << line << "\n";
     }

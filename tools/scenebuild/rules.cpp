@@ -512,10 +512,13 @@ class Checker {
             const SceneObject& o = bg->Object();
             const bool isGold = bg->myType == BGManager::Type::Gold;
             (isGold ? gold : back) += 1;
-            if (o.ChildCount() < statueCount_) {
-                Report(o, "a background container needs a building per statue (" +
-                              std::to_string(statueCount_) + "), it has " +
-                              std::to_string(o.ChildCount()));
+            // BGManager switches child i for finished statue i: a building more than the
+            // statues is never switched, one fewer leaves a finished statue without one.
+            if (statueCount_ > 0 && o.ChildCount() != statueCount_) {
+                Report(o, std::string("a background container holds one building per statue, in "
+                                      "statue order: ") +
+                              std::to_string(statueCount_) + " statues, but it has " +
+                              std::to_string(o.ChildCount()) + " buildings");
             }
             for (const SceneObject* b : o.Children()) {
                 if (b->ActiveSelf() == isGold) {

@@ -42,6 +42,18 @@ std::vector<std::string> Problems::Texts() const {
     return texts;
 }
 
+void Problems::Add(const std::string& file, const std::string& item, const SourceError& error) {
+    const auto* broken = dynamic_cast<const FileError*>(&error);
+    if (!broken) {
+        Add(file, item, error.what());
+        return;
+    }
+    if (!brokenFiles_.insert(broken->file).second) return;
+    const std::string namedAt = item.empty() ? file : file + ": " + item;
+    Add(broken->file, broken->where,
+        std::string(error.what()) + (namedAt == broken->file ? "" : " (named at " + namedAt + ")"));
+}
+
 void Problems::AddAt(const std::string& origin, std::string what) {
     Add(origin, "", std::move(what));
 }
@@ -100,11 +112,13 @@ fs::path SourceFiles::Resolve(std::string_view ref, const fs::path& from) const 
 
 const nlohmann::json& SourceFiles::Read(const fs::path& file) {
     if (auto it = cache_.find(file); it != cache_.end()) return it->second;
+    if (auto it = broken_.find(file); it != broken_.end()) throw it->second;
     nlohmann::json doc;
     engine::json_document::Problem problem;
     if (!engine::json_document::ReadFile(file, doc, problem)) {
-        throw SourceError(problem.where.empty() ? problem.what
-                                                : problem.where + ": " + problem.what);
+        const FileError error(Display(file), problem.where, problem.what);
+        broken_.emplace(file, error);
+        throw error;
     }
     order_.push_back(file);
     return cache_.emplace(file, std::move(doc)).first->second;
