@@ -140,7 +140,7 @@ std::string SettingsStore::Quoted() const {
 
 void SettingsStore::Load() {
     values_.clear();
-    otherTypeReported_.clear();
+    keysAsLoaded_.clear();
     dirty_ = false;
     fileKeptUnread_ = false;
     RemoveStaleTemporaries(file_);
@@ -175,8 +175,10 @@ void SettingsStore::ReadValues(const Json& values) {
     for (const auto& [key, value] : values.items()) {
         if (value.is_string()) {
             values_.emplace(key, value.get<std::string>());
+            keysAsLoaded_.insert(key);
         } else if (const std::optional<int> number = AsInt32(value)) {
             values_.emplace(key, *number);
+            keysAsLoaded_.insert(key);
         } else {
             Log::Warning("settings file " + Quoted() + ": key " + QuotedKey(key) + " has value " +
                          DescribeValue(value) +
@@ -244,7 +246,9 @@ std::string SettingsStore::GetString(std::string_view key, std::string_view def)
 
 void SettingsStore::ReportOtherType(const std::string& key, const Value& stored,
                                     std::string_view wanted, const std::string& def) const {
-    if (!otherTypeReported_.insert(key).second) return;
+    const auto as_loaded = keysAsLoaded_.find(key);
+    if (as_loaded == keysAsLoaded_.end()) return;
+    keysAsLoaded_.erase(as_loaded);
     const std::string held =
         std::holds_alternative<int>(stored)
             ? "the integer " + std::to_string(std::get<int>(stored))
@@ -276,8 +280,8 @@ void SettingsStore::SetString(std::string_view key, std::string_view value) {
 
 void SettingsStore::Store(std::string_view key, Value value) {
     const auto found = values_.find(key);
-    if (const auto reported = otherTypeReported_.find(key); reported != otherTypeReported_.end()) {
-        otherTypeReported_.erase(reported);
+    if (const auto as_loaded = keysAsLoaded_.find(key); as_loaded != keysAsLoaded_.end()) {
+        keysAsLoaded_.erase(as_loaded);
     }
     if (found == values_.end()) {
         values_.emplace(std::string(key), std::move(value));
@@ -292,7 +296,7 @@ void SettingsStore::Store(std::string_view key, Value value) {
 void SettingsStore::DeleteKey(std::string_view key) {
     const auto found = values_.find(key);
     if (found == values_.end()) return;
-    otherTypeReported_.erase(found->first);
+    keysAsLoaded_.erase(found->first);
     values_.erase(found);
     dirty_ = true;
 }
@@ -300,7 +304,7 @@ void SettingsStore::DeleteKey(std::string_view key) {
 void SettingsStore::DeleteAll() {
     if (values_.empty()) return;
     values_.clear();
-    otherTypeReported_.clear();
+    keysAsLoaded_.clear();
     dirty_ = true;
 }
 

@@ -44,8 +44,9 @@ class SettingsStore {
     void Load();
 
     bool HasKey(std::string_view key) const;
-    // Each key holds one type: reading it as the other type gives the default, with a warning
-    // naming the key the first time (a file edited by hand may hold "StageLevel": "5").
+    // Each key holds one type: reading it as the other type gives the default. For a value read
+    // from the file (which may hold "StageLevel": "5" after an edit by hand) a warning naming the
+    // key says so, the first time.
     int GetInt(std::string_view key, int def = 0) const;
     std::string GetString(std::string_view key, std::string_view def = "") const;
 
@@ -88,8 +89,10 @@ class SettingsStore {
     bool lastFlushFailed_ = false;
     // Set when the file exists but could not be read and stays in place: saving would destroy it.
     bool fileKeptUnread_ = false;
-    // Keys already reported as read with the other type, so a per-frame read warns only once.
-    mutable std::set<std::string, std::less<>> otherTypeReported_;
+    // Keys still holding the value read from the file. Reading one as the other type is reported
+    // (then the key leaves the set, so a per-frame read warns once): the file may have been edited
+    // by hand or written by another program. A value the game set itself is the game's business.
+    mutable std::set<std::string, std::less<>> keysAsLoaded_;
 };
 
 }  // namespace engine

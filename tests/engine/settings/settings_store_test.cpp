@@ -103,7 +103,12 @@ TEST_F(SettingsStoreTest, ValueOfTheOtherTypeInTheFileReadsAsTheDefaultWithAWarn
     EXPECT_EQ(store.GetInt("StageLevel"), 6);
     store.SetString("StageLevel", "six");
     EXPECT_EQ(store.GetInt("StageLevel", -1), -1);
-    EXPECT_EQ(log.Count(LogLevel::Warning), 3) << "a new value of the other type is reported again";
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2)
+        << "what the game set itself is not the file's fault";
+
+    store.Load();
+    EXPECT_EQ(store.GetInt("StageLevel", 0), 0);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 3) << "a fresh load reports the file's value again";
 }
 
 TEST_F(SettingsStoreTest, SettingReplacesValueAndType) {
