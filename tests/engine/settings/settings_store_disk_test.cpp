@@ -112,8 +112,9 @@ TEST_F(SettingsStoreTest, UnreadableFileIsMovedAsideWholeAndSavingGoesOn) {
     EXPECT_THAT(Strings(child["warnings"]),
                 ElementsAre(AllOf(HasSubstr(Quoted(File())), HasSubstr("Permission denied"),
                                   HasSubstr(Quoted(aside)))));
-    EXPECT_EQ(ReadBytes(aside), kProgress) << "the player's data is kept whole";
     EXPECT_EQ(ModeOf(aside), 0u);
+    ::chmod(aside.c_str(), 0600);  // so a test run without root can look inside
+    EXPECT_EQ(ReadBytes(aside), kProgress) << "the player's data is kept whole";
     EXPECT_EQ(child["flushed"], true);
     EXPECT_EQ(Reloaded().GetInt("StageLevel"), 1);
 }
