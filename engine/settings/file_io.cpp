@@ -1,15 +1,23 @@
 #include "engine/settings/file_io.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::string_view kOldTemporarySuffix = ".tmp";
+constexpr std::string_view kTemporaryInfix = ".tmp.";
+constexpr size_t kRandomDigits = 12;
 
 std::error_code LastError() {
     return {errno, std::generic_category()};
@@ -95,16 +103,54 @@ std::error_code EnsureDirectory(const fs::path& directory) {
     return LastError();
 }
 
-std::error_code WriteAndSync(const fs::path& temporary, std::string_view bytes,
+std::string RandomHexDigits() {
+    static_assert(kRandomDigits <= 16);
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+        // Hardly ever happens; the names then need only differ, since O_EXCL keeps any name safe.
+        static std::atomic<std::uint64_t> counter{0};
+        value = (static_cast<std::uint64_t>(::getpid()) << 24) + counter++;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+    return std::string(digits + 16 - kRandomDigits, kRandomDigits);
+}
+
+bool IsHexDigits(std::string_view text) {
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+// "<base>.tmp" or "<base>.tmp.<12 lower-case hex digits>".
+bool IsTemporaryName(std::string_view name, std::string_view base) {
+    if (!name.starts_with(base)) return false;
+    name.remove_prefix(base.size());
+    if (name == kOldTemporarySuffix) return true;
+    if (!name.starts_with(kTemporaryInfix)) return false;
+    name.remove_prefix(kTemporaryInfix.size());
+    return name.size() == kRandomDigits && IsHexDigits(name);
+}
+
+// A fresh name, created exclusively: O_EXCL refuses any existing entry, links included, so a
+// link planted at the name cannot redirect the write; O_NOFOLLOW says the same a second time.
+std::error_code CreateTemporary(const fs::path& file, fs::path& temporary, int& fd) {
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        temporary = WithSuffix(file, std::string(kTemporaryInfix) + RandomHexDigits());
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+        if (fd >= 0) return {};
+        if (errno != EEXIST) return LastError();
+    }
+    return std::make_error_code(std::errc::file_exists);
+}
+
+std::error_code WriteAndSync(FileDescriptor& fd, const fs::path& temporary, std::string_view bytes,
                              std::string& failed_step) {
     const std::string name = "'" + temporary.string() + "'";
-    FileDescriptor fd(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (!fd.IsOpen()) {
-        failed_step = "create " + name;
-        return LastError();
-    }
-    // A leftover from an earlier crash keeps its old mode through O_CREAT.
+    // The umask may have taken bits off 0600; the file is private whatever it says.
     if (::fchmod(fd.Get(), S_IRUSR | S_IWUSR) != 0) {
         failed_step = "set the mode of " + name;
         return LastError();
@@ -119,6 +165,50 @@ std::error_code WriteAndSync(const fs::path& temporary, std::string_view bytes,
     }
     if (auto error = fd.Close()) {
         failed_step = "close " + name;
+        return error;
+    }
+    return {};
+}
+
+fs::path AsideName(const fs::path& file, int n) {
+    return WithSuffix(file, n == 0 ? std::string(".bad") : ".bad." + std::to_string(n));
+}
+
+// Offers "<file>.bad", "<file>.bad.1", ... to `claim` until it takes one; `claim` fails with
+// EEXIST for a name already in use, so "is the name free" and "take it" are one step and no
+// earlier copy is lost.
+template <typename Claim>
+fs::path ClaimAsideName(const fs::path& file, std::error_code& error, Claim claim) {
+    constexpr int kMaxCopies = 1000;
+    for (int n = 0; n < kMaxCopies; ++n) {
+        const fs::path aside = AsideName(file, n);
+        error = claim(aside);
+        if (!error) return aside;
+        if (error != std::errc::file_exists) return {};
+    }
+    error = std::make_error_code(std::errc::file_exists);
+    return {};
+}
+
+std::error_code CopyInto(int source, const fs::path& copy) {
+    FileDescriptor target(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 S_IRUSR | S_IWUSR));
+    if (!target.IsOpen()) return LastError();
+    std::error_code error = CopyContents(source, target.Get());
+    if (!error && ::fsync(target.Get()) != 0) error = LastError();
+    if (!error) error = target.Close();
+    if (error) ::unlink(copy.c_str());
+    return error;
+}
+
+std::error_code RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS) return LastError();
+    // A filesystem without RENAME_NOREPLACE: link() refuses an existing name just the same.
+    if (::link(from.c_str(), to.c_str()) != 0) return LastError();
+    if (::unlink(from.c_str()) != 0) {
+        const std::error_code error = LastError();
+        ::unlink(to.c_str());
         return error;
     }
     return {};
@@ -142,8 +232,14 @@ std::error_code WriteFileAtomically(const fs::path& file, std::string_view bytes
         failed_step = "create directory '" + directory.string() + "'";
         return error;
     }
-    const fs::path temporary = WithSuffix(file, ".tmp");
-    if (auto error = WriteAndSync(temporary, bytes, failed_step)) {
+    fs::path temporary;
+    int raw_fd = -1;
+    if (auto error = CreateTemporary(file, temporary, raw_fd)) {
+        failed_step = "create a temporary file '" + temporary.string() + "'";
+        return error;
+    }
+    FileDescriptor fd(raw_fd);
+    if (auto error = WriteAndSync(fd, temporary, bytes, failed_step)) {
         ::unlink(temporary.c_str());
         return error;
     }
@@ -180,35 +276,39 @@ std::error_code ReadWholeFile(const fs::path& file, size_t max_bytes, std::strin
     }
 }
 
+void RemoveStaleTemporaries(const fs::path& file) {
+    const std::string base = file.filename().string();
+    if (base.empty()) return;
+    std::error_code error;
+    for (fs::directory_iterator entry(DirectoryOf(file), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const fs::path& path = entry->path();
+        if (IsTemporaryName(path.filename().string(), base)) ::unlink(path.c_str());
+    }
+}
+
 fs::path CopyAside(const fs::path& file, std::error_code& error) {
     FileDescriptor source(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!source.IsOpen()) {
         error = LastError();
         return {};
     }
-    constexpr int kMaxCopies = 1000;
-    for (int n = 0; n < kMaxCopies; ++n) {
-        const fs::path copy =
-            WithSuffix(file, n == 0 ? std::string(".bad") : ".bad." + std::to_string(n));
-        // O_EXCL makes "is the name free" and "take it" one step, so no earlier copy is lost.
-        FileDescriptor target(
-            ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
-        if (!target.IsOpen()) {
-            if (errno == EEXIST) continue;
-            error = LastError();
-            return {};
-        }
-        error = CopyContents(source.Get(), target.Get());
-        if (!error && ::fsync(target.Get()) != 0) error = LastError();
-        if (!error) error = target.Close();
-        if (error) {
-            ::unlink(copy.c_str());
-            return {};
-        }
-        return copy;
-    }
-    error = std::make_error_code(std::errc::file_exists);
-    return {};
+    return ClaimAsideName(file, error,
+                          [&source](const fs::path& copy) { return CopyInto(source.Get(), copy); });
+}
+
+fs::path MoveAside(const fs::path& file, std::error_code& error) {
+    fs::path moved = ClaimAsideName(file, error, [&file](const fs::path& aside) {
+        return RenameWithoutReplacing(file, aside);
+    });
+    // Best effort: should the move not survive a crash, the file is simply still in its place.
+    if (!moved.empty()) SyncDirectory(DirectoryOf(file));
+    return moved;
+}
+
+bool IsRegularFile(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace engine

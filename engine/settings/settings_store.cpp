@@ -18,12 +18,18 @@ using Json = nlohmann::json;
 
 constexpr int kFormat = 1;
 
-// A settings file is a few kilobytes; anything this big is not ours and is not worth the memory.
-constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
-
-// The document is {"format", "values": {key: scalar}}, so nothing legitimate nests deeper than 2.
-// Stopping early keeps a hostile "[[[[..." file from costing a node per byte.
+// The document is {"format", "values": {key: scalar}}, so nothing legitimate nests deeper than 2
+// levels of objects and arrays (the top-level object is level 1). Stopping early keeps a hostile
+// "[[[[..." file from costing a node per byte.
 constexpr int kMaxDepth = 8;
+
+// Errors that say nothing about the file itself; the next launch will most likely read it.
+bool IsPassingShortage(const std::error_code& error) {
+    return error == std::errc::too_many_files_open ||
+           error == std::errc::too_many_files_open_in_system ||
+           error == std::errc::not_enough_memory || error == std::errc::no_buffer_space ||
+           error == std::errc::resource_unavailable_try_again || error == std::errc::interrupted;
+}
 
 // A reason the whole file cannot be used.
 struct FileProblem : std::runtime_error {
@@ -70,8 +76,13 @@ std::string ParseErrorText(const Json::exception& error) {
 
 Json ParseDocument(const std::string& bytes) {
     if (bytes.empty()) throw FileProblem("the file is empty");
-    const Json::parser_callback_t limit_depth = [](int depth, Json::parse_event_t, Json&) {
-        if (depth > kMaxDepth) {
+    // The parser reports a container's start at the depth of the container holding it (0 for
+    // the top level), so a container at level `depth + 1` starts here. Checking starts alone
+    // counts an empty innermost container like any other.
+    const Json::parser_callback_t limit_depth = [](int depth, Json::parse_event_t event, Json&) {
+        const bool starts_container =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (starts_container && depth + 1 > kMaxDepth) {
             throw FileProblem("it nests deeper than " + std::to_string(kMaxDepth) + " levels");
         }
         return true;
@@ -129,19 +140,21 @@ std::string SettingsStore::Quoted() const {
 
 void SettingsStore::Load() {
     values_.clear();
+    keysAsLoaded_.clear();
     dirty_ = false;
+    fileKeptUnread_ = false;
+    RemoveStaleTemporaries(file_);
     std::string bytes;
     const std::error_code error = ReadWholeFile(file_, kMaxFileBytes, bytes);
     if (error == std::errc::no_such_file_or_directory) return;
+    if (error && error != std::errc::file_too_large) {
+        SetAsideUnreadableFile(error);
+        return;
+    }
     try {
-        if (error == std::errc::file_too_large) {
+        if (error) {
             throw FileProblem("it is larger than the " + std::to_string(kMaxFileBytes) +
                               " bytes a settings file may have");
-        }
-        if (error) {
-            Log::Warning("cannot read settings file " + Quoted() + ": " + error.message() +
-                         "; starting from defaults");
-            return;
         }
         const Json document = ParseDocument(bytes);
         CheckFormat(document);
@@ -162,8 +175,10 @@ void SettingsStore::ReadValues(const Json& values) {
     for (const auto& [key, value] : values.items()) {
         if (value.is_string()) {
             values_.emplace(key, value.get<std::string>());
+            keysAsLoaded_.insert(key);
         } else if (const std::optional<int> number = AsInt32(value)) {
             values_.emplace(key, *number);
+            keysAsLoaded_.insert(key);
         } else {
             Log::Warning("settings file " + Quoted() + ": key " + QuotedKey(key) + " has value " +
                          DescribeValue(value) +
@@ -188,6 +203,27 @@ void SettingsStore::SetAsideBadFile(std::string_view reason) {
     Log::Warning(text);
 }
 
+// Renaming needs no right to read the file and keeps every byte of it, so the game can go on
+// saving at once. Where the file cannot be moved, or the error is a shortage the next launch will
+// probably not meet, it stays in place and nothing is saved over it.
+void SettingsStore::SetAsideUnreadableFile(const std::error_code& error) {
+    std::string text = "cannot read settings file " + Quoted() + ": " + error.message();
+    if (!IsPassingShortage(error) && IsRegularFile(file_)) {
+        std::error_code move_error;
+        const std::filesystem::path moved = MoveAside(file_, move_error);
+        if (!moved.empty()) {
+            Log::Warning(text + "; it was moved, as it was, to '" +
+                         EscapeForLog(moved.string(), 4096) + "'; starting from defaults");
+            return;
+        }
+        text += "; it could not be moved aside (" + move_error.message() + ")";
+    }
+    fileKeptUnread_ = true;
+    Log::Warning(text +
+                 "; it is kept as it is, and the store starts from defaults and saves "
+                 "nothing until it is loaded again");
+}
+
 bool SettingsStore::HasKey(std::string_view key) const {
     return values_.find(key) != values_.end();
 }
@@ -195,15 +231,30 @@ bool SettingsStore::HasKey(std::string_view key) const {
 int SettingsStore::GetInt(std::string_view key, int def) const {
     const auto found = values_.find(key);
     if (found == values_.end()) return def;
-    const int* number = std::get_if<int>(&found->second);
-    return number != nullptr ? *number : def;
+    if (const int* number = std::get_if<int>(&found->second)) return *number;
+    ReportOtherType(found->first, found->second, "an integer", std::to_string(def));
+    return def;
 }
 
 std::string SettingsStore::GetString(std::string_view key, std::string_view def) const {
     const auto found = values_.find(key);
     if (found == values_.end()) return std::string(def);
-    const std::string* text = std::get_if<std::string>(&found->second);
-    return text != nullptr ? *text : std::string(def);
+    if (const std::string* text = std::get_if<std::string>(&found->second)) return *text;
+    ReportOtherType(found->first, found->second, "a text", "\"" + EscapeForLog(def) + "\"");
+    return std::string(def);
+}
+
+void SettingsStore::ReportOtherType(const std::string& key, const Value& stored,
+                                    std::string_view wanted, const std::string& def) const {
+    const auto as_loaded = keysAsLoaded_.find(key);
+    if (as_loaded == keysAsLoaded_.end()) return;
+    keysAsLoaded_.erase(as_loaded);
+    const std::string held =
+        std::holds_alternative<int>(stored)
+            ? "the integer " + std::to_string(std::get<int>(stored))
+            : "the text \"" + EscapeForLog(std::get<std::string>(stored)) + "\"";
+    Log::Warning("settings file " + Quoted() + ": key " + QuotedKey(key) + " holds " + held +
+                 ", not " + std::string(wanted) + "; it reads as the default " + def);
 }
 
 bool SettingsStore::AcceptKey(std::string_view key, std::string_view operation) const {
@@ -229,6 +280,9 @@ void SettingsStore::SetString(std::string_view key, std::string_view value) {
 
 void SettingsStore::Store(std::string_view key, Value value) {
     const auto found = values_.find(key);
+    if (const auto as_loaded = keysAsLoaded_.find(key); as_loaded != keysAsLoaded_.end()) {
+        keysAsLoaded_.erase(as_loaded);
+    }
     if (found == values_.end()) {
         values_.emplace(std::string(key), std::move(value));
     } else if (found->second != value) {
@@ -242,6 +296,7 @@ void SettingsStore::Store(std::string_view key, Value value) {
 void SettingsStore::DeleteKey(std::string_view key) {
     const auto found = values_.find(key);
     if (found == values_.end()) return;
+    keysAsLoaded_.erase(found->first);
     values_.erase(found);
     dirty_ = true;
 }
@@ -249,6 +304,7 @@ void SettingsStore::DeleteKey(std::string_view key) {
 void SettingsStore::DeleteAll() {
     if (values_.empty()) return;
     values_.clear();
+    keysAsLoaded_.clear();
     dirty_ = true;
 }
 
@@ -262,10 +318,30 @@ std::string SettingsStore::Serialize() const {
 }
 
 bool SettingsStore::Flush() {
+    lastFlushFailed_ = !WriteFile();
+    if (!lastFlushFailed_) dirty_ = false;
+    return !lastFlushFailed_;
+}
+
+bool SettingsStore::WriteFile() {
+    if (fileKeptUnread_) {
+        Log::Error("not saving settings file " + Quoted() +
+                   ": it could not be read when loaded and is kept as it is");
+        return false;
+    }
     std::string failed_step;
     std::error_code error;
     try {
-        error = WriteFileAtomically(file_, Serialize(), failed_step);
+        const std::string bytes = Serialize();
+        // Load would set such a file aside, so writing it would reset the game at the next launch.
+        if (bytes.size() > kMaxFileBytes) {
+            Log::Error("cannot save settings file " + Quoted() + ": the settings take " +
+                       std::to_string(bytes.size()) + " bytes, more than the " +
+                       std::to_string(kMaxFileBytes) +
+                       " bytes a settings file may have; the file is left as it was");
+            return false;
+        }
+        error = WriteFileAtomically(file_, bytes, failed_step);
     } catch (const std::exception& failure) {
         Log::Error("cannot save settings file " + Quoted() + ": " + failure.what());
         return false;
@@ -275,7 +351,6 @@ bool SettingsStore::Flush() {
                    error.message());
         return false;
     }
-    dirty_ = false;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/engine/settings/child_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace engine {
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::testing::ModeOf;
+using engine::testing::ResultInChild;
 using engine::testing::TempDir;
 using engine::testing::WriteBytes;
 
@@ -149,14 +151,25 @@ TEST_F(DataDirTest, EnsureThrowsNamingThePathWhenAFileIsInTheWay) {
 }
 
 TEST_F(DataDirTest, EnsureThrowsWhenTheParentIsReadOnly) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into read-only directories";
     TempDir temp;
     const fs::path locked = temp.Path() / "locked";
     fs::create_directory(locked);
     ::chmod(locked.c_str(), 0500);
     SetDataDirectory(locked / "brovik");
 
-    EXPECT_THROW(EnsureDataDirectory(), std::runtime_error);
+    // Root writes into read-only directories, so the call runs as an ordinary user.
+    nlohmann::json child = ResultInChild(temp.Path(), [] {
+        try {
+            EnsureDataDirectory();
+            return nlohmann::json{{"error", ""}};
+        } catch (const std::runtime_error& error) {
+            return nlohmann::json{{"error", error.what()}};
+        }
+    });
+    EXPECT_THAT(child["error"].get<std::string>(),
+                ::testing::AllOf(::testing::HasSubstr((locked / "brovik").string()),
+                                 ::testing::HasSubstr("Permission denied")));
+    EXPECT_FALSE(fs::exists(locked / "brovik"));
 }
 
 }  // namespace

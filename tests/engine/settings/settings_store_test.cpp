@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/log/log.hpp"
+#include "tests/engine/settings/child_process.hpp"
+#include "tests/engine/settings/settings_store_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace engine {
@@ -22,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using engine::testing::ModeOf;
 using engine::testing::ReadBytes;
-using engine::testing::TempDir;
+using engine::testing::ResultInChild;
+using engine::testing::SettingsStoreTest;
+using engine::testing::Strings;
 using engine::testing::WriteBytes;
 using ::testing::AllOf;
 using ::testing::Contains;
@@ -30,19 +34,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using namespace std::string_literals;
-
-class SettingsStoreTest : public ::testing::Test {
-  protected:
-    fs::path File() const { return temp_.Path() / "settings.json"; }
-
-    SettingsStore Reloaded() const {
-        SettingsStore store(File());
-        store.Load();
-        return store;
-    }
-
-    TempDir temp_;
-};
 
 TEST_F(SettingsStoreTest, ValuesSurviveFlushAndLoad) {
     const std::string unicode_key = "r\xc3\xa9glages \xf0\x9f\x8e\xae";  // "réglages 🎮"
@@ -87,6 +78,37 @@ TEST_F(SettingsStoreTest, ReadingAKeyAsTheOtherTypeGivesTheDefault) {
     EXPECT_EQ(store.GetString("Count", "none"), "none");
     EXPECT_EQ(store.GetInt("Name", -1), -1);
     EXPECT_TRUE(store.HasKey("Count"));
+}
+
+TEST_F(SettingsStoreTest, ValueOfTheOtherTypeInTheFileReadsAsTheDefaultWithAWarningNamingTheKey) {
+    WriteBytes(File(), R"({"format": 1, "values": {"StageLevel": "5", "PREF_IDCU": 7}})");
+    LogCapture log;
+    SettingsStore store = Reloaded();
+    ASSERT_THAT(log.Lines(), IsEmpty()) << "the file itself is well formed";
+
+    EXPECT_EQ(store.GetInt("StageLevel", 0), 0);
+    EXPECT_EQ(store.GetInt("StageLevel", 0), 0);
+    EXPECT_EQ(store.GetString("PREF_IDCU", "none"), "none");
+    EXPECT_THAT(
+        log.Texts(LogLevel::Warning),
+        ElementsAre(AllOf(HasSubstr(File().string()),
+                          HasSubstr("key \"StageLevel\" holds the text \"5\", not an integer"),
+                          HasSubstr("default 0")),
+                    AllOf(HasSubstr(File().string()),
+                          HasSubstr("key \"PREF_IDCU\" holds the integer 7, not a text"),
+                          HasSubstr("default \"none\""))))
+        << "each key once, however often it is read";
+
+    store.SetInt("StageLevel", 6);
+    EXPECT_EQ(store.GetInt("StageLevel"), 6);
+    store.SetString("StageLevel", "six");
+    EXPECT_EQ(store.GetInt("StageLevel", -1), -1);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 2)
+        << "what the game set itself is not the file's fault";
+
+    store.Load();
+    EXPECT_EQ(store.GetInt("StageLevel", 0), 0);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 3) << "a fresh load reports the file's value again";
 }
 
 TEST_F(SettingsStoreTest, SettingReplacesValueAndType) {
@@ -223,20 +245,30 @@ TEST_F(SettingsStoreTest, FlushFailureIsReportedAndKeepsTheValues) {
 }
 
 TEST_F(SettingsStoreTest, FlushIntoReadOnlyDirectoryFailsAndLeavesTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into read-only directories";
     SettingsStore store(File());
     store.SetInt("a", 1);
     ASSERT_TRUE(store.Flush());
     const std::string before = ReadBytes(File());
     ::chmod(temp_.Path().c_str(), 0500);
-    store.SetInt("a", 2);
 
-    LogCapture log;
-    EXPECT_FALSE(store.Flush());
+    // Root writes into read-only directories, so the flush runs as an ordinary user.
+    nlohmann::json child = ResultInChild(temp_.Path(), [&store] {
+        store.SetInt("a", 2);
+        LogCapture log;
+        const bool flushed = store.Flush();
+        return nlohmann::json{{"flushed", flushed},
+                              {"errors", log.Texts(LogLevel::Error)},
+                              {"dirty", store.Dirty()},
+                              {"failed", store.LastFlushFailed()}};
+    });
     ::chmod(temp_.Path().c_str(), 0700);
-    EXPECT_THAT(log.Texts(LogLevel::Error),
+    EXPECT_EQ(child["flushed"], false);
+    EXPECT_EQ(child["dirty"], true);
+    EXPECT_EQ(child["failed"], true);
+    EXPECT_THAT(Strings(child["errors"]),
                 ElementsAre(AllOf(HasSubstr(File().string()), HasSubstr("Permission denied"))));
     EXPECT_EQ(ReadBytes(File()), before);
+    EXPECT_THAT(FileNames(), ElementsAre("settings.json"));
 }
 
 TEST_F(SettingsStoreTest, FileThatIsADirectoryGivesDefaultsAndAWarning) {
@@ -353,6 +385,16 @@ BadFile WrongValue(const char* name, const std::string& value, const std::string
             {"key \"bad\" has value " + shown, "unreadable values"}};
 }
 
+// `levels` containers, each opened with `open` and closed with `close`, around `inside`.
+std::string Nested(int levels, const std::string& open, const std::string& inside,
+                   const std::string& close) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += open;
+    text += inside;
+    for (int i = 0; i < levels; ++i) text += close;
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsStoreBadFileTest,
     ::testing::Values(
@@ -375,6 +417,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 {"not valid JSON"}},
         BadFile{"TrailingGarbage", R"({"format":1,"values":{"good":5}} x)", {}, {"not valid JSON"}},
+        // The top-level object is level 1, "values" level 2, so the value of "bad" starts at 3.
+        WrongValue("EmptyArraysToTheNestingLimit", Nested(6, "[", "", "]"), "an array"),
+        WrongValue("ObjectsToTheNestingLimit", Nested(6, R"({"x": )", "1", "}"), "an object"),
+        BadFile{"EmptyArraysBeyondTheNestingLimit",
+                kValuesPrefix + Nested(7, "[", "", "]") + "}}",
+                {},
+                {"nests deeper than 8 levels"}},
+        BadFile{"ObjectsBeyondTheNestingLimit",
+                kValuesPrefix + Nested(7, R"({"x": )", "1", "}") + "}}",
+                {},
+                {"nests deeper than 8 levels"}},
         BadFile{"DeeplyNested",
                 kValuesPrefix + std::string(100000, '[') + std::string(100000, ']') + "}}",
                 {},
