@@ -43,6 +43,41 @@ TEST_F(DeviceIdTest, IsMadeOnceAndKeptInAPrivateFile) {
     EXPECT_NE(DesktopDevice(engine_, other.Path()).UniqueDeviceId(), id);
 }
 
+// The id is the device's to the publisher: however the file came to be open to others (an
+// older build, a copy, a leftover temporary file of a crash), it ends readable by its owner
+// alone.
+TEST_F(DeviceIdTest, TheFileEndsPrivateWhateverModeItHadBefore) {
+    const std::string kept = "0123456789abcdef0123456789abcdef\n";
+    struct Case {
+        std::string what;
+        std::string bytes;
+        fs::perms mode;
+        bool leftoverTemporary;
+    };
+    const Case cases[] = {
+        {"an id open to everyone", kept, fs::perms::all, false},
+        {"an id readable by the group", kept, fs::perms(0640), false},
+        {"a corrupt file open to everyone", "corrupt", fs::perms::all, false},
+        {"no file, a leftover temporary open to everyone", "", fs::perms::all, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(File());
+        const fs::path written = c.leftoverTemporary ? fs::path(File().string() + ".tmp") : File();
+        testing::WriteBytes(written, c.bytes);
+        fs::permissions(written, c.mode);
+        ASSERT_EQ(testing::ModeOf(written), unsigned(c.mode));
+
+        const std::string id = DesktopDevice(engine_, dir_.Path()).UniqueDeviceId();
+        EXPECT_EQ(testing::ReadBytes(File()), id + "\n");
+        EXPECT_EQ(testing::ModeOf(File()), 0600u);
+        if (c.bytes == kept) {
+            EXPECT_EQ(id + "\n", kept);
+        }
+        EXPECT_FALSE(fs::exists(File().string() + ".tmp"));
+    }
+}
+
 TEST_F(DeviceIdTest, AnIdWrittenWithoutANewlineIsKept) {
     testing::WriteBytes(File(), "0123456789abcdef0123456789abcdef");
     LogCapture log;

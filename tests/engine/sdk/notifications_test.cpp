@@ -36,6 +36,31 @@ class DesktopNotificationsTest : public ::testing::Test {
     Engine engine;
 };
 
+// What is scheduled is the player's own business: after any change the file is readable by its
+// owner alone, whatever mode the file, or a temporary one left by a crash, had before.
+TEST_F(DesktopNotificationsTest, TheFileEndsPrivateAfterEveryWrite) {
+    const std::filesystem::path temporary = File().string() + ".tmp";
+    {
+        DesktopNotifications first(engine, dir.Path());
+        first.RegisterChannel(kDaily);
+        EXPECT_EQ(engine::testing::ModeOf(File()), 0600u);
+    }
+    engine::testing::WriteBytes(temporary, "left by a crash");
+    for (const std::filesystem::path& file : {File(), temporary}) {
+        std::filesystem::permissions(file, std::filesystem::perms::all);
+    }
+    DesktopNotifications second(engine, dir.Path());
+    EXPECT_THAT(second.Channels(), ElementsAre(kDaily));
+    EXPECT_EQ(second.Send(Reminder("Chest ready", 1'900'000'000), "daily"), 1);
+    EXPECT_EQ(engine::testing::ModeOf(File()), 0600u);
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+
+    std::filesystem::permissions(File(), std::filesystem::perms(0644));
+    second.CancelAll();
+    EXPECT_EQ(engine::testing::ModeOf(File()), 0600u);
+    EXPECT_THAT(DesktopNotifications(engine, dir.Path()).ListPending(), IsEmpty());
+}
+
 TEST_F(DesktopNotificationsTest, PendingNotificationsAndChannelsSurviveARestart) {
     Notification daily = Reminder("Chest ready", 1'900'000'000);
     daily.repeatIntervalSeconds = 86'400;
