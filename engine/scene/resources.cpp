@@ -192,7 +192,7 @@ std::shared_ptr<void> Resources::LoadFile(const fs::path& file, const TypeInfo& 
     json ownDoc;
     if (!parsed) {
         jd::Problem problem;
-        if (!jd::ReadFile(file, ownDoc, problem)) {
+        if (!jd::ReadFile(file, ownDoc, problem, jd::kDataAssetFileCap)) {
             Log::Error(jd::Describe(file, problem));
             return nullptr;
         }
@@ -231,7 +231,7 @@ std::vector<std::shared_ptr<void>> Resources::LoadAllAssetsOf(std::type_index ty
         }
         json doc;
         jd::Problem problem;
-        if (!jd::ReadFile(*file, doc, problem)) {
+        if (!jd::ReadFile(*file, doc, problem, jd::kDataAssetFileCap)) {
             Log::Warning(jd::Describe(*file, problem) + " (skipped)");
             continue;
         }

@@ -558,7 +558,8 @@ class SceneFileLoader {
 };
 
 template <class Body>
-bool LoadDocument(const std::filesystem::path& file, Scene& into, std::string* error, Body body) {
+bool LoadDocument(const std::filesystem::path& file, jd::FileCap cap, Scene& into,
+                  std::string* error, Body body) {
     auto report = [&](const jd::Problem& problem) {
         const std::string text = jd::Describe(file, problem);
         Log::Error(text);
@@ -568,7 +569,7 @@ bool LoadDocument(const std::filesystem::path& file, Scene& into, std::string* e
     if (!Engine::HasCurrent()) return report({"", "no engine is running to build the objects"});
     json doc;
     jd::Problem problem;
-    if (!jd::ReadFile(file, doc, problem)) return report(problem);
+    if (!jd::ReadFile(file, doc, problem, cap)) return report(problem);
     SceneFileLoader loader(Engine::Current(), into);
     try {
         body(loader, doc);
@@ -586,15 +587,15 @@ bool LoadDocument(const std::filesystem::path& file, Scene& into, std::string* e
 }  // namespace
 
 bool LoadSceneFile(const std::filesystem::path& file, Scene& into, std::string* error) {
-    return LoadDocument(file, into, error,
+    return LoadDocument(file, jd::kSceneFileCap, into, error,
                         [](SceneFileLoader& loader, const json& doc) { loader.LoadScene(doc); });
 }
 
 SceneObject* LoadTemplateFile(const std::filesystem::path& file, Scene& into, std::string* error) {
     SceneObject* root = nullptr;
-    const bool ok = LoadDocument(file, into, error, [&](SceneFileLoader& loader, const json& doc) {
-        root = loader.LoadTemplate(doc);
-    });
+    const bool ok = LoadDocument(
+        file, jd::kTemplateFileCap, into, error,
+        [&](SceneFileLoader& loader, const json& doc) { root = loader.LoadTemplate(doc); });
     return ok ? root : nullptr;
 }
 

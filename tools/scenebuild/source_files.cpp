@@ -102,7 +102,8 @@ const nlohmann::json& SourceFiles::Read(const fs::path& file) {
     if (auto it = cache_.find(file); it != cache_.end()) return it->second;
     nlohmann::json doc;
     engine::json_document::Problem problem;
-    if (!engine::json_document::ReadFile(file, doc, problem)) {
+    if (!engine::json_document::ReadFile(file, doc, problem,
+                                         engine::json_document::kSceneFileCap)) {
         throw SourceError(problem.where.empty() ? problem.what
                                                 : problem.where + ": " + problem.what);
     }
