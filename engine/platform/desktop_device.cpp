@@ -145,7 +145,7 @@ std::string DesktopDevice::LocaleRegion() {
 
 bool DesktopDevice::OpenUrl(std::string url) {
     const std::string shown = "'" + EscapeForLog(url) + "'";
-    if (const std::string why = WhyUrlCannotBeOpened(url); !why.empty()) {
+    if (const std::string why = WhyUrlCannotBeOpenedOn(url, PlatformName()); !why.empty()) {
         Log::Warning("OpenUrl refused " + shown + ": " + why);
         return false;
     }

@@ -6,7 +6,8 @@
 // that holds an id but is open to others is made 0600 again. When the
 // file cannot be written the id still holds for this run. There is no advertising id: the
 // query answers at once, inside the call, with an empty id, false and "unsupported".
-// URLs are opened with xdg-open, started without a shell, the URL being its one argument.
+// URLs are opened with xdg-open, started without a shell, the URL being its one argument; a
+// desktop is neither phone, so it opens web links but no phone store scheme.
 
 #include <filesystem>
 #include <string>

@@ -24,12 +24,23 @@ using nlohmann::json;
 
 constexpr std::string_view kAssetExtension = ".json";
 
-// Data assets live outside any scene, so there is nothing an object reference could name.
-class NoSceneReferences : public FieldReader {
+// Data assets live outside any scene, so there is nothing an object reference could name. The
+// reader knows the file and the field being read, for WarnAboutFieldValue.
+class AssetFieldReader : public FieldReader {
   public:
+    explicit AssetFieldReader(const fs::path& file) : file_(file) {}
+
     SceneObject* ResolveObject(const json& value) override {
         throw FieldError("a data asset cannot refer to scene objects, got " + DescribeJson(value));
     }
+    void SetField(std::string where) { where_ = std::move(where); }
+    void Warn(std::string_view subPath, std::string_view what) const {
+        Log::Warning(jd::Describe(file_, {where_ + std::string(subPath), std::string(what)}));
+    }
+
+  private:
+    const fs::path& file_;
+    std::string where_;
 };
 
 // Empty when the name is acceptable, otherwise why it is refused.
@@ -85,17 +96,18 @@ const TypeInfo& DeclaredType(const json& doc) {
     return *info;
 }
 
-void ReadFields(const json& doc, const TypeInfo& type, void* asset) {
+void ReadFields(const fs::path& file, const json& doc, const TypeInfo& type, void* asset) {
     const json* fields = jd::Member(doc, "fields");
     if (!fields) return;
     jd::ExpectObject(*fields, "fields", "field values");
-    NoSceneReferences references;
+    AssetFieldReader reader(file);
     for (const auto& [key, value] : fields->items()) {
         const std::string where = jd::KeyPath("fields", key);
         const FieldInfo* field = type.FindField(key);
         if (!field) jd::Fail(where, type.name + " has no field " + jd::Quote(key));
+        reader.SetField(where);
         try {
-            field->read(asset, value, references);
+            field->read(asset, value, reader);
         } catch (const FieldError& e) {
             jd::FailField(where, e.what());
         }
@@ -121,6 +133,14 @@ void CollectAssetFiles(const fs::path& root, std::map<std::string, std::string>&
 }
 
 }  // namespace
+
+void WarnAboutFieldValue(FieldReader& reader, std::string_view subPath, std::string_view what) {
+    if (const auto* asset = dynamic_cast<const AssetFieldReader*>(&reader)) {
+        asset->Warn(subPath, what);
+        return;
+    }
+    Log::Warning(std::string(subPath) + ": " + std::string(what));
+}
 
 Resources::Resources(Engine&) {}
 
@@ -203,7 +223,7 @@ std::shared_ptr<void> Resources::LoadFile(const fs::path& file, const TypeInfo& 
         const TypeInfo& actual = DeclaredType(doc);
         if (&actual != &expected) return mismatch(actual);
         std::shared_ptr<void> asset = actual.makeAsset();
-        ReadFields(doc, actual, asset.get());
+        ReadFields(file, doc, actual, asset.get());
         cache_[file] = Cached{&actual, asset};
         return asset;
     } catch (const jd::DocumentError& e) {

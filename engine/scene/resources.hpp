@@ -27,6 +27,13 @@
 namespace engine {
 
 struct TypeInfo;
+class FieldReader;
+
+// A field of a data asset may recover from a problem in its value, such as a list dropping one
+// bad entry and keeping the rest. It reports the problem as a warning in the loader's terms:
+// "<file>: fields.list[2].weight: <what>", `subPath` ("[2].weight") being the place inside the
+// field. Read outside a data asset, the warning names `subPath` alone.
+void WarnAboutFieldValue(FieldReader& reader, std::string_view subPath, std::string_view what);
 
 class Resources : public Service {
   public:

@@ -7,6 +7,7 @@
 #include "engine/math/random.hpp"
 #include "engine/platform/device.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/settings/utf8.hpp"
 #include "engine/ui/button.hpp"
 
 namespace Kestavo {
@@ -41,12 +42,14 @@ void CPButton::DropUnusableEntries() {
     std::vector<VideoAndUrl>& list = _videoList->list;
     for (size_t i = list.size(); i-- > 0;) {
         const VideoAndUrl& entry = list[i];
+        // The name comes from the asset file; a control character in it must not reach the log.
+        const std::string name = engine::EscapeForLog(entry.name, 200);
         if (entry.url().empty() || entry.videoClip.empty()) {
-            engine::Log::Warning("Removing " + entry.name +
+            engine::Log::Warning("Removing " + name +
                                  " because it does not contain store url or video");
         } else if (!IsUsableWeight(entry.weight)) {
-            // Only a list built in code gets here: the asset loader refuses such weights.
-            engine::Log::Warning("Removing " + entry.name + " because its weight " +
+            // Only a list built in code gets here: the asset loader drops such entries.
+            engine::Log::Warning("Removing " + name + " because its weight " +
                                  std::to_string(entry.weight) + " is not a number from 0 to " +
                                  std::to_string(long(kMaxWeight)));
         } else {

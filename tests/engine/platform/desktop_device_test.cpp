@@ -285,15 +285,22 @@ TEST_F(OpenUrlTest, HandsTheUrlToXdgOpenAsOneLiteralArgument) {
 
 TEST_F(OpenUrlTest, RefusedUrlsNeverReachXdgOpen) {
     LogCapture log;
-    for (const std::string url : {"", "-x https://a", "javascript:alert(1)", "file:///etc/passwd",
-                                  "https://a/\nb", "https://a/\x1b[2J"}) {
+    // A desktop is neither phone: their store schemes are refused too, saying whose they are.
+    for (const std::string url :
+         {"", "-x https://a", "javascript:alert(1)", "file:///etc/passwd", "https://a/\nb",
+          "https://a/\x1b[2J", "market://details?id=com.kestavo.brovik",
+          "itms-apps://apps.apple.com/app/id1"}) {
         EXPECT_FALSE(device_.OpenUrl(url)) << url;
     }
-    EXPECT_EQ(log.Count(LogLevel::Warning), 6);
-    ASSERT_TRUE(device_.OpenUrl("market://details?id=com.kestavo.brovik"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 8);
+    EXPECT_TRUE(AnyContains(log.Texts(LogLevel::Warning), "store scheme of android"));
+    EXPECT_TRUE(AnyContains(log.Texts(LogLevel::Warning), "store scheme of ios"));
+    ASSERT_TRUE(
+        device_.OpenUrl("https://play.google.com/store/apps/details?id=com.kestavo.brovik"));
     ASSERT_TRUE(testing::WaitUntil([&] { return !FinishedRuns().empty(); }));
     EXPECT_EQ(FinishedRuns(),
-              (std::vector<std::vector<std::string>>{{"market://details?id=com.kestavo.brovik"}}));
+              (std::vector<std::vector<std::string>>{
+                  {"https://play.google.com/store/apps/details?id=com.kestavo.brovik"}}));
 }
 
 TEST_F(OpenUrlTest, FailsWithAWarningWhenXdgOpenIsMissing) {
