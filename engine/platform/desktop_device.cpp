@@ -92,7 +92,7 @@ std::string DesktopDevice::LoadOrMakeId() {
     try {
         if (directory.empty()) directory = EnsureDataDirectory();
     } catch (const std::exception& failure) {
-        Log::Warning(std::string("no data directory for the device id (") + failure.what() +
+        Log::Warning("no data directory for the device id (" + EscapeForLog(failure.what(), 300) +
                      "); the id lasts for this run only");
         return NewDeviceId();
     }
@@ -125,8 +125,8 @@ std::string DesktopDevice::LoadOrMakeId() {
     if (!writeError) writeError = WriteFileAtomically(file, id + "\n", failedStep);
     if (writeError) {
         Log::Warning("cannot save the device id in " + Quoted(file) + ": " +
-                     (failedStep.empty() ? "" : failedStep + ": ") + writeError.message() +
-                     "; the id lasts for this run only");
+                     (failedStep.empty() ? "" : EscapeForLog(failedStep, 300) + ": ") +
+                     writeError.message() + "; the id lasts for this run only");
     }
     return id;
 }

@@ -270,8 +270,12 @@ std::string IndexPath(const std::string& parent, size_t index) {
     return parent + "[" + std::to_string(index) + "]";
 }
 
+std::string ShownPath(const std::filesystem::path& path) {
+    return Printable(path.string());
+}
+
 std::string Describe(const std::filesystem::path& file, const Problem& problem) {
-    std::string text = file.string() + ": ";
+    std::string text = ShownPath(file) + ": ";
     if (!problem.where.empty()) text += problem.where + ": ";
     return text + problem.what;
 }

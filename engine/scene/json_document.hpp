@@ -60,7 +60,11 @@ bool Parse(std::string_view text, nlohmann::json& out, Problem& problem);
 std::string KeyPath(const std::string& parent, std::string_view key);
 std::string IndexPath(const std::string& parent, size_t index);
 
-// `file: where: what`, or `file: what` for the whole document.
+// A path as messages show it: control characters, backslashes and bytes that are not UTF-8
+// written as \xNN.
+std::string ShownPath(const std::filesystem::path& path);
+
+// `file: where: what`, or `file: what` for the whole document; the file as ShownPath shows it.
 std::string Describe(const std::filesystem::path& file, const Problem& problem);
 
 // Checks of document shape; each throws DocumentError naming `where`.

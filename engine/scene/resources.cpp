@@ -128,7 +128,7 @@ void CollectAssetFiles(const fs::path& root, std::map<std::string, std::string>&
         relativeByName.try_emplace(name, relative);
     }
     if (ec)
-        Log::Warning("resource root " + root.string() +
+        Log::Warning("resource root " + jd::ShownPath(root) +
                      " could not be listed fully: " + ec.message());
 }
 
@@ -147,7 +147,7 @@ Resources::Resources(Engine&) {}
 void Resources::AddRoot(const fs::path& directory) {
     std::error_code ec;
     if (!fs::is_directory(directory, ec)) {
-        Log::Warning("resource root " + directory.string() + " is not a directory; ignored");
+        Log::Warning("resource root " + jd::ShownPath(directory) + " is not a directory; ignored");
         return;
     }
     roots_.push_back(directory);
@@ -168,8 +168,8 @@ std::optional<fs::path> Resources::Locate(std::string_view name) const {
         const fs::path realRoot = fs::canonical(root, ec);
         if (ec) continue;
         if (!IsStrictlyInside(real, realRoot)) {
-            Log::Warning("resource " + jd::Quote(name) + " in root " + root.string() +
-                         " leads to " + real.string() + ", outside that root; refused");
+            Log::Warning("resource " + jd::Quote(name) + " in root " + jd::ShownPath(root) +
+                         " leads to " + jd::ShownPath(real) + ", outside that root; refused");
             continue;
         }
         return real;
@@ -180,7 +180,7 @@ std::optional<fs::path> Resources::Locate(std::string_view name) const {
 std::string Resources::RootList() const {
     if (roots_.empty()) return "no roots set";
     std::string list;
-    for (const fs::path& root : roots_) list += (list.empty() ? "" : ", ") + root.string();
+    for (const fs::path& root : roots_) list += (list.empty() ? "" : ", ") + jd::ShownPath(root);
     return list;
 }
 

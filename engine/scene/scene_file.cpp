@@ -607,8 +607,9 @@ void AddSceneFiles(Engine& engine, const std::vector<std::filesystem::path>& fil
     for (const std::filesystem::path& file : files) {
         std::string name = file.stem().string();
         if (engine.SceneIndex(name) >= 0) {
-            Log::Warning("scene list: " + file.string() + " has the same name \"" + name +
-                         "\" as an earlier scene; loading by that name finds the earlier one");
+            Log::Warning("scene list: " + jd::ShownPath(file) + " has the same name " +
+                         jd::Quote(name) +
+                         " as an earlier scene; loading by that name finds the earlier one");
         }
         engine.AddScene(std::move(name), MakeFileSceneBuilder(file));
     }

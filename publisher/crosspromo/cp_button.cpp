@@ -20,7 +20,7 @@ void CPButton::OnCreate() {
     }
     if (!_vp) _vp = Object().GetComponent<engine::VideoPlayer>();
     if (!_vp) {
-        engine::Log::Warning("CPButton on " + Object().Path() +
+        engine::Log::Warning("CPButton on " + engine::EscapeForLog(Object().Path(), 200) +
                              ": no VideoPlayer set or on this object; no preview will play");
     }
     if (_videoList) {
@@ -62,7 +62,7 @@ void CPButton::DropUnusableEntries() {
 void CPButton::ListenToButton() {
     engine::Button* button = Object().GetComponentInChildren<engine::Button>();
     if (!button) {
-        engine::Log::Warning("CPButton on " + Object().Path() +
+        engine::Log::Warning("CPButton on " + engine::EscapeForLog(Object().Path(), 200) +
                              ": no Button on this object or its children; taps will not open "
                              "the store");
         return;

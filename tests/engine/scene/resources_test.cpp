@@ -230,8 +230,10 @@ TEST_F(ResourcesTest, BadBytesInNamesAndFilesAreEscapedInMessages) {
     temp_.Write("res/raw.json", "{\"type\": \"AdUnitID\x01\"}");
     EXPECT_FALSE(resources_.LoadAsset<AdUnitId>("broken"));
     EXPECT_FALSE(resources_.LoadAsset<AdUnitId>("raw"));
+    temp_.Write("res/named\x01\xff.json", "{");
+    EXPECT_FALSE(resources_.LoadAsset<AdUnitId>("named\x01\xff"));
     const std::vector<std::string> errors = log_.Texts(LogLevel::Error);
-    ASSERT_EQ(errors.size(), 3u);
+    ASSERT_EQ(errors.size(), 4u);
     for (const std::string& error : errors) {
         SCOPED_TRACE(error);
         EXPECT_EQ(error.find('\x01'), std::string::npos);
@@ -241,6 +243,8 @@ TEST_F(ResourcesTest, BadBytesInNamesAndFilesAreEscapedInMessages) {
     EXPECT_THAT(errors[1], HasSubstr("fields.android"));
     EXPECT_THAT(errors[1], HasSubstr("number too large: 1e999"));
     EXPECT_THAT(errors[2], HasSubstr("type (line 1, column"));
+    EXPECT_THAT(errors[3],
+                HasSubstr(R"(/res/named\x01\xff.json: line 1, column 1: the file ends)"));
 }
 
 // An asset is read only up to its cap, and one over it is refused by name and cap.
