@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "engine/log/log.hpp"
 #include "engine/platform/url.hpp"
@@ -20,8 +21,6 @@ namespace {
 
 using nlohmann::json;
 
-// A configuration file is a few hundred bytes; anything this large is not one.
-constexpr size_t kMaxFileBytes = 1 << 20;
 constexpr size_t kShownValueBytes = 40;
 
 bool HasControlCharacters(std::string_view text) {
@@ -46,11 +45,6 @@ bool IsPackageIdentifier(std::string_view text) {
 bool IsHttpUrl(std::string_view text) {
     const std::string scheme = UrlScheme(text);
     return (scheme == "http" || scheme == "https") && !UrlHost(text).empty();
-}
-
-bool IsPlainFileName(std::string_view text) {
-    return !text.empty() && text != "." && text != ".." &&
-           text.find('/') == std::string_view::npos && !HasControlCharacters(text);
 }
 
 bool IsPathText(std::string_view text) {
@@ -87,9 +81,9 @@ ConfigSetting Text(std::string_view key, std::string value, bool (*isValid)(std:
     return setting;
 }
 
-const std::array<ConfigSetting, 13>& Settings() {
+const std::array<ConfigSetting, 12>& Settings() {
     namespace K = ConfigKey;
-    static const std::array<ConfigSetting, 13> settings = {
+    static const std::array<ConfigSetting, 12> settings = {
         Number(K::kHttpTimeoutSeconds, 30, 0.1, 600),
         Flag(K::kHttpFollowRedirects, true),
         WholeNumber(K::kHttpMaxRedirects, 5, 0, 20),
@@ -104,8 +98,6 @@ const std::array<ConfigSetting, 13>& Settings() {
         Number(K::kTestAdFillRate, 1, 0, 1),
         Number(K::kTestAdInterstitialAutoCloseSeconds, 3, 0, 3600),
         Number(K::kTestAdDisplayFailureRate, 0, 0, 1),
-        Text(K::kAnalyticsFileName, "analytics.jsonl", IsPlainFileName,
-             "a file name without '/' or control characters"),
         Text(K::kAccessReportUrl, "http://127.0.0.1:3000/client/access", IsHttpUrl,
              "an http or https URL"),
         WholeNumber(K::kAccessReportRetryThreshold, 1, 0, 1000),
@@ -124,6 +116,17 @@ bool GroupHasSecret(std::string_view name) {
         return s.secret && s.key.size() > name.size() && s.key.starts_with(name) &&
                s.key[name.size()] == '.';
     });
+}
+
+// A value as the file gave it, cut short so one huge text cannot flood the log. JSON's own
+// notation already escapes control characters, and parsed text is valid UTF-8, so the cut is
+// made at a character boundary and nothing else needs escaping.
+std::string Shown(const json& value) {
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() <= kShownValueBytes) return text;
+    size_t cut = kShownValueBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
 }
 
 std::string FormatNumber(double value) {
@@ -199,6 +202,99 @@ std::optional<ConfigValue> Read(const ConfigSetting& setting, const json& value)
     }
 }
 
+// A number of the file beyond the range of a double, and the object keys that lead to it from
+// the top (up to the first list on the way).
+struct TooLargeNumber {
+    std::vector<std::string> keys;
+    std::string token;
+
+    // The number is the value of `group` itself, or lies inside the value of `group.name`.
+    bool IsGroupValue(std::string_view group) const { return keys.size() == 1 && keys[0] == group; }
+    bool IsIn(std::string_view group, std::string_view name) const {
+        return keys.size() >= 2 && keys[0] == group && keys[1] == name;
+    }
+};
+
+bool IsTooLargeForADouble(const std::string& token) {
+    try {
+        [[maybe_unused]] const json number = json::parse(token);
+    } catch (const json::out_of_range&) {
+        return true;
+    } catch (const json::exception&) {
+    }
+    return false;
+}
+
+// A key as the file spells it, escapes decoded; a broken one is left for the parse to report.
+std::string DecodedKey(std::string_view quoted) {
+    try {
+        const json key = json::parse(quoted);
+        if (key.is_string()) return key.get<std::string>();
+    } catch (const json::exception&) {
+    }
+    return std::string(quoted);
+}
+
+// nlohmann's parser gives up on the whole document at a number beyond the range of a double.
+// Such numbers are found first and replaced by null, padded with spaces so that byte positions
+// stay true, and listed in `found`: the rest of the file still reads, and the setting that held
+// one keeps its default with a warning of its own. Only the JSON tokens that matter are told
+// apart here (strings, brackets, ',' and ':'); anything malformed is left for the parse.
+std::string WithoutTooLargeNumbers(std::string_view text, std::vector<TooLargeNumber>& found) {
+    struct Level {
+        bool isObject;
+        std::string key;
+    };
+    std::vector<Level> levels;
+    bool expectingKey = false;
+    std::string readable(text);
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            size_t end = i + 1;
+            while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+            if (end >= text.size()) break;
+            if (expectingKey) levels.back().key = DecodedKey(text.substr(i, end + 1 - i));
+            i = end + 1;
+        } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
+            size_t end = text.find_first_not_of("0123456789+-.eE", i);
+            if (end == std::string_view::npos) end = text.size();
+            std::string token(text.substr(i, end - i));
+            if (IsTooLargeForADouble(token)) {
+                TooLargeNumber number{{}, token};
+                for (const Level& level : levels) {
+                    if (!level.isObject) break;
+                    number.keys.push_back(level.key);
+                }
+                found.push_back(std::move(number));
+                readable.replace(i, token.size(), "null" + std::string(token.size() - 4, ' '));
+            }
+            i = end;
+        } else {
+            if (c == '{' || c == '[') {
+                levels.push_back({c == '{', {}});
+                expectingKey = c == '{';
+            } else if (c == '}' || c == ']') {
+                if (!levels.empty()) levels.pop_back();
+                expectingKey = false;
+            } else if (c == ',') {
+                expectingKey = !levels.empty() && levels.back().isObject;
+            } else if (c == ':') {
+                expectingKey = false;
+            }
+            ++i;
+        }
+    }
+    return readable;
+}
+
+const TooLargeNumber* FindTooLarge(const std::vector<TooLargeNumber>& numbers,
+                                   const auto& matches) {
+    const auto it = std::find_if(numbers.begin(), numbers.end(), matches);
+    return it == numbers.end() ? nullptr : &*it;
+}
+
 }  // namespace
 
 bool IsAdSdkKey(std::string_view text) {
@@ -229,10 +325,10 @@ bool Config::Load(const std::filesystem::path& file) {
 
     std::string text;
     if (const std::error_code error = ReadWholeFile(file, kMaxFileBytes, text)) {
-        const std::string reason =
-            error == std::errc::file_too_large
-                ? "it is larger than " + std::to_string(kMaxFileBytes) + " bytes"
-                : error.message();
+        const std::string reason = error == std::errc::file_too_large
+                                       ? "it is larger than " + std::to_string(kMaxFileBytes) +
+                                             " bytes, the cap for a config file"
+                                       : error.message();
         Log::Warning("cannot read " + Quoted() + ": " + reason + usingDefaults);
         return false;
     }
@@ -240,18 +336,18 @@ bool Config::Load(const std::filesystem::path& file) {
         Log::Warning(Quoted() + " is not UTF-8 text" + usingDefaults);
         return false;
     }
+    std::vector<TooLargeNumber> tooLarge;
     json document;
     try {
-        document = json::parse(text);
-    } catch (const json::parse_error& failure) {
+        document = json::parse(WithoutTooLargeNumbers(text, tooLarge));
+    } catch (const json::exception& failure) {
         // The parser's own messages quote the text it stopped at, which may be a piece of a
         // secret, so only the position is reported.
-        Log::Warning(Quoted() + " is not valid JSON (error near byte " +
-                     std::to_string(failure.byte) + ")" + usingDefaults);
-        return false;
-    } catch (const json::exception&) {
-        // Only numbers beyond the range of a double get here.
-        Log::Warning(Quoted() + " holds a number too large to read" + usingDefaults);
+        const auto* parseError = dynamic_cast<const json::parse_error*>(&failure);
+        Log::Warning(Quoted() + " is not valid JSON" +
+                     (parseError ? " (error near byte " + std::to_string(parseError->byte) + ")"
+                                 : std::string()) +
+                     usingDefaults);
         return false;
     }
     if (!document.is_object()) {
@@ -260,44 +356,69 @@ bool Config::Load(const std::filesystem::path& file) {
         return false;
     }
 
-    auto readSetting = [&](const ConfigSetting& setting, const json& value) {
-        if (std::optional<ConfigValue> read = Read(setting, value)) {
-            values_.emplace(std::string(setting.key), std::move(*read));
-            return;
-        }
-        const std::string where = Quoted() + ": key '" + std::string(setting.key) + "'";
-        if (setting.secret) {
-            Log::Error(where + " must be " + Expected(setting) + " (value hidden); it is not used");
-            return;
-        }
-        Log::Warning(where + " has value " + EscapeForLog(value.dump(), kShownValueBytes) +
-                     ", expected " + Expected(setting) + "; using the default " +
-                     Describe(setting.defaultValue));
-    };
-
     for (const auto& [groupName, group] : document.items()) {
+        const std::string groupKey = "key '" + EscapeForLog(groupName) + "'";
         if (!IsGroup(groupName)) {
-            Log::Warning(Quoted() + ": unknown key '" + EscapeForLog(groupName) + "' is ignored");
+            Log::Warning(Quoted() + ": unknown " + groupKey +
+                         " is ignored: no setting has that name, so nothing reads it");
+            continue;
+        }
+        const bool hidden = GroupHasSecret(groupName);
+        if (const TooLargeNumber* number = FindTooLarge(
+                tooLarge, [&](const TooLargeNumber& n) { return n.IsGroupValue(groupName); })) {
+            Log::Warning(
+                Quoted() + ": " + groupKey + " holds a number too large to read" +
+                (hidden ? "" : " (" + EscapeForLog(number->token, kShownValueBytes) + ")") +
+                "; its settings keep their defaults");
             continue;
         }
         if (!group.is_object()) {
-            const std::string shown = GroupHasSecret(groupName)
-                                          ? std::string("(hidden)")
-                                          : EscapeForLog(group.dump(), kShownValueBytes);
-            Log::Warning(Quoted() + ": key '" + groupName + "' has value " + shown +
+            const std::string shown = hidden ? std::string("(hidden)") : Shown(group);
+            Log::Warning(Quoted() + ": " + groupKey + " has value " + shown +
                          ", expected an object of settings; its settings keep their defaults");
             continue;
         }
         for (const auto& [name, value] : group.items()) {
             const std::string key = groupName + "." + name;
-            if (const ConfigSetting* setting = FindSetting(key)) {
-                readSetting(*setting, value);
+            const ConfigSetting* setting = FindSetting(key);
+            if (!setting) {
+                Log::Warning(Quoted() + ": unknown key '" + EscapeForLog(key) +
+                             "' is ignored: no setting has that name, so nothing reads it");
+            } else if (const TooLargeNumber* number = FindTooLarge(
+                           tooLarge,
+                           [&](const TooLargeNumber& n) { return n.IsIn(groupName, name); })) {
+                WarnTooLarge(*setting, number->token);
             } else {
-                Log::Warning(Quoted() + ": unknown key '" + EscapeForLog(key) + "' is ignored");
+                ReadSetting(*setting, value);
             }
         }
     }
     return true;
+}
+
+void Config::WarnTooLarge(const ConfigSetting& setting, const std::string& token) const {
+    const std::string where = Quoted() + ": key '" + std::string(setting.key) + "'";
+    if (setting.secret) {
+        Log::Error(where + " holds a number too large to read (value hidden); it is not used");
+        return;
+    }
+    Log::Warning(where + " holds a number too large to read (" +
+                 EscapeForLog(token, kShownValueBytes) + "); using the default " +
+                 Describe(setting.defaultValue));
+}
+
+void Config::ReadSetting(const ConfigSetting& setting, const json& value) {
+    if (std::optional<ConfigValue> read = Read(setting, value)) {
+        values_.emplace(std::string(setting.key), std::move(*read));
+        return;
+    }
+    const std::string where = Quoted() + ": key '" + std::string(setting.key) + "'";
+    if (setting.secret) {
+        Log::Error(where + " must be " + Expected(setting) + " (value hidden); it is not used");
+        return;
+    }
+    Log::Warning(where + " has value " + Shown(value) + ", expected " + Expected(setting) +
+                 "; using the default " + Describe(setting.defaultValue));
 }
 
 const ConfigValue* Config::Lookup(std::string_view key, std::string_view wanted) const {

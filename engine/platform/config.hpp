@@ -8,14 +8,17 @@
 //     "remoteSettings": { "file": "remote-settings.json" },
 //     "ads":          { "sdkKey": "<86 characters>" },
 //     "testAds":      { "loadLatencySeconds": 0.5, "fillRate": 1, ... },
-//     "analytics":    { "fileName": "analytics.jsonl" },
 //     "accessReport": { "url": "http://127.0.0.1:3000/client/access", "retryThreshold": 1 }
 //   }
 //
 // and code asks for a setting by its dotted name, "http.timeoutSeconds" (see ConfigKey).
-// A bad file never stops the game: unknown keys, values of the wrong type or out of range,
-// truncated JSON, text that is not UTF-8 and numbers too large for a double each give a
-// warning that names the file and the key, and the settings concerned keep their defaults.
+// Every setting of the schema is read by some code; a key of the file that is not in the
+// schema is read by nothing, and gets a warning naming the file and the key's path.
+// A bad file never stops the game: a value of the wrong type or out of range, or a number too
+// large for a double, gives a warning that names the file and the key, and only that setting
+// keeps its default. Truncated JSON and text that is not UTF-8 spoil the whole file: a warning
+// names the file and every setting keeps its default. Bytes of the file quoted in a warning
+// are escaped (\xNN), never written raw.
 //
 // Loading and reading happen on the main thread, at once, in any phase (the app loads the
 // file before the first frame).
@@ -29,6 +32,8 @@
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/engine.hpp"
 
@@ -46,7 +51,6 @@ inline constexpr std::string_view kTestAdFillRate = "testAds.fillRate";
 inline constexpr std::string_view kTestAdInterstitialAutoCloseSeconds =
     "testAds.interstitialAutoCloseSeconds";
 inline constexpr std::string_view kTestAdDisplayFailureRate = "testAds.displayFailureRate";
-inline constexpr std::string_view kAnalyticsFileName = "analytics.fileName";
 inline constexpr std::string_view kAccessReportUrl = "accessReport.url";
 inline constexpr std::string_view kAccessReportRetryThreshold = "accessReport.retryThreshold";
 }  // namespace ConfigKey
@@ -67,12 +71,15 @@ struct ConfigSetting {
 
 class Config : public Service {
   public:
+    // A configuration file is a few hundred bytes; anything this large is not one.
+    static constexpr size_t kMaxFileBytes = 64 * 1024;
+
     Config() = default;
     explicit Config(Engine&) {}
 
     // Reads `file`, replacing whatever an earlier Load gave. Returns false, after a warning,
-    // when the file as a whole cannot be used (missing, too large, not UTF-8, not JSON, not an
-    // object); then every setting has its default.
+    // when the file as a whole cannot be used (missing, larger than kMaxFileBytes, not UTF-8,
+    // not JSON, not an object); then every setting has its default.
     bool Load(const std::filesystem::path& file);
     const std::filesystem::path& File() const { return file_; }
 
@@ -92,6 +99,8 @@ class Config : public Service {
   private:
     const ConfigValue* Lookup(std::string_view key, std::string_view wanted) const;
     std::string Quoted() const;
+    void ReadSetting(const ConfigSetting& setting, const nlohmann::json& value);
+    void WarnTooLarge(const ConfigSetting& setting, const std::string& token) const;
 
     std::filesystem::path file_;
     std::map<std::string, ConfigValue, std::less<>> values_;

@@ -21,6 +21,9 @@ extern char** environ;
 namespace engine {
 namespace {
 
+// 32 hex digits and a newline, with room to spare for the corruption we want to recognise.
+constexpr size_t kMaxIdFileBytes = 64;
+
 std::string NewDeviceId() {
     unsigned char bytes[16];
     size_t filled = 0;
@@ -45,6 +48,21 @@ std::string NewDeviceId() {
 
 std::string Quoted(const std::filesystem::path& path) {
     return "'" + EscapeForLog(path.string(), 200) + "'";
+}
+
+// The id identifies this installation to the publisher, so only its owner may read it. A new
+// file is written 0600; one that an older build or a copy left readable by others is tightened.
+void KeepPrivate(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    constexpr fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+    std::error_code error;
+    const fs::perms mode = fs::status(file, error).permissions();
+    if (error || mode == kPrivate) return;
+    fs::permissions(file, kPrivate, fs::perm_options::replace, error);
+    if (error) {
+        Log::Warning("cannot make device id file " + Quoted(file) +
+                     " private (mode 0600): " + error.message());
+    }
 }
 
 // Reaps xdg-open so it leaves no zombie, and reports a failure it exits with.
@@ -74,23 +92,27 @@ std::string DesktopDevice::LoadOrMakeId() {
     try {
         if (directory.empty()) directory = EnsureDataDirectory();
     } catch (const std::exception& failure) {
-        Log::Warning(std::string("no data directory for the device id (") + failure.what() +
+        Log::Warning("no data directory for the device id (" + EscapeForLog(failure.what(), 300) +
                      "); the id lasts for this run only");
         return NewDeviceId();
     }
     const std::filesystem::path file = directory / kIdFileName;
 
     std::string bytes;
-    const std::error_code readError = ReadWholeFile(file, 64, bytes);
+    const std::error_code readError = ReadWholeFile(file, kMaxIdFileBytes, bytes);
     if (!readError) {
         std::string_view text = bytes;
         if (text.ends_with('\n')) text.remove_suffix(1);
-        if (IsDeviceId(text)) return std::string(text);
+        if (IsDeviceId(text)) {
+            KeepPrivate(file);
+            return std::string(text);
+        }
         Log::Warning("device id file " + Quoted(file) +
                      " does not hold 32 lower-case hex digits; replacing it with a new id");
     } else if (readError == std::errc::file_too_large) {
-        Log::Warning("device id file " + Quoted(file) +
-                     " is too large to hold an id; replacing it with a new id");
+        Log::Warning("device id file " + Quoted(file) + " is larger than " +
+                     std::to_string(kMaxIdFileBytes) +
+                     " bytes, the cap for a device id file; replacing it with a new id");
     } else if (readError != std::errc::no_such_file_or_directory &&
                readError != std::errc::not_a_directory) {
         Log::Warning("cannot read device id file " + Quoted(file) + ": " + readError.message() +
@@ -103,8 +125,8 @@ std::string DesktopDevice::LoadOrMakeId() {
     if (!writeError) writeError = WriteFileAtomically(file, id + "\n", failedStep);
     if (writeError) {
         Log::Warning("cannot save the device id in " + Quoted(file) + ": " +
-                     (failedStep.empty() ? "" : failedStep + ": ") + writeError.message() +
-                     "; the id lasts for this run only");
+                     (failedStep.empty() ? "" : EscapeForLog(failedStep, 300) + ": ") +
+                     writeError.message() + "; the id lasts for this run only");
     }
     return id;
 }
@@ -123,7 +145,7 @@ std::string DesktopDevice::LocaleRegion() {
 
 bool DesktopDevice::OpenUrl(std::string url) {
     const std::string shown = "'" + EscapeForLog(url) + "'";
-    if (const std::string why = WhyUrlCannotBeOpened(url); !why.empty()) {
+    if (const std::string why = WhyUrlCannotBeOpenedOn(url, PlatformName()); !why.empty()) {
         Log::Warning("OpenUrl refused " + shown + ": " + why);
         return false;
     }

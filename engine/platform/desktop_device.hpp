@@ -2,10 +2,12 @@
 // The Device of a Linux desktop.
 //
 // The device id is made once from 128 random bits and kept in the file "device-id" (mode 0600)
-// in the data directory; a file that does not hold an id is replaced, with a warning. When the
+// in the data directory; a file that does not hold an id is replaced, with a warning, and one
+// that holds an id but is open to others is made 0600 again. When the
 // file cannot be written the id still holds for this run. There is no advertising id: the
 // query answers at once, inside the call, with an empty id, false and "unsupported".
-// URLs are opened with xdg-open, started without a shell, the URL being its one argument.
+// URLs are opened with xdg-open, started without a shell, the URL being its one argument; a
+// desktop is neither phone, so it opens web links but no phone store scheme.
 
 #include <filesystem>
 #include <string>

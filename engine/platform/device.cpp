@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "engine/platform/platform_defaults.hpp"
-#include "engine/platform/url.hpp"
 
 namespace engine {
 namespace {
@@ -22,22 +21,6 @@ bool IsAsciiDigit(char c) {
 Device& Device::Get(Engine& engine) {
     if (Device* installed = engine.FindService<Device>()) return *installed;
     return engine.SetService<Device>(MakePlatformDevice(engine));
-}
-
-std::string WhyUrlCannotBeOpened(std::string_view url) {
-    if (url.empty()) return "the URL is empty";
-    if (url.front() == '-') return "the URL starts with '-'";
-    const bool hasControl = std::any_of(url.begin(), url.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
-    if (hasControl) return "the URL holds control characters";
-    const std::string scheme = UrlScheme(url);
-    if (scheme != "http" && scheme != "https" && scheme != "market") {
-        return scheme.empty() ? "the URL has no scheme"
-                              : "the scheme '" + scheme + "' is not http, https or market";
-    }
-    return "";
 }
 
 bool IsDeviceId(std::string_view text) {

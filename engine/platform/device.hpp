@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/core/engine.hpp"
+#include "engine/platform/url.hpp"
 
 namespace engine {
 
@@ -35,15 +36,10 @@ class Device : public Service {
     virtual std::string PackageIdentifier() = 0;
     // The user's region as an ISO 3166 code such as "GB", or "" when unknown.
     virtual std::string LocaleRegion() = 0;
-    // Hands `url` to the system to open. False, with a warning, when the URL is refused (see
-    // WhyUrlCannotBeOpened) or the system cannot open it.
+    // Hands `url` to the system to open. False, with a warning saying why, when the URL is
+    // refused (WhyUrlCannotBeOpenedOn this platform, url.hpp) or the system cannot open it.
     virtual bool OpenUrl(std::string url) = 0;
 };
-
-// "" when OpenUrl may hand `url` on, else the reason it may not: it is empty, starts with '-'
-// (a program would read it as an option), holds control characters, or its scheme is not
-// http, https or market.
-std::string WhyUrlCannotBeOpened(std::string_view url);
 
 // True for 32 lower-case hex digits.
 bool IsDeviceId(std::string_view text);

@@ -22,7 +22,7 @@ void FakeDevice::AnswerAdvertisingId(std::string id, bool trackingEnabled, std::
 
 bool FakeDevice::OpenUrl(std::string url) {
     requested_.push_back(url);
-    if (const std::string why = WhyUrlCannotBeOpened(url); !why.empty()) {
+    if (const std::string why = WhyUrlCannotBeOpenedOn(url, platformName); !why.empty()) {
         Log::Warning("OpenUrl refused '" + EscapeForLog(url) + "': " + why);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "engine/platform/url.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 namespace engine {
@@ -93,6 +94,49 @@ bool IsLoopbackUrl(std::string_view url) {
 
 bool IsHttpsOrLoopbackUrl(std::string_view url) {
     return IsHttpsUrl(url) || IsLoopbackUrl(url);
+}
+
+std::string_view StoreSchemePlatform(std::string_view scheme) {
+    if (scheme == "market") return "android";
+    if (scheme == "itms-apps") return "ios";
+    return "";
+}
+
+std::string WhyUrlCannotBeOpened(std::string_view url) {
+    if (url.empty()) return "the URL is empty";
+    if (url.front() == '-') return "the URL starts with '-'";
+    const bool hasControl = std::any_of(url.begin(), url.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+    if (hasControl) return "the URL holds control characters";
+    const std::string scheme = UrlScheme(url);
+    if (scheme != "http" && scheme != "https" && StoreSchemePlatform(scheme).empty()) {
+        return scheme.empty()
+                   ? "the URL has no scheme"
+                   : "the scheme '" + scheme + "' is not http, https, market or itms-apps";
+    }
+    return "";
+}
+
+std::string WhyUrlCannotBeOpenedOn(std::string_view url, std::string_view platform) {
+    if (std::string why = WhyUrlCannotBeOpened(url); !why.empty()) return why;
+    const std::string scheme = UrlScheme(url);
+    const std::string_view owner = StoreSchemePlatform(scheme);
+    if (!owner.empty() && owner != platform) {
+        return "'" + scheme + "' is the store scheme of " + std::string(owner) +
+               ", and this platform is " + std::string(platform.empty() ? "unknown" : platform);
+    }
+    return "";
+}
+
+std::string WhyNotAStoreLink(std::string_view url) {
+    if (std::string why = WhyUrlCannotBeOpened(url); !why.empty()) return why;
+    const std::string scheme = UrlScheme(url);
+    if (scheme != "https" && StoreSchemePlatform(scheme).empty()) {
+        return "a store link is https, market or itms-apps, not " + scheme;
+    }
+    return "";
 }
 
 }  // namespace engine

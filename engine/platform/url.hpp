@@ -24,4 +24,26 @@ bool IsLoopbackUrl(std::string_view url);
 // A redirect rule for HttpOptions::allowRedirect: https anywhere, or plain http to loopback.
 bool IsHttpsOrLoopbackUrl(std::string_view url);
 
+// ---- the URL opener's rules -----------------------------------------------------------------
+// Device::OpenUrl hands a URL to the system, which may start any program registered for its
+// scheme, so only web links and the phones' own store links are let through.
+
+// The platform ("android" or "ios") whose opener alone takes links of `scheme`: "market" is
+// Android's store scheme and "itms-apps" iOS's. Empty for every other scheme.
+std::string_view StoreSchemePlatform(std::string_view scheme);
+
+// "" when the opener of some platform may hand `url` on, else the reason none may: it is
+// empty, starts with '-' (a program would read it as an option), holds control characters,
+// or its scheme is not http, https, market or itms-apps.
+std::string WhyUrlCannotBeOpened(std::string_view url);
+
+// "" when the opener of `platform` (Device::PlatformName: "android", "ios", or anything else
+// for a desktop) may hand `url` on: a URL WhyUrlCannotBeOpened lets through that is not a
+// store link of another platform's scheme. Else the reason.
+std::string WhyUrlCannotBeOpenedOn(std::string_view url, std::string_view platform);
+
+// "" when `url` may stand as a game's store link: https, or a store scheme of a platform,
+// and nothing WhyUrlCannotBeOpened refuses. Else the reason.
+std::string WhyNotAStoreLink(std::string_view url);
+
 }  // namespace engine

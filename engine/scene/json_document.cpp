@@ -1,12 +1,12 @@
 #include "engine/scene/json_document.hpp"
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
 #include "engine/core/field_codec.hpp"
+#include "engine/settings/file_io.hpp"
+#include "engine/settings/utf8.hpp"
 
 namespace engine::json_document {
 namespace {
@@ -24,14 +24,20 @@ bool IsIdentifier(std::string_view key) {
     return true;
 }
 
-// Keeps only printable ASCII, so that a message about a broken file is itself well formed.
+// Text of a broken file made fit for a message: control characters, backslashes and bytes that
+// are not UTF-8 are written as \xNN.
 std::string Printable(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        out += (u >= 0x20 && u < 0x7f) ? c : '?';
+    return EscapeForLog(text, text.size());
+}
+
+// Length of the UTF-8 character at the start of `text`, or 0 when the bytes there are not one.
+// A well-formed sequence has no well-formed shorter start, so the first length that reads as
+// UTF-8 is the character's.
+size_t Utf8CharacterAt(std::string_view text) {
+    for (size_t length = 1; length <= std::min<size_t>(4, text.size()); ++length) {
+        if (IsValidUtf8(text.substr(0, length))) return length;
     }
-    return out;
+    return 0;
 }
 
 // A path two hundred levels deep says no more than its two ends do.
@@ -193,7 +199,22 @@ void FailField(std::string where, std::string_view message) {
 }
 
 std::string Quote(std::string_view text) {
-    return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+    // Runs of UTF-8 get JSON's escapes; a byte that starts no UTF-8 character gets \xNN, so
+    // that the message shows which byte it was.
+    std::string quoted = "\"";
+    while (!text.empty()) {
+        size_t run = 0;
+        while (run < text.size()) {
+            const size_t length = Utf8CharacterAt(text.substr(run));
+            if (length == 0) break;
+            run += length;
+        }
+        const std::string escaped = json(std::string(text.substr(0, run))).dump();
+        quoted += std::string_view(escaped).substr(1, escaped.size() - 2);
+        if (run < text.size()) quoted += Printable(text.substr(run, 1));
+        text.remove_prefix(std::min(text.size(), run + 1));
+    }
+    return quoted + "\"";
 }
 
 bool Parse(std::string_view text, json& out, Problem& problem) {
@@ -213,16 +234,27 @@ bool Parse(std::string_view text, json& out, Problem& problem) {
     return true;
 }
 
-bool ReadFile(const std::filesystem::path& file, json& out, Problem& problem) {
+std::string DescribeSize(size_t bytes) {
+    constexpr size_t kKiB = 1024;
+    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
+        return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+    }
+    if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+bool ReadFile(const std::filesystem::path& file, json& out, Problem& problem, FileCap cap) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         problem = {"", std::filesystem::exists(file, ec) ? "not a regular file" : "no such file"};
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in && !in.eof()) {
-        problem = {"", "the file cannot be read"};
+    std::string text;
+    if (const std::error_code error = ReadWholeFile(file, cap.bytes, text)) {
+        problem = {"", error == std::errc::file_too_large
+                           ? "the file is larger than " + DescribeSize(cap.bytes) +
+                                 ", the cap for " + std::string(cap.kind) + "; it is not read"
+                           : "the file cannot be read: " + error.message()};
         return false;
     }
     return Parse(text, out, problem);
@@ -238,8 +270,12 @@ std::string IndexPath(const std::string& parent, size_t index) {
     return parent + "[" + std::to_string(index) + "]";
 }
 
+std::string ShownPath(const std::filesystem::path& path) {
+    return Printable(path.string());
+}
+
 std::string Describe(const std::filesystem::path& file, const Problem& problem) {
-    std::string text = file.string() + ": ";
+    std::string text = ShownPath(file) + ": ";
     if (!problem.where.empty()) text += problem.where + ": ";
     return text + problem.what;
 }

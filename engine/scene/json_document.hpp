@@ -29,12 +29,30 @@ struct DocumentError {
 // and that index belongs in the path.
 [[noreturn]] void FailField(std::string where, std::string_view fieldErrorMessage);
 
-// Text in double quotes with JSON escapes; bytes that are not UTF-8 show as U+FFFD.
+// Text in double quotes with JSON escapes; bytes that are not UTF-8 show as \xNN.
 std::string Quote(std::string_view text);
 
-// Reads and parses a whole file. On failure returns false and fills `problem`; the text of
-// the problem never contains bytes from the file that are not valid UTF-8.
-bool ReadFile(const std::filesystem::path& file, nlohmann::json& out, Problem& problem);
+// The largest file of a kind that is read: a larger one is refused, naming the file and the
+// cap, after reading no more than the cap, so a huge file cannot take the memory its parsed
+// tree would need (about four times its size). Each cap leaves wide headroom over the shipped
+// content: the built game scene is about 1.5 MB, each of its source files a few kB, and each
+// data asset (VideoList, AdUnitIDs.asset) about 1 kB.
+struct FileCap {
+    size_t bytes;
+    std::string_view kind;  // "a scene file"
+};
+inline constexpr FileCap kSceneFileCap{32u << 20, "a scene file"};
+inline constexpr FileCap kTemplateFileCap{4u << 20, "a template file"};
+inline constexpr FileCap kDataAssetFileCap{1u << 20, "a data asset"};
+
+// "1 MiB", "64 KiB" or "100 bytes", for messages about caps.
+std::string DescribeSize(size_t bytes);
+
+// Reads and parses a whole file of at most `cap.bytes`. On failure returns false and fills
+// `problem`; the text of the problem never contains bytes from the file that are not valid
+// UTF-8, nor control characters.
+bool ReadFile(const std::filesystem::path& file, nlohmann::json& out, Problem& problem,
+              FileCap cap);
 bool Parse(std::string_view text, nlohmann::json& out, Problem& problem);
 
 // "fields" under "objects[0]" is "objects[0].fields"; keys that are not plain identifiers are
@@ -42,7 +60,11 @@ bool Parse(std::string_view text, nlohmann::json& out, Problem& problem);
 std::string KeyPath(const std::string& parent, std::string_view key);
 std::string IndexPath(const std::string& parent, size_t index);
 
-// `file: where: what`, or `file: what` for the whole document.
+// A path as messages show it: control characters, backslashes and bytes that are not UTF-8
+// written as \xNN.
+std::string ShownPath(const std::filesystem::path& path);
+
+// `file: where: what`, or `file: what` for the whole document; the file as ShownPath shows it.
 std::string Describe(const std::filesystem::path& file, const Problem& problem);
 
 // Checks of document shape; each throws DocumentError naming `where`.

@@ -24,12 +24,23 @@ using nlohmann::json;
 
 constexpr std::string_view kAssetExtension = ".json";
 
-// Data assets live outside any scene, so there is nothing an object reference could name.
-class NoSceneReferences : public FieldReader {
+// Data assets live outside any scene, so there is nothing an object reference could name. The
+// reader knows the file and the field being read, for WarnAboutFieldValue.
+class AssetFieldReader : public FieldReader {
   public:
+    explicit AssetFieldReader(const fs::path& file) : file_(file) {}
+
     SceneObject* ResolveObject(const json& value) override {
         throw FieldError("a data asset cannot refer to scene objects, got " + DescribeJson(value));
     }
+    void SetField(std::string where) { where_ = std::move(where); }
+    void Warn(std::string_view subPath, std::string_view what) const {
+        Log::Warning(jd::Describe(file_, {where_ + std::string(subPath), std::string(what)}));
+    }
+
+  private:
+    const fs::path& file_;
+    std::string where_;
 };
 
 // Empty when the name is acceptable, otherwise why it is refused.
@@ -85,17 +96,18 @@ const TypeInfo& DeclaredType(const json& doc) {
     return *info;
 }
 
-void ReadFields(const json& doc, const TypeInfo& type, void* asset) {
+void ReadFields(const fs::path& file, const json& doc, const TypeInfo& type, void* asset) {
     const json* fields = jd::Member(doc, "fields");
     if (!fields) return;
     jd::ExpectObject(*fields, "fields", "field values");
-    NoSceneReferences references;
+    AssetFieldReader reader(file);
     for (const auto& [key, value] : fields->items()) {
         const std::string where = jd::KeyPath("fields", key);
         const FieldInfo* field = type.FindField(key);
         if (!field) jd::Fail(where, type.name + " has no field " + jd::Quote(key));
+        reader.SetField(where);
         try {
-            field->read(asset, value, references);
+            field->read(asset, value, reader);
         } catch (const FieldError& e) {
             jd::FailField(where, e.what());
         }
@@ -116,18 +128,26 @@ void CollectAssetFiles(const fs::path& root, std::map<std::string, std::string>&
         relativeByName.try_emplace(name, relative);
     }
     if (ec)
-        Log::Warning("resource root " + root.string() +
+        Log::Warning("resource root " + jd::ShownPath(root) +
                      " could not be listed fully: " + ec.message());
 }
 
 }  // namespace
+
+void WarnAboutFieldValue(FieldReader& reader, std::string_view subPath, std::string_view what) {
+    if (const auto* asset = dynamic_cast<const AssetFieldReader*>(&reader)) {
+        asset->Warn(subPath, what);
+        return;
+    }
+    Log::Warning(std::string(subPath) + ": " + std::string(what));
+}
 
 Resources::Resources(Engine&) {}
 
 void Resources::AddRoot(const fs::path& directory) {
     std::error_code ec;
     if (!fs::is_directory(directory, ec)) {
-        Log::Warning("resource root " + directory.string() + " is not a directory; ignored");
+        Log::Warning("resource root " + jd::ShownPath(directory) + " is not a directory; ignored");
         return;
     }
     roots_.push_back(directory);
@@ -148,8 +168,8 @@ std::optional<fs::path> Resources::Locate(std::string_view name) const {
         const fs::path realRoot = fs::canonical(root, ec);
         if (ec) continue;
         if (!IsStrictlyInside(real, realRoot)) {
-            Log::Warning("resource " + jd::Quote(name) + " in root " + root.string() +
-                         " leads to " + real.string() + ", outside that root; refused");
+            Log::Warning("resource " + jd::Quote(name) + " in root " + jd::ShownPath(root) +
+                         " leads to " + jd::ShownPath(real) + ", outside that root; refused");
             continue;
         }
         return real;
@@ -160,7 +180,7 @@ std::optional<fs::path> Resources::Locate(std::string_view name) const {
 std::string Resources::RootList() const {
     if (roots_.empty()) return "no roots set";
     std::string list;
-    for (const fs::path& root : roots_) list += (list.empty() ? "" : ", ") + root.string();
+    for (const fs::path& root : roots_) list += (list.empty() ? "" : ", ") + jd::ShownPath(root);
     return list;
 }
 
@@ -192,7 +212,7 @@ std::shared_ptr<void> Resources::LoadFile(const fs::path& file, const TypeInfo& 
     json ownDoc;
     if (!parsed) {
         jd::Problem problem;
-        if (!jd::ReadFile(file, ownDoc, problem)) {
+        if (!jd::ReadFile(file, ownDoc, problem, jd::kDataAssetFileCap)) {
             Log::Error(jd::Describe(file, problem));
             return nullptr;
         }
@@ -203,7 +223,7 @@ std::shared_ptr<void> Resources::LoadFile(const fs::path& file, const TypeInfo& 
         const TypeInfo& actual = DeclaredType(doc);
         if (&actual != &expected) return mismatch(actual);
         std::shared_ptr<void> asset = actual.makeAsset();
-        ReadFields(doc, actual, asset.get());
+        ReadFields(file, doc, actual, asset.get());
         cache_[file] = Cached{&actual, asset};
         return asset;
     } catch (const jd::DocumentError& e) {
@@ -231,7 +251,7 @@ std::vector<std::shared_ptr<void>> Resources::LoadAllAssetsOf(std::type_index ty
         }
         json doc;
         jd::Problem problem;
-        if (!jd::ReadFile(*file, doc, problem)) {
+        if (!jd::ReadFile(*file, doc, problem, jd::kDataAssetFileCap)) {
             Log::Warning(jd::Describe(*file, problem) + " (skipped)");
             continue;
         }

@@ -27,6 +27,13 @@
 namespace engine {
 
 struct TypeInfo;
+class FieldReader;
+
+// A field of a data asset may recover from a problem in its value, such as a list dropping one
+// bad entry and keeping the rest. It reports the problem as a warning in the loader's terms:
+// "<file>: fields.list[2].weight: <what>", `subPath` ("[2].weight") being the place inside the
+// field. Read outside a data asset, the warning names `subPath` alone.
+void WarnAboutFieldValue(FieldReader& reader, std::string_view subPath, std::string_view what);
 
 class Resources : public Service {
   public:
@@ -45,8 +52,9 @@ class Resources : public Service {
 
     // The asset of type T called `name`: the file of that name, or else of that name with
     // ".json" added. Read once; later calls return the same instance. Empty with an error
-    // logged when T is not a registered asset type, or the file is missing or has a problem;
-    // empty with a warning when the file holds an asset of another type.
+    // logged when T is not a registered asset type, or the file is missing, larger than
+    // json_document::kDataAssetFileCap (1 MiB) or has a problem; empty with a warning when the
+    // file holds an asset of another type.
     template <class T>
     std::shared_ptr<T> LoadAsset(std::string_view name) {
         return std::static_pointer_cast<T>(LoadAssetOf(std::type_index(typeid(T)), name));

@@ -558,7 +558,8 @@ class SceneFileLoader {
 };
 
 template <class Body>
-bool LoadDocument(const std::filesystem::path& file, Scene& into, std::string* error, Body body) {
+bool LoadDocument(const std::filesystem::path& file, jd::FileCap cap, Scene& into,
+                  std::string* error, Body body) {
     auto report = [&](const jd::Problem& problem) {
         const std::string text = jd::Describe(file, problem);
         Log::Error(text);
@@ -568,7 +569,7 @@ bool LoadDocument(const std::filesystem::path& file, Scene& into, std::string* e
     if (!Engine::HasCurrent()) return report({"", "no engine is running to build the objects"});
     json doc;
     jd::Problem problem;
-    if (!jd::ReadFile(file, doc, problem)) return report(problem);
+    if (!jd::ReadFile(file, doc, problem, cap)) return report(problem);
     SceneFileLoader loader(Engine::Current(), into);
     try {
         body(loader, doc);
@@ -586,15 +587,15 @@ bool LoadDocument(const std::filesystem::path& file, Scene& into, std::string* e
 }  // namespace
 
 bool LoadSceneFile(const std::filesystem::path& file, Scene& into, std::string* error) {
-    return LoadDocument(file, into, error,
+    return LoadDocument(file, jd::kSceneFileCap, into, error,
                         [](SceneFileLoader& loader, const json& doc) { loader.LoadScene(doc); });
 }
 
 SceneObject* LoadTemplateFile(const std::filesystem::path& file, Scene& into, std::string* error) {
     SceneObject* root = nullptr;
-    const bool ok = LoadDocument(file, into, error, [&](SceneFileLoader& loader, const json& doc) {
-        root = loader.LoadTemplate(doc);
-    });
+    const bool ok = LoadDocument(
+        file, jd::kTemplateFileCap, into, error,
+        [&](SceneFileLoader& loader, const json& doc) { root = loader.LoadTemplate(doc); });
     return ok ? root : nullptr;
 }
 
@@ -606,8 +607,9 @@ void AddSceneFiles(Engine& engine, const std::vector<std::filesystem::path>& fil
     for (const std::filesystem::path& file : files) {
         std::string name = file.stem().string();
         if (engine.SceneIndex(name) >= 0) {
-            Log::Warning("scene list: " + file.string() + " has the same name \"" + name +
-                         "\" as an earlier scene; loading by that name finds the earlier one");
+            Log::Warning("scene list: " + jd::ShownPath(file) + " has the same name " +
+                         jd::Quote(name) +
+                         " as an earlier scene; loading by that name finds the earlier one");
         }
         engine.AddScene(std::move(name), MakeFileSceneBuilder(file));
     }

@@ -7,27 +7,34 @@
 #include "engine/log/log.hpp"
 #include "engine/settings/data_dir.hpp"
 #include "engine/settings/file_io.hpp"
+#include "engine/settings/utf8.hpp"
 
 namespace engine {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr size_t kMaxFileBytes = 1 << 20;
+// The file holds a channel or two and the reminders pending, a few hundred bytes each (the game
+// keeps one); a file this large was not written by this service.
+constexpr size_t kMaxFileBytes = 256 * 1024;
 constexpr NotificationImportance kImportances[] = {
     NotificationImportance::None, NotificationImportance::Min, NotificationImportance::Low,
     NotificationImportance::Default, NotificationImportance::High};
 
 std::string Quoted(const std::filesystem::path& file) {
-    return "'" + file.string() + "'";
+    return "'" + EscapeForLog(file.string(), 200) + "'";
 }
 
-// A value as it appears in the file, cut short so one huge string cannot flood the log.
+// A value as it appears in the file, cut short so one huge string cannot flood the log. JSON's
+// notation escapes control characters and parsed text is valid UTF-8, so the cut is made at a
+// character boundary and the rest needs no escaping.
 std::string Shown(const Json& value) {
     std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     constexpr size_t kMaxShown = 60;
-    if (text.size() > kMaxShown) text = text.substr(0, kMaxShown) + "...";
-    return text;
+    if (text.size() <= kMaxShown) return text;
+    size_t cut = kMaxShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
 }
 
 std::filesystem::path FileIn(const std::filesystem::path& directory) {
@@ -36,7 +43,7 @@ std::filesystem::path FileIn(const std::filesystem::path& directory) {
         return DataDirectory() / DesktopNotifications::kFileName;
     } catch (const std::exception& failure) {
         Log::Warning(std::string("notifications: no data directory, nothing is kept: ") +
-                     failure.what());
+                     EscapeForLog(failure.what(), 300));
         return {};
     }
 }
@@ -74,7 +81,8 @@ class EntryReader {
         }
         if (!name.empty() && problem_.empty()) {
             // Not worth dropping the channel for: it is registered again at every start.
-            Log::Warning("notifications: " + where_ + " field '" + key + "' is \"" + name +
+            Log::Warning("notifications: " + where_ + " field '" + key + "' is \"" +
+                         EscapeForLog(name) +
                          "\", not one of none, min, low, default, high; using default");
         }
         return NotificationImportance::Default;
@@ -124,22 +132,29 @@ DesktopNotifications::DesktopNotifications(Engine&, std::filesystem::path direct
 
 void DesktopNotifications::Load() {
     std::string bytes;
-    if (std::error_code error = ReadWholeFile(file_, kMaxFileBytes, bytes)) {
-        if (error == std::errc::no_such_file_or_directory) return;
-        Log::Warning("notifications: cannot read " + Quoted(file_) + ": " + error.message() +
-                     "; starting with no pending notifications");
-        return;
-    }
     std::vector<std::string> problems;
     bool wholeFileBad = false;
     Json doc;
-    try {
-        doc = Json::parse(bytes);
-        if (!doc.is_object()) {
-            problems.push_back(std::string("holds ") + doc.type_name() + ", not an object");
+    if (std::error_code error = ReadWholeFile(file_, kMaxFileBytes, bytes)) {
+        if (error == std::errc::no_such_file_or_directory) return;
+        if (error != std::errc::file_too_large) {
+            Log::Warning("notifications: cannot read " + Quoted(file_) + ": " + error.message() +
+                         "; starting with no pending notifications");
+            return;
         }
-    } catch (const Json::exception& failure) {
-        problems.push_back(std::string("is not valid JSON: ") + failure.what());
+        problems.push_back("is larger than " + std::to_string(kMaxFileBytes) +
+                           " bytes, the cap for a notifications file, and was not read");
+    }
+    if (problems.empty()) {
+        try {
+            doc = Json::parse(bytes);
+            if (!doc.is_object()) {
+                problems.push_back(std::string("holds ") + doc.type_name() + ", not an object");
+            }
+        } catch (const Json::exception& failure) {
+            // The parser's message quotes the bytes it stopped at, which may be anything.
+            problems.push_back("is not valid JSON: " + EscapeForLog(failure.what(), 200));
+        }
     }
     for (const char* list : {"channels", "pending"}) {
         if (problems.empty() && doc.contains(list) && !doc[list].is_array()) {
@@ -236,8 +251,8 @@ void DesktopNotifications::Save() const {
     std::string failedStep;
     const std::string bytes = doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     if (std::error_code error = WriteFileAtomically(file_, bytes, failedStep)) {
-        Log::Warning("notifications: cannot save " + Quoted(file_) + ": " + failedStep + ": " +
-                     error.message());
+        Log::Warning("notifications: cannot save " + Quoted(file_) + ": " +
+                     EscapeForLog(failedStep, 300) + ": " + error.message());
     }
 }
 
@@ -256,14 +271,14 @@ void DesktopNotifications::CancelAll() {
 void DesktopNotifications::RegisterChannel(NotificationChannel channel) {
     if (channel.id.empty()) {
         Log::Warning("notifications: RegisterChannel needs a channel id (channel name \"" +
-                     channel.name + "\")");
+                     EscapeForLog(channel.name) + "\")");
         return;
     }
     if (NotificationChannel* known = FindChannel(channel.id)) {
         if (*known == channel) return;
         *known = std::move(channel);
     } else {
-        Log::Info("notifications: channel " + channel.id + " registered");
+        Log::Info("notifications: channel " + EscapeForLog(channel.id) + " registered");
         channels_.push_back(std::move(channel));
     }
     Save();
@@ -271,19 +286,20 @@ void DesktopNotifications::RegisterChannel(NotificationChannel channel) {
 
 int DesktopNotifications::Send(Notification notification, std::string channelId) {
     if (!FindChannel(channelId)) {
-        Log::Warning("notifications: Send \"" + notification.title + "\" to channel '" + channelId +
+        Log::Warning("notifications: Send \"" + EscapeForLog(notification.title) +
+                     "\" to channel '" + EscapeForLog(channelId) +
                      "', which is not registered; notification dropped");
         return 0;
     }
     if (notification.repeatIntervalSeconds && *notification.repeatIntervalSeconds <= 0) {
-        Log::Warning("notifications: Send \"" + notification.title + "\": repeat interval " +
-                     std::to_string(*notification.repeatIntervalSeconds) +
+        Log::Warning("notifications: Send \"" + EscapeForLog(notification.title) +
+                     "\": repeat interval " + std::to_string(*notification.repeatIntervalSeconds) +
                      " s is not positive; sent without repeat");
         notification.repeatIntervalSeconds.reset();
     }
     const int id = nextId_++;
-    Log::Info("notifications: " + std::to_string(id) + " \"" + notification.title +
-              "\" scheduled on " + channelId + " for " +
+    Log::Info("notifications: " + std::to_string(id) + " \"" + EscapeForLog(notification.title) +
+              "\" scheduled on " + EscapeForLog(channelId) + " for " +
               std::to_string(notification.fireTimeUtcSeconds));
     pending_.push_back({id, std::move(channelId), std::move(notification)});
     Save();

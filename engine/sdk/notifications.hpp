@@ -61,8 +61,10 @@ class Notifications : public Service {
 // Keeps channels and pending notifications in notifications.json, rewritten whole through a
 // temporary file and a rename after every change, so a crash never leaves half a file and
 // what was scheduled is still there after a restart. The desktop never fires anything: a
-// notification stays pending until CancelAll. A file that cannot be read as a whole is
-// reported with a warning and copied aside to "<file>.bad"; the service then starts empty.
+// notification stays pending until CancelAll. The file is the player's own: it is written with
+// mode 0600. A file that cannot be read as a whole is reported with a warning and copied aside
+// to "<file>.bad"; the service then starts empty. So does one larger than 256 KiB, the cap for
+// this file, which is not read at all.
 // A single bad entry is skipped with a warning naming it.
 class DesktopNotifications final : public Notifications {
   public:

@@ -2,14 +2,16 @@
 
 #include "engine/log/log.hpp"
 #include "engine/settings/file_io.hpp"
+#include "engine/settings/utf8.hpp"
 
 namespace engine {
 namespace {
 
-constexpr size_t kMaxFileBytes = 1 << 20;
+// Remote settings are a handful of switches; a file this large is not one.
+constexpr size_t kMaxFileBytes = 64 * 1024;
 
 std::string Quoted(const std::filesystem::path& file) {
-    return "'" + file.string() + "'";
+    return "'" + EscapeForLog(file.string(), 200) + "'";
 }
 
 }  // namespace
@@ -40,7 +42,11 @@ bool DesktopRemoteSettings::ReadFile() {
             Log::Info("remote settings: no file " + Quoted(file_) + "; using defaults");
             return true;
         }
-        Log::Warning("remote settings: cannot read " + Quoted(file_) + ": " + error.message() +
+        const std::string reason = error == std::errc::file_too_large
+                                       ? "it is larger than " + std::to_string(kMaxFileBytes) +
+                                             " bytes, the cap for a remote settings file"
+                                       : error.message();
+        Log::Warning("remote settings: cannot read " + Quoted(file_) + ": " + reason +
                      "; using defaults");
         return false;
     }
@@ -48,8 +54,9 @@ bool DesktopRemoteSettings::ReadFile() {
     try {
         doc = nlohmann::json::parse(bytes);
     } catch (const nlohmann::json::exception& failure) {
-        Log::Warning("remote settings: " + Quoted(file_) + " is not valid JSON: " + failure.what() +
-                     "; using defaults");
+        // The parser's message quotes the bytes it stopped at, which may be anything.
+        Log::Warning("remote settings: " + Quoted(file_) + " is not valid JSON: " +
+                     EscapeForLog(failure.what(), 200) + "; using defaults");
         return false;
     }
     if (!doc.is_object()) {
@@ -68,9 +75,10 @@ bool DesktopRemoteSettings::GetBool(std::string key, bool def) {
     if (it == values_.end()) return def;
     if (it->is_boolean()) return it->get<bool>();
     if (warnedKeys_.insert(key).second) {
-        Log::Warning("remote settings: " + Quoted(file_) + " key '" + key + "' is " +
-                     it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                     ", not true or false; using the default " + (def ? "true" : "false"));
+        Log::Warning(
+            "remote settings: " + Quoted(file_) + " key '" + EscapeForLog(key) + "' is " +
+            EscapeForLog(it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 60) +
+            ", not true or false; using the default " + (def ? "true" : "false"));
     }
     return def;
 }

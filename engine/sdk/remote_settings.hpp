@@ -27,8 +27,9 @@ class RemoteSettings : public Service {
 // Values come from a JSON object in a file, e.g. {"interstitials_enabled": false}. A fetch
 // starts on construction and completes in the Services phase of the first frame; Fetch()
 // reads the file again. A missing file means no remote values (all defaults, no warning).
-// A file that cannot be read or parsed, or holds no object, gives a warning naming the file
-// and the problem, then all defaults and a failed fetch. A key read as a bool that holds
+// A file that cannot be read or parsed, is larger than 64 KiB, or holds no object, gives a
+// warning naming the file and the problem (the cap, for a file too large), then all defaults
+// and a failed fetch. A key read as a bool that holds
 // something else gives a warning (once per key and fetch) and the default.
 class DesktopRemoteSettings final : public RemoteSettings, public System {
   public:

@@ -22,7 +22,7 @@ bool HasAssetExtension(const fs::path& file) {
 bool DeclaresType(const fs::path& file, std::string_view typeName) {
     nlohmann::json doc;
     jd::Problem problem;
-    if (!jd::ReadFile(file, doc, problem) || !doc.is_object()) return false;
+    if (!jd::ReadFile(file, doc, problem, jd::kDataAssetFileCap) || !doc.is_object()) return false;
     const nlohmann::json* type = jd::Member(doc, "type");
     return type && type->is_string() && type->get_ref<const std::string&>() == typeName;
 }

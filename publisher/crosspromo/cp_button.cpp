@@ -7,6 +7,7 @@
 #include "engine/math/random.hpp"
 #include "engine/platform/device.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/settings/utf8.hpp"
 #include "engine/ui/button.hpp"
 
 namespace Kestavo {
@@ -19,7 +20,7 @@ void CPButton::OnCreate() {
     }
     if (!_vp) _vp = Object().GetComponent<engine::VideoPlayer>();
     if (!_vp) {
-        engine::Log::Warning("CPButton on " + Object().Path() +
+        engine::Log::Warning("CPButton on " + engine::EscapeForLog(Object().Path(), 200) +
                              ": no VideoPlayer set or on this object; no preview will play");
     }
     if (_videoList) {
@@ -41,12 +42,14 @@ void CPButton::DropUnusableEntries() {
     std::vector<VideoAndUrl>& list = _videoList->list;
     for (size_t i = list.size(); i-- > 0;) {
         const VideoAndUrl& entry = list[i];
+        // The name comes from the asset file; a control character in it must not reach the log.
+        const std::string name = engine::EscapeForLog(entry.name, 200);
         if (entry.url().empty() || entry.videoClip.empty()) {
-            engine::Log::Warning("Removing " + entry.name +
+            engine::Log::Warning("Removing " + name +
                                  " because it does not contain store url or video");
         } else if (!IsUsableWeight(entry.weight)) {
-            // Only a list built in code gets here: the asset loader refuses such weights.
-            engine::Log::Warning("Removing " + entry.name + " because its weight " +
+            // Only a list built in code gets here: the asset loader drops such entries.
+            engine::Log::Warning("Removing " + name + " because its weight " +
                                  std::to_string(entry.weight) + " is not a number from 0 to " +
                                  std::to_string(long(kMaxWeight)));
         } else {
@@ -59,7 +62,7 @@ void CPButton::DropUnusableEntries() {
 void CPButton::ListenToButton() {
     engine::Button* button = Object().GetComponentInChildren<engine::Button>();
     if (!button) {
-        engine::Log::Warning("CPButton on " + Object().Path() +
+        engine::Log::Warning("CPButton on " + engine::EscapeForLog(Object().Path(), 200) +
                              ": no Button on this object or its children; taps will not open "
                              "the store");
         return;

@@ -9,10 +9,14 @@
 //   ]}}
 //
 // An entry must have a "name"; "weight" defaults to 1; a missing or null video or store link
-// is allowed here and makes the button drop the entry with a warning. Anything else that is
-// wrong (an unknown key, a value of the wrong type, a weight outside 0..kMaxWeight, a store
-// link the URL opener would refuse) makes the whole file fail to load with one error naming
-// the file, the entry and the field.
+// is allowed here and makes the button drop the entry with a warning. A store link is https
+// or a phone's own store scheme ("market:" for Android, "itms-apps:" for iOS); a link of the
+// other phone's scheme is kept, and the URL opener of this platform declines it with a log line.
+// An entry with anything else wrong (not an object, no name, an unknown key, a value of the
+// wrong type, a weight outside 0..kMaxWeight, a store link of another scheme) is dropped with
+// a warning naming the file, the entry's index and the field ("VideoList.json:
+// fields.list[2].weight: ..."), and the rest of the list is kept. Only a file that cannot be
+// read as a whole (too large, not JSON, "list" not a list) loads nothing, with an error.
 
 #include <memory>
 #include <string>
@@ -45,8 +49,6 @@ class VideoAndUrl {
     std::string url() const;
 
   private:
-    friend struct engine::FieldCodec<VideoAndUrl>;
-
     std::string iosUrl_;
     std::string androidUrl_;
 };
@@ -69,9 +71,13 @@ int PickByWeight(const std::vector<VideoAndUrl>& list, float r, int previous);
 
 namespace engine {
 
+// The asset's list: each entry that cannot be used is dropped with a warning, and the rest are
+// kept in order.
 template <>
-struct FieldCodec<Kestavo::VideoAndUrl> : PlainCodec<Kestavo::VideoAndUrl> {
-    static void Read(Kestavo::VideoAndUrl& out, const nlohmann::json& j, FieldReader& reader);
+struct FieldCodec<std::vector<Kestavo::VideoAndUrl>>
+    : PlainCodec<std::vector<Kestavo::VideoAndUrl>> {
+    static void Read(std::vector<Kestavo::VideoAndUrl>& out, const nlohmann::json& j,
+                     FieldReader& reader);
 };
 
 // A scene field naming a CPVideoList asset, loaded through the current engine's Resources;

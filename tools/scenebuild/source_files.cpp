@@ -115,7 +115,8 @@ const nlohmann::json& SourceFiles::Read(const fs::path& file) {
     if (auto it = broken_.find(file); it != broken_.end()) throw it->second;
     nlohmann::json doc;
     engine::json_document::Problem problem;
-    if (!engine::json_document::ReadFile(file, doc, problem)) {
+    if (!engine::json_document::ReadFile(file, doc, problem,
+                                         engine::json_document::kSceneFileCap)) {
         const FileError error(Display(file), problem.where, problem.what);
         broken_.emplace(file, error);
         throw error;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 
 #include "engine/log/log.hpp"
@@ -67,7 +72,6 @@ TEST_F(ConfigTest, AFileSetsEachServicesSettings) {
                          kSdkKey + R"("},
         "testAds": {"loadLatencySeconds": 0, "fillRate": 0.25,
                     "interstitialAutoCloseSeconds": 4, "displayFailureRate": 1},
-        "analytics": {"fileName": "events.jsonl"},
         "accessReport": {"url": "https://reports.example.com/a", "retryThreshold": 3}
     })"));
     EXPECT_EQ(config_.GetDouble(K::kHttpTimeoutSeconds), 12.5);
@@ -80,7 +84,6 @@ TEST_F(ConfigTest, AFileSetsEachServicesSettings) {
     EXPECT_EQ(config_.GetDouble(K::kTestAdFillRate), 0.25);
     EXPECT_EQ(config_.GetDouble(K::kTestAdInterstitialAutoCloseSeconds), 4);
     EXPECT_EQ(config_.GetDouble(K::kTestAdDisplayFailureRate), 1);
-    EXPECT_EQ(config_.GetString(K::kAnalyticsFileName), "events.jsonl");
     EXPECT_EQ(config_.GetString(K::kAccessReportUrl), "https://reports.example.com/a");
     EXPECT_EQ(config_.GetInt(K::kAccessReportRetryThreshold), 3);
     for (const ConfigSetting& setting : Config::Schema()) {
@@ -103,6 +106,118 @@ TEST_F(ConfigTest, UnknownKeysAreIgnoredWithAWarningNamingFileAndKey) {
     EXPECT_EQ(log_.Count(LogLevel::Warning), 2);
     EXPECT_EQ(config_.GetDouble(K::kHttpTimeoutSeconds), 30);
     EXPECT_EQ(config_.GetInt(K::kHttpMaxRedirects), 3);
+}
+
+// What a config file may hold is what the code reads: a setting nothing reads is not in the
+// schema, and so its key gets the warning of any other key nothing reads.
+TEST_F(ConfigTest, AKeyNothingReadsIsIgnoredWithAWarningNamingItsPath) {
+    ASSERT_TRUE(LoadText(R"({"analytics": {"fileName": "events.jsonl"},
+                             "http": {"maxRedirects": 3, "retries": 2,
+                                      "a \"b\".c": 1}})"));
+    EXPECT_TRUE(Warned({File(), "'analytics'", "nothing reads it"}));
+    EXPECT_TRUE(Warned({File(), "'http.retries'", "nothing reads it"}));
+    EXPECT_TRUE(Warned({File(), "'http.a \"b\".c'", "nothing reads it"}));
+    EXPECT_EQ(log_.Count(LogLevel::Warning), 3);
+    EXPECT_EQ(config_.GetInt(K::kHttpMaxRedirects), 3);
+    EXPECT_EQ(Config::FindSetting("analytics.fileName"), nullptr);
+}
+
+std::string ReadSource(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Each ConfigKey constant names a setting of the schema, and some code outside the config
+// itself uses it: a setting that nothing reads would let a file set a value that changes
+// nothing without a word.
+TEST(ConfigSchema, EverySettingIsReadBySomeCode) {
+    const char* root = std::getenv("BROVIK_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const std::filesystem::path source(root);
+    const std::string header = ReadSource(source / "engine/platform/config.hpp");
+    const std::regex declaration(R"re(constexpr std::string_view (k\w+) =\s*"([^"]+)")re");
+
+    std::string code;
+    for (const char* folder : {"app", "engine", "game", "publisher", "tools"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(source / folder)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || name.starts_with("config.")) continue;
+            if (entry.path().extension() == ".cpp" || entry.path().extension() == ".hpp") {
+                code += ReadSource(entry.path());
+            }
+        }
+    }
+    size_t constants = 0;
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration);
+         it != std::sregex_iterator(); ++it) {
+        const std::string constant = (*it)[1];
+        const std::string key = (*it)[2];
+        SCOPED_TRACE(key);
+        ++constants;
+        EXPECT_NE(Config::FindSetting(key), nullptr);
+        EXPECT_NE(code.find("ConfigKey::" + constant), std::string::npos)
+            << constant << " is read by nothing";
+    }
+    EXPECT_EQ(constants, Config::Schema().size());
+}
+
+TEST_F(ConfigTest, ANumberTooLargeToReadDropsOnlyItsKeyWithAWarningNamingIt) {
+    struct Case {
+        std::string json;
+        std::string key;  // as named in the warning
+    };
+    const Case cases[] = {
+        {R"({"http": {"timeoutSeconds": 1e400, "maxRedirects": 3}})", "'http.timeoutSeconds'"},
+        {R"({"http": {"maxRedirects": 3, "timeoutSeconds": -1E+400}})", "'http.timeoutSeconds'"},
+        {R"({"http": {"maxRedirects": 3, "timeoutSeconds": [1, 1e999]}})", "'http.timeoutSeconds'"},
+        {R"({"testAds": 1e400, "http": {"maxRedirects": 3}})", "'testAds'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        log_.Clear();
+        ASSERT_TRUE(LoadText(c.json));
+        ASSERT_EQ(log_.Count(LogLevel::Warning), 1) << Warnings()[0];
+        EXPECT_TRUE(Warned({File(), c.key, "number too large to read"})) << Warnings()[0];
+        EXPECT_EQ(config_.GetInt(K::kHttpMaxRedirects), 3);
+        EXPECT_EQ(config_.GetDouble(K::kHttpTimeoutSeconds), 30);
+        EXPECT_FALSE(config_.IsFromFile(K::kHttpTimeoutSeconds));
+    }
+    // A tiny number is not too large: it reads as 0, which is out of range here.
+    log_.Clear();
+    ASSERT_TRUE(LoadText(R"({"http": {"timeoutSeconds": 1e-400}})"));
+    EXPECT_TRUE(Warned({File(), "'http.timeoutSeconds'", "has value 0.0,"}));
+    // The number's text is in a string, not a number, and a broken file still fails whole.
+    ASSERT_TRUE(LoadText(R"({"app": {"packageIdentifier": "a1e400"}})"));
+    EXPECT_EQ(config_.GetString(K::kPackageIdentifier), "a1e400");
+    EXPECT_FALSE(LoadText(R"({"http": {"timeoutSeconds": 1e400)"));
+}
+
+// A warning's text goes to terminals and log files: the bytes of the file it quotes are
+// escaped, whatever they are.
+TEST_F(ConfigTest, BadBytesQuotedInWarningsAreEscaped) {
+    const std::string name = "app\x01\xff.json";
+    const std::filesystem::path file = dir_.Path() / name;
+    testing::WriteBytes(file, R"({"ht\u0007tp": 1, "http": {"max\u001bRedirects": 1,
+                                  "timeoutSeconds": "\u0000\n"}})");
+    ASSERT_TRUE(config_.Load(file));
+    ASSERT_EQ(log_.Count(LogLevel::Warning), 3);
+    for (const std::string& text : Warnings()) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(text.find("app\\x01\\xff.json"), std::string::npos);
+        for (char raw : {'\x01', '\xff', '\x07', '\x1b', '\0', '\n'}) {
+            EXPECT_EQ(text.find(raw), std::string::npos) << int(raw);
+        }
+    }
+    EXPECT_TRUE(Warned({"'ht\\x07tp'"}));
+    EXPECT_TRUE(Warned({"'http.max\\x1bRedirects'"}));
+    EXPECT_TRUE(Warned({"'http.timeoutSeconds'", R"(\u0000\n)"}));
+
+    log_.Clear();
+    testing::WriteBytes(file, "{\"app\": {\"packageIdentifier\": \"caf\xe9\x01\"}}");
+    EXPECT_FALSE(config_.Load(file));
+    ASSERT_EQ(log_.Count(LogLevel::Warning), 1);
+    EXPECT_EQ(Warnings()[0].find('\xe9'), std::string::npos);
+    EXPECT_EQ(Warnings()[0].find('\x01'), std::string::npos);
 }
 
 struct BadValue {
@@ -130,7 +245,6 @@ TEST_F(ConfigTest, AValueOfTheWrongTypeOrRangeKeepsTheDefaultWithAWarning) {
         {R"({"testAds": {"displayFailureRate": null}})", "testAds.displayFailureRate", "null"},
         {R"({"accessReport": {"url": "ftp://x"}})", "accessReport.url", "\"ftp://x\""},
         {R"({"accessReport": {"retryThreshold": [1]}})", "accessReport.retryThreshold", "[1]"},
-        {R"({"analytics": {"fileName": "../events"}})", "analytics.fileName", "\"../events\""},
         {R"({"app": {"packageIdentifier": "com..x"}})", "app.packageIdentifier", "\"com..x\""},
         {R"({"remoteSettings": {"file": ""}})", "remoteSettings.file", "\"\""},
         {R"({"http": 5})", "'http'", "5"},
@@ -160,7 +274,6 @@ TEST_F(ConfigTest, AFileThatCannotBeReadAsAWholeGivesDefaultsAndAWarning) {
         R"({"http": {"timeoutSeconds": 5}} trailing)",
         "{\"app\": {\"packageIdentifier\": \"caf\xe9\"}}",       // Latin-1, not UTF-8
         "{\"app\": {\"packageIdentifier\": \"\xed\xa0\x80\"}}",  // an encoded surrogate
-        R"({"http": {"timeoutSeconds": 1e400}})",
         R"([{"http": {"timeoutSeconds": 5}}])",
         R"("just text")",
         std::string(200000, '[') + std::string(200000, ']'),

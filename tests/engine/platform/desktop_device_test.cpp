@@ -43,6 +43,41 @@ TEST_F(DeviceIdTest, IsMadeOnceAndKeptInAPrivateFile) {
     EXPECT_NE(DesktopDevice(engine_, other.Path()).UniqueDeviceId(), id);
 }
 
+// The id is the device's to the publisher: however the file came to be open to others (an
+// older build, a copy, a leftover temporary file of a crash), it ends readable by its owner
+// alone.
+TEST_F(DeviceIdTest, TheFileEndsPrivateWhateverModeItHadBefore) {
+    const std::string kept = "0123456789abcdef0123456789abcdef\n";
+    struct Case {
+        std::string what;
+        std::string bytes;
+        fs::perms mode;
+        bool leftoverTemporary;
+    };
+    const Case cases[] = {
+        {"an id open to everyone", kept, fs::perms::all, false},
+        {"an id readable by the group", kept, fs::perms(0640), false},
+        {"a corrupt file open to everyone", "corrupt", fs::perms::all, false},
+        {"no file, a leftover temporary open to everyone", "", fs::perms::all, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(File());
+        const fs::path written = c.leftoverTemporary ? fs::path(File().string() + ".tmp") : File();
+        testing::WriteBytes(written, c.bytes);
+        fs::permissions(written, c.mode);
+        ASSERT_EQ(testing::ModeOf(written), unsigned(c.mode));
+
+        const std::string id = DesktopDevice(engine_, dir_.Path()).UniqueDeviceId();
+        EXPECT_EQ(testing::ReadBytes(File()), id + "\n");
+        EXPECT_EQ(testing::ModeOf(File()), 0600u);
+        if (c.bytes == kept) {
+            EXPECT_EQ(id + "\n", kept);
+        }
+        EXPECT_FALSE(fs::exists(File().string() + ".tmp"));
+    }
+}
+
 TEST_F(DeviceIdTest, AnIdWrittenWithoutANewlineIsKept) {
     testing::WriteBytes(File(), "0123456789abcdef0123456789abcdef");
     LogCapture log;
@@ -250,15 +285,22 @@ TEST_F(OpenUrlTest, HandsTheUrlToXdgOpenAsOneLiteralArgument) {
 
 TEST_F(OpenUrlTest, RefusedUrlsNeverReachXdgOpen) {
     LogCapture log;
-    for (const std::string url : {"", "-x https://a", "javascript:alert(1)", "file:///etc/passwd",
-                                  "https://a/\nb", "https://a/\x1b[2J"}) {
+    // A desktop is neither phone: their store schemes are refused too, saying whose they are.
+    for (const std::string url :
+         {"", "-x https://a", "javascript:alert(1)", "file:///etc/passwd", "https://a/\nb",
+          "https://a/\x1b[2J", "market://details?id=com.kestavo.brovik",
+          "itms-apps://apps.apple.com/app/id1"}) {
         EXPECT_FALSE(device_.OpenUrl(url)) << url;
     }
-    EXPECT_EQ(log.Count(LogLevel::Warning), 6);
-    ASSERT_TRUE(device_.OpenUrl("market://details?id=com.kestavo.brovik"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 8);
+    EXPECT_TRUE(AnyContains(log.Texts(LogLevel::Warning), "store scheme of android"));
+    EXPECT_TRUE(AnyContains(log.Texts(LogLevel::Warning), "store scheme of ios"));
+    ASSERT_TRUE(
+        device_.OpenUrl("https://play.google.com/store/apps/details?id=com.kestavo.brovik"));
     ASSERT_TRUE(testing::WaitUntil([&] { return !FinishedRuns().empty(); }));
     EXPECT_EQ(FinishedRuns(),
-              (std::vector<std::vector<std::string>>{{"market://details?id=com.kestavo.brovik"}}));
+              (std::vector<std::vector<std::string>>{
+                  {"https://play.google.com/store/apps/details?id=com.kestavo.brovik"}}));
 }
 
 TEST_F(OpenUrlTest, FailsWithAWarningWhenXdgOpenIsMissing) {

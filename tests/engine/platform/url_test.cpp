@@ -59,7 +59,8 @@ TEST(UrlChecks, SchemesAreReadCaseInsensitivelyAndOnlyWhenWellFormed) {
 
 TEST(WhyUrlCannotBeOpened, AcceptsOnlyWebAndStoreLinksThatCannotPassForOptions) {
     for (const std::string url :
-         {"https://example.com/?q=a b;c|d", "http://x", "HTTPS://X", "market://details?id=a.b"}) {
+         {"https://example.com/?q=a b;c|d", "http://x", "HTTPS://X", "market://details?id=a.b",
+          "itms-apps://apps.apple.com/app/id1"}) {
         EXPECT_EQ(WhyUrlCannotBeOpened(url), "") << url;
     }
     const std::pair<std::string, std::string> refused[] = {
@@ -78,6 +79,63 @@ TEST(WhyUrlCannotBeOpened, AcceptsOnlyWebAndStoreLinksThatCannotPassForOptions) 
     for (const auto& [url, reason] : refused) {
         const std::string why = WhyUrlCannotBeOpened(url);
         EXPECT_NE(why.find(reason), std::string::npos) << "'" << url << "': " << why;
+    }
+}
+
+// A verdict of the URL checks: "" when `refusal` is empty, else a reason that holds it.
+void ExpectVerdict(const std::string& why, const std::string& refusal) {
+    if (refusal.empty()) {
+        EXPECT_EQ(why, "");
+    } else {
+        EXPECT_NE(why.find(refusal), std::string::npos) << why;
+    }
+}
+
+// Each phone opens its own store scheme and web links; a desktop opens web links only. A link of
+// another platform's store scheme is refused with the reason.
+TEST(WhyUrlCannotBeOpenedOn, EachPlatformOpensItsOwnStoreSchemeAndWebLinks) {
+    struct Case {
+        std::string url;
+        std::string platform;
+        std::string refusal;  // piece of the reason; empty: opened
+    };
+    const Case cases[] = {
+        {"https://play.google.com/store/apps/details?id=a", "android", ""},
+        {"https://play.google.com/store/apps/details?id=a", "ios", ""},
+        {"https://play.google.com/store/apps/details?id=a", "unknown", ""},
+        {"market://details?id=a", "android", ""},
+        {"MARKET://details?id=a", "android", ""},
+        {"itms-apps://apps.apple.com/app/id1", "ios", ""},
+        {"market://details?id=a", "ios", "'market' is the store scheme of android"},
+        {"market://details?id=a", "unknown", "this platform is unknown"},
+        {"itms-apps://apps.apple.com/app/id1", "android", "'itms-apps' is the store scheme of ios"},
+        {"itms-apps://apps.apple.com/app/id1", "unknown", "of ios"},
+        {"javascript:alert(1)", "android", "'javascript'"},
+        {"intent://x#Intent;end", "android", "'intent'"},
+        {"-market://x", "android", "'-'"},
+        {"market://x\n", "android", "control"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url + " on " + c.platform);
+        ExpectVerdict(WhyUrlCannotBeOpenedOn(c.url, c.platform), c.refusal);
+    }
+}
+
+// A game's store link is https or a phone's store scheme, whichever phone reads the list.
+TEST(WhyNotAStoreLink, TakesHttpsAndThePhonesStoreSchemesOnly) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://apps.apple.com/app/id1", ""},
+        {"market://details?id=a", ""},
+        {"itms-apps://apps.apple.com/app/id1", ""},
+        {"http://play.google.com/x", "not http"},
+        {"ftp://x", "'ftp'"},
+        {"file:///etc/passwd", "'file'"},
+        {"", "empty"},
+        {"-https://x", "'-'"},
+    };
+    for (const auto& [url, refusal] : cases) {
+        SCOPED_TRACE(url);
+        ExpectVerdict(WhyNotAStoreLink(url), refusal);
     }
 }
 

@@ -9,8 +9,9 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/log/log.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "engine/scene/json_document.hpp"
 #include "tests/engine/scene/test_types.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine {
 namespace {
@@ -219,6 +220,50 @@ INSTANTIATE_TEST_SUITE_P(Table, BadAssetTest, ::testing::ValuesIn(kBadAssets),
                          [](const ::testing::TestParamInfo<BadAsset>& info) {
                              return info.param.name;
                          });
+
+// Messages reach terminals and log files: a control character or a byte that is not UTF-8,
+// in a name or a broken file, is shown escaped and never written as it is.
+TEST_F(ResourcesTest, BadBytesInNamesAndFilesAreEscapedInMessages) {
+    EXPECT_FALSE(resources_.LoadAsset<AdUnitId>("ads/\x01unit\xff"));
+    temp_.Write("res/broken.json",
+                "{\"type\": \"AdUnitID\", \"fields\": {\"android\": 1e999\x01\xff}}");
+    temp_.Write("res/raw.json", "{\"type\": \"AdUnitID\x01\"}");
+    EXPECT_FALSE(resources_.LoadAsset<AdUnitId>("broken"));
+    EXPECT_FALSE(resources_.LoadAsset<AdUnitId>("raw"));
+    temp_.Write("res/named\x01\xff.json", "{");
+    EXPECT_FALSE(resources_.LoadAsset<AdUnitId>("named\x01\xff"));
+    const std::vector<std::string> errors = log_.Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 4u);
+    for (const std::string& error : errors) {
+        SCOPED_TRACE(error);
+        EXPECT_EQ(error.find('\x01'), std::string::npos);
+        EXPECT_EQ(error.find('\xff'), std::string::npos);
+    }
+    EXPECT_THAT(errors[0], HasSubstr(R"("ads/\u0001unit\xff")"));
+    EXPECT_THAT(errors[1], HasSubstr("fields.android"));
+    EXPECT_THAT(errors[1], HasSubstr("number too large: 1e999"));
+    EXPECT_THAT(errors[2], HasSubstr("type (line 1, column"));
+    EXPECT_THAT(errors[3],
+                HasSubstr(R"(/res/named\x01\xff.json: line 1, column 1: the file ends)"));
+}
+
+// An asset is read only up to its cap, and one over it is refused by name and cap.
+TEST_F(ResourcesTest, AnAssetOverItsCapIsRefusedNamingTheFileAndTheCap) {
+    std::string unit = AdUnit("ca-app-pub-1/2");
+    const size_t cap = json_document::kDataAssetFileCap.bytes;
+    EXPECT_EQ(cap, 1u << 20);
+    unit.resize(cap + 1, ' ');
+    const fs::path file = temp_.Write("res/big.json", unit);
+    EXPECT_FALSE(resources_.LoadAsset<AdUnitId>("big"));
+    EXPECT_THAT(log_.Texts(LogLevel::Error),
+                ElementsAre(fs::canonical(file).string() +
+                            ": the file is larger than 1 MiB, the cap for a data asset; it is not "
+                            "read"));
+    unit.resize(cap);
+    testing::WriteBytes(file, unit);
+    ASSERT_TRUE(resources_.LoadAsset<AdUnitId>("big"));
+    EXPECT_EQ(resources_.LoadAsset<AdUnitId>("big")->android, "ca-app-pub-1/2");
+}
 
 TEST_F(ResourcesTest, AssetWithoutObjectReferencesMayStillHoldANullOne) {
     temp_.Write("res/table.json",

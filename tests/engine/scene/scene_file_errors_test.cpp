@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,9 +14,10 @@
 #include "engine/core/handle.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/material_library.hpp"
+#include "engine/scene/json_document.hpp"
 #include "engine/scene/scene_file.hpp"
-#include "tests/support/temp_dir.hpp"
 #include "tests/engine/scene/test_types.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine {
 namespace {
@@ -442,6 +446,72 @@ TEST_F(SceneFileProblemTest, ASceneFileIsNotATemplateFile) {
     EXPECT_EQ(LoadTemplateFile(scene, engine_.ActiveScene()), nullptr);
     EXPECT_THAT(log_.Texts(LogLevel::Error),
                 ElementsAre(HasSubstr(scene.string() + ": objects: unknown key")));
+}
+
+// `json` padded with spaces to exactly `size` bytes.
+std::string PaddedTo(std::string json, size_t size) {
+    json.resize(size, ' ');
+    return json;
+}
+
+// A file one byte over its kind's cap is refused before it is parsed, with an error naming the
+// file and the cap; the same document at the cap loads.
+TEST_F(SceneFileProblemTest, AFileOverItsCapIsRefusedNamingTheFileAndTheCap) {
+    struct Case {
+        std::string kind;
+        std::string json;
+        json_document::FileCap cap;
+        std::function<bool(const fs::path&)> load;
+    };
+    const std::vector<Case> cases = {
+        {"scene", R"({"objects": [{"name": "Big"}]})", json_document::kSceneFileCap,
+         [&](const fs::path& file) { return LoadSceneFile(file, engine_.ActiveScene()); }},
+        {"template", R"({"template": {"name": "Big"}})", json_document::kTemplateFileCap,
+         [&](const fs::path& file) {
+             return LoadTemplateFile(file, engine_.ActiveScene()) != nullptr;
+         }},
+    };
+    EXPECT_EQ(json_document::kSceneFileCap.bytes, 32u << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        log_.Clear();
+        const fs::path file = temp_.Write(c.kind + ".json", PaddedTo(c.json, c.cap.bytes + 1));
+        EXPECT_FALSE(c.load(file));
+        EXPECT_THAT(log_.Texts(LogLevel::Error),
+                    ElementsAre(file.string() + ": the file is larger than " +
+                                json_document::DescribeSize(c.cap.bytes) + ", the cap for a " +
+                                c.kind + " file; it is not read"));
+        EXPECT_EQ(engine_.FindObject("/Big"), nullptr);
+
+        testing::WriteBytes(file, PaddedTo(c.json, c.cap.bytes));
+        EXPECT_TRUE(c.load(file));
+        EXPECT_EQ(log_.Count(LogLevel::Error), 1);
+        ASSERT_NE(engine_.FindObject("/Big"), nullptr);
+        Destroy(engine_.FindObject("/Big"));
+        engine_.Step(1.0f / 60);
+    }
+}
+
+// The caps are meant for files gone wrong, never for the game's own: the shipped scenes and data
+// assets stay far below them.
+TEST(FileCaps, LeaveWideHeadroomOverTheBuiltContent) {
+    const char* dir = std::getenv("BROVIK_CONTENT_DIR");
+    ASSERT_NE(dir, nullptr);
+    const fs::path content(dir);
+    ASSERT_TRUE(fs::is_regular_file(content / "scenes" / "game.json"));
+    int scenes = 0;
+    int assets = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(content)) {
+        if (!entry.is_regular_file()) continue;
+        const bool isScene = entry.path().parent_path().filename() == "scenes";
+        const size_t cap =
+            isScene ? json_document::kSceneFileCap.bytes : json_document::kDataAssetFileCap.bytes;
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_LT(entry.file_size() * 4, cap);
+        ++(isScene ? scenes : assets);
+    }
+    EXPECT_GE(scenes, 2);
+    EXPECT_GE(assets, 2);
 }
 
 }  // namespace

@@ -36,6 +36,31 @@ class DesktopNotificationsTest : public ::testing::Test {
     Engine engine;
 };
 
+// What is scheduled is the player's own business: after any change the file is readable by its
+// owner alone, whatever mode the file, or a temporary one left by a crash, had before.
+TEST_F(DesktopNotificationsTest, TheFileEndsPrivateAfterEveryWrite) {
+    const std::filesystem::path temporary = File().string() + ".tmp";
+    {
+        DesktopNotifications first(engine, dir.Path());
+        first.RegisterChannel(kDaily);
+        EXPECT_EQ(engine::testing::ModeOf(File()), 0600u);
+    }
+    engine::testing::WriteBytes(temporary, "left by a crash");
+    for (const std::filesystem::path& file : {File(), temporary}) {
+        std::filesystem::permissions(file, std::filesystem::perms::all);
+    }
+    DesktopNotifications second(engine, dir.Path());
+    EXPECT_THAT(second.Channels(), ElementsAre(kDaily));
+    EXPECT_EQ(second.Send(Reminder("Chest ready", 1'900'000'000), "daily"), 1);
+    EXPECT_EQ(engine::testing::ModeOf(File()), 0600u);
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+
+    std::filesystem::permissions(File(), std::filesystem::perms(0644));
+    second.CancelAll();
+    EXPECT_EQ(engine::testing::ModeOf(File()), 0600u);
+    EXPECT_THAT(DesktopNotifications(engine, dir.Path()).ListPending(), IsEmpty());
+}
+
 TEST_F(DesktopNotificationsTest, PendingNotificationsAndChannelsSurviveARestart) {
     Notification daily = Reminder("Chest ready", 1'900'000'000);
     daily.repeatIntervalSeconds = 86'400;
@@ -121,8 +146,39 @@ INSTANTIATE_TEST_SUITE_P(
                     "pending[0] field 'fireTime' is \"soon\", not a whole number; entry skipped",
                     1},
         CorruptCase{"entry_without_id", R"({"pending":[{"channel":"daily","fireTime":100}]})",
-                    "pending[0] has no field 'id'; entry skipped", 0}),
+                    "pending[0] has no field 'id'; entry skipped", 0},
+        // Read no further than the cap: the file is refused whole, and kept aside.
+        CorruptCase{"over_the_cap", R"({"pending":[]})" + std::string(256 * 1024, ' '),
+                    "is larger than 262144 bytes, the cap for a notifications file, and was "
+                    "not read; starting with no pending notifications",
+                    0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Warnings reach terminals and log files: control characters and bytes that are not UTF-8,
+// whether in the file or in what the game sends, are shown escaped and never written raw.
+TEST_F(DesktopNotificationsTest, BadBytesAreEscapedInWarnings) {
+    LogCapture log;
+    engine::testing::WriteBytes(File(), "{\"pending\": [\"\x01\xff\"]}");
+    DesktopNotifications(engine, dir.Path());
+    engine::testing::WriteBytes(
+        File(), R"({"channels": [{"id": "daily", "importance": "lo\u0007ud\u001b[2J"}]})");
+    DesktopNotifications notifications(engine, dir.Path());
+    EXPECT_EQ(notifications.Send(Reminder("Chest\x01\xff", 1), "we\nekly"), 0);
+    notifications.RegisterChannel({"", "Name\x1b\xfe", NotificationImportance::Low, ""});
+
+    const std::vector<std::string> warnings = log.Texts(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 4u);
+    for (const std::string& warning : warnings) {
+        SCOPED_TRACE(warning);
+        for (char raw : {'\x01', '\xff', '\x07', '\x1b', '\n', '\xfe'}) {
+            EXPECT_EQ(warning.find(raw), std::string::npos) << int(raw);
+        }
+    }
+    EXPECT_THAT(warnings[0], HasSubstr("is not valid JSON"));
+    EXPECT_THAT(warnings[1], HasSubstr(R"("lo\x07ud\x1b[2J")"));
+    EXPECT_THAT(warnings[2], HasSubstr(R"(Send "Chest\x01\xff" to channel 'we\x0aekly')"));
+    EXPECT_THAT(warnings[3], HasSubstr(R"("Name\x1b\xfe")"));
+}
 
 }  // namespace
 }  // namespace engine::test

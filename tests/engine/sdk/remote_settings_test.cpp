@@ -94,5 +94,49 @@ TEST_F(RemoteSettingsTest, FetchReadsTheFileAgainInALaterFrame) {
     EXPECT_THAT(fetches, ElementsAre(std::pair{true, int64_t{1}}, std::pair{true, int64_t{2}}));
 }
 
+// Remote settings are a handful of switches: a file over the cap is not read, and the
+// warning names the file and the cap.
+TEST_F(RemoteSettingsTest, AFileOverTheCapIsNotReadAndTheWarningNamesTheCap) {
+    const std::string values = R"({"interstitials": false})";
+    engine::testing::WriteBytes(File(), values + std::string(64 * 1024, ' '));
+    LogCapture log;
+    DesktopRemoteSettings& remote = Start();
+    engine.Step(kFrame);
+    EXPECT_TRUE(remote.GetBool("interstitials", true));
+    EXPECT_THAT(fetches, ElementsAre(std::pair{false, int64_t{1}}));
+    EXPECT_THAT(log.Texts(LogLevel::Warning),
+                ElementsAre("remote settings: cannot read '" + File().string() +
+                            "': it is larger than 65536 bytes, the cap for a remote settings "
+                            "file; using defaults"));
+
+    engine::testing::WriteBytes(File(), values + std::string(64 * 1024 - values.size(), ' '));
+    remote.Fetch();
+    engine.Step(kFrame);
+    EXPECT_FALSE(remote.GetBool("interstitials", true));
+}
+
+TEST_F(RemoteSettingsTest, BadBytesAreEscapedInWarnings) {
+    engine::testing::WriteBytes(File(), "{\"interstitials\": \"\x01\xff\"}");
+    LogCapture log;
+    DesktopRemoteSettings& remote = Start();
+    engine.Step(kFrame);
+    engine::testing::WriteBytes(File(), R"({"interstitials": "\u0007\u001b[2J", "k\u0001": 1})");
+    remote.Fetch();
+    engine.Step(kFrame);
+    remote.GetBool("interstitials", true);
+    remote.GetBool("k\x01", true);
+    const std::vector<std::string> warnings = log.Texts(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 3u);
+    for (const std::string& warning : warnings) {
+        SCOPED_TRACE(warning);
+        for (char raw : {'\x01', '\xff', '\x07', '\x1b'}) {
+            EXPECT_EQ(warning.find(raw), std::string::npos) << int(raw);
+        }
+    }
+    EXPECT_THAT(warnings[0], HasSubstr("is not valid JSON"));
+    EXPECT_THAT(warnings[1], HasSubstr("key 'interstitials' is"));
+    EXPECT_THAT(warnings[2], HasSubstr("key 'k\\x01' is 1"));
+}
+
 }  // namespace
 }  // namespace engine::test

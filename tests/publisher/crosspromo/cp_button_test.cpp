@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/platform/device.hpp"
+#include "engine/scene/json_document.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "tests/publisher/crosspromo/crosspromo_fixture.hpp"
 
@@ -13,6 +14,7 @@ namespace Kestavo::testing {
 namespace {
 
 using engine::LogLevel;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -308,6 +310,136 @@ TEST_F(CrossPromoTest, ASceneCanNameTheListAndThePlayerOfItsButton) {
     EXPECT_FALSE(engine::LoadSceneFile(missing, e.ActiveScene(), &error));
     EXPECT_THAT(error,
                 HasSubstr("missing.json: objects[1].children[0].components[3].fields._videoList"));
+}
+
+// The HUD's button as a scene file holds it, loading the "VideoList" asset itself.
+std::string ButtonScene() {
+    return R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "CrossPromo", "components": [
+          {"type": "RectTransform"}, {"type": "Image"}, {"type": "Button"},
+          {"type": "VideoPlayer"}, {"type": "CPButton"}]}]}]})";
+}
+
+// One bad entry in the asset costs that entry alone: the button keeps the good games, plays
+// one and opens its store page, and the warnings name each dropped entry by index and field.
+TEST_F(CrossPromoTest, ABadEntryAmongGoodOnesCostsOnlyItself) {
+    const auto list = temp.Write("VideoList.json", R"({"type": "CPVideoList", "fields": {"list": [
+        {"name": "Good1", "videoClip": "clip/1", "weight": 1,
+         "iosUrl": "https://apps.apple.com/app/1", "androidUrl": "https://play.google.com/1"},
+        {"name": "Typo", "videoClip": "clip/t", "androidURL": "https://play.google.com/t"},
+        {"videoClip": "clip/nameless", "androidUrl": "https://play.google.com/n"},
+        {"name": "Negative", "videoClip": "clip/n", "weight": -2,
+         "androidUrl": "https://play.google.com/n"},
+        {"name": "Ftp", "videoClip": "clip/f", "androidUrl": "ftp://play.google.com/f"},
+        {"name": "Good2", "videoClip": "clip/2", "weight": 3,
+         "iosUrl": "itms-apps://apps.apple.com/app/2", "androidUrl": "market://details?id=2"}]}})");
+    const std::string file = std::filesystem::canonical(list).string();
+    const auto scene = temp.Write("hud.json", ButtonScene());
+    for (const std::string platform : {"android", "ios"}) {
+        SCOPED_TRACE(platform);
+        UseNewDevice(platform);
+        resources().ClearCache();
+        log.Clear();
+        ASSERT_TRUE(engine::LoadSceneFile(scene, e.ActiveScene()));
+        engine::SceneObject* object = e.FindObject("/Canvas/CrossPromo");
+        ASSERT_NE(object, nullptr);
+        cp = object->GetComponent<CPButton>();
+        button = object->GetComponent<engine::Button>();
+        player = object->GetComponent<engine::VideoPlayer>();
+
+        EXPECT_THAT(NamesOf(*cp->_videoList), ElementsAre("Good2", "Good1"));
+        const std::string dropped = "; the entry is dropped";
+        EXPECT_THAT(
+            log.Texts(LogLevel::Warning),
+            ElementsAre(file +
+                            ": fields.list[1].androidURL: entry \"Typo\": unknown key (name, "
+                            "videoClip, weight, iosUrl, androidUrl)" +
+                            dropped,
+                        HasSubstr(file + ": fields.list[2].name: an entry needs a non-empty"),
+                        file +
+                            ": fields.list[3].weight: entry \"Negative\": must be from 0 to "
+                            "1000000, got number -2" +
+                            dropped,
+                        HasSubstr(file + ": fields.list[4].androidUrl: entry \"Ftp\"")));
+        EXPECT_FALSE(log.Contains(LogLevel::Error, "No CP video and url found!"));
+        EXPECT_TRUE(player->IsPlaying());
+        EXPECT_EQ(player->clip, OnScreen().videoClip);
+        Tap();
+        EXPECT_THAT(device->OpenedUrls(), ElementsAre(OnScreen().url()));
+        Destroy(e.FindObject("/Canvas"));
+        e.Step(kFrame);
+    }
+}
+
+// Each phone opens its own store scheme; a link of the other phone's scheme stays in the list
+// (the asset serves both) but is not opened here, and the log says why.
+TEST_F(CrossPromoTest, ATapOpensStoreLinksOfThisPlatformsSchemeOnly) {
+    const VideoAndUrl native("Native", "clip/n", 1, "itms-apps://apps.apple.com/app/id1",
+                             "market://details?id=n");
+    const VideoAndUrl crossed("Crossed", "clip/c", 1, "market://details?id=c",
+                              "itms-apps://apps.apple.com/app/id2");
+    struct Case {
+        std::string platform;
+        VideoAndUrl game;
+        bool opened;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"android", native, true, ""},
+        {"ios", native, true, ""},
+        {"android", crossed, false, "'itms-apps' is the store scheme of ios"},
+        {"ios", crossed, false, "'market' is the store scheme of android"},
+        {"unknown", native, false, "'market' is the store scheme of android"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform + " " + c.game.name);
+        UseNewDevice(c.platform);
+        log.Clear();
+        MakeButton(ListOf({c.game}));
+        EXPECT_EQ(cp->_videoList->count(), 1);
+        EXPECT_TRUE(player->IsPlaying());
+        Tap();
+        EXPECT_THAT(device->RequestedUrls(), ElementsAre(c.game.url()));
+        EXPECT_EQ(device->OpenedUrls().size(), c.opened ? 1u : 0u);
+        if (c.opened) {
+            EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+        } else {
+            EXPECT_THAT(log.Texts(LogLevel::Warning),
+                        ElementsAre(AllOf(HasSubstr("OpenUrl refused"), HasSubstr(c.why))));
+        }
+    }
+}
+
+// A list far beyond any publisher's catalogue is not read at all: the error names the file and
+// the cap, and the button removes itself as for any list it cannot use.
+TEST_F(CrossPromoTest, AVideoListOverItsCapIsNotReadAndTheButtonGoes) {
+    std::string list = R"({"type": "CPVideoList", "fields": {"list": [
+        {"name": "A", "videoClip": "clip/a", "androidUrl": "https://play.google.com/a"}]}})";
+    list.resize(engine::json_document::kDataAssetFileCap.bytes + 1, ' ');
+    const auto file = temp.Write("VideoList.json", list);
+    MakeButton();
+    EXPECT_THAT(log.Texts(LogLevel::Error),
+                ElementsAre(std::filesystem::canonical(file).string() +
+                                ": the file is larger than 1 MiB, the cap for a data asset; it "
+                                "is not read",
+                            "No CP video and url found!"));
+    e.Step(kFrame);
+    EXPECT_EQ(e.FindObject("/Canvas/CrossPromo"), nullptr);
+
+    list.resize(engine::json_document::kDataAssetFileCap.bytes);
+    temp.Write("VideoList.json", list);
+    resources().ClearCache();
+    MakeButton();
+    EXPECT_THAT(NamesOf(*cp->_videoList), ElementsAre("A"));
+}
+
+// A name is shown in the removal warning with its control characters escaped.
+TEST_F(CrossPromoTest, TheRemovalWarningEscapesTheName) {
+    MakeButton(ListOf({Game("Good"), VideoAndUrl("Bad\x1b[2J\xff", "", 1, "", "")}));
+    EXPECT_THAT(
+        log.Texts(LogLevel::Warning),
+        ElementsAre(R"(Removing Bad\x1b[2J\xff because it does not contain store url or video)"));
 }
 
 }  // namespace
