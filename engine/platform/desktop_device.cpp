@@ -97,6 +97,7 @@ std::string DesktopDevice::LoadOrMakeId() {
         return NewDeviceId();
     }
     const std::filesystem::path file = directory / kIdFileName;
+    RemoveStaleTemporaries(file);
 
     std::string bytes;
     const std::error_code readError = ReadWholeFile(file, kMaxIdFileBytes, bytes);

@@ -131,6 +131,7 @@ DesktopNotifications::DesktopNotifications(Engine&, std::filesystem::path direct
 }
 
 void DesktopNotifications::Load() {
+    RemoveStaleTemporaries(file_);
     std::string bytes;
     std::vector<std::string> problems;
     bool wholeFileBad = false;
