@@ -12,16 +12,22 @@ const char* UsageText() {
            "second: the splash hands over to the game scene, a bot plays the stored stage\n"
            "with a simulated finger, and the moments of the stage are printed with their\n"
            "game time (run start, growths, gold, end line, bricks, statue, next stage).\n"
+           "Frames are simulated as fast as the machine goes; what waits on the world outside\n"
+           "(the access report's pause before a retry) waits in real seconds, so a short run\n"
+           "can end before such a wait is over.\n"
            "\n"
            "options:\n"
            "  --content DIR    the content folder (scenes.json and scene data); default the\n"
            "                   content built with this program\n"
            "  --data-dir DIR   where settings and other per-device files live;\n"
            "                   default $XDG_DATA_HOME/brovik or ~/.local/share/brovik\n"
-           "  --config FILE    settings of the platform services (JSON); default: all defaults\n"
+           "  --config FILE    settings of the platform services (JSON), used instead of the\n"
+           "                   content folder's desktop-config.json (which turns on the local\n"
+           "                   test ad network)\n"
            "  --stages N       how many stages the bot plays in a row; default 1\n"
-           "  --seconds N      stop after N seconds (at 60 frames a second) even if stages\n"
-           "                   are left; default: no limit\n"
+           "  --seconds N      stop after N seconds of the game scene (counted from the end\n"
+           "                   of the splash, at 60 frames a second) even if stages are left;\n"
+           "                   default: no limit\n"
            "  --seed N         seed the shared random generator (default: from entropy)\n"
            "  --verbose        also print the engine's info lines (default: warnings and errors)\n"
            "  --help           this text\n";
@@ -35,6 +41,21 @@ bool NeedsValue(const std::vector<std::string>& args, size_t i, std::string& err
     return false;
 }
 
+// The value of a path option at args[i]; an empty path would quietly mean the current folder
+// (or no file at all), so it is refused.
+bool TakePath(const std::vector<std::string>& args, size_t& i, const char* what,
+              std::filesystem::path& out, std::string& error) {
+    if (!NeedsValue(args, i, error)) return false;
+    const std::string& option = args[i];
+    const std::string& v = args[++i];
+    if (v.empty()) {
+        error = option + " wants " + what + ", got an empty text \"\"";
+        return false;
+    }
+    out = v;
+    return true;
+}
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error) {
@@ -45,14 +66,11 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
         } else if (a == "--verbose") {
             out.verbose = true;
         } else if (a == "--content") {
-            if (!NeedsValue(args, i, error)) return false;
-            out.contentDir = args[++i];
+            if (!TakePath(args, i, "a folder", out.contentDir, error)) return false;
         } else if (a == "--data-dir") {
-            if (!NeedsValue(args, i, error)) return false;
-            out.dataDir = args[++i];
+            if (!TakePath(args, i, "a folder", out.dataDir.emplace(), error)) return false;
         } else if (a == "--config") {
-            if (!NeedsValue(args, i, error)) return false;
-            out.configFile = args[++i];
+            if (!TakePath(args, i, "a file", out.configFile.emplace(), error)) return false;
         } else if (a == "--seconds") {
             if (!NeedsValue(args, i, error)) return false;
             const std::string& v = args[++i];

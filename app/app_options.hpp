@@ -17,11 +17,16 @@ inline constexpr const char* kDefaultContentDir = BROVIK_BUILT_CONTENT_DIR;
 inline constexpr const char* kDefaultContentDir = "content";
 #endif
 
+// The config file of the content folder, used when no --config is given: the desktop's
+// settings of the platform services (the local test ad network's key).
+inline constexpr const char* kDesktopConfigFile = "desktop-config.json";
+
 struct AppOptions {
     std::filesystem::path contentDir = kDefaultContentDir;
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> configFile;
-    // Stop the headless run after this many seconds at 60 frames a second; 0: no limit.
+    // Stop the headless run after this many seconds of the game scene (the splash before it
+    // not counted) at 60 frames a second; 0: no limit.
     double seconds = 0;
     // Stages the bot plays in a row, from the stored one.
     int stages = 1;

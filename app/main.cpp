@@ -7,6 +7,7 @@
 #include "app/app_options.hpp"
 #include "app/app_types.hpp"
 #include "app/play_session.hpp"
+#include "engine/bootstrap/app_clocks.hpp"
 #include "engine/bootstrap/content_list.hpp"
 #include "engine/bootstrap/desktop_services.hpp"
 #include "engine/core/engine.hpp"
@@ -36,6 +37,27 @@ size_t CountObjects(const engine::Scene& scene) {
     return n;
 }
 
+// --config, else the content folder's desktop config when there is one, else none (every
+// setting at its default).
+std::filesystem::path ChooseConfig(const app::AppOptions& options) {
+    if (options.configFile) return *options.configFile;
+    std::filesystem::path desktop = options.contentDir / app::kDesktopConfigFile;
+    std::error_code error;
+    return std::filesystem::is_regular_file(desktop, error) ? desktop : std::filesystem::path();
+}
+
+// The last word on the settings: where they are kept, or that the last save failed (the store
+// stays dirty after a failed flush), which makes the run fail.
+bool ReportSettings(engine::Settings& settings, const std::filesystem::path& file) {
+    if (!settings.store().Dirty()) {
+        std::cout << "brovik: settings are kept in " << file.string() << "\n";
+        return true;
+    }
+    std::cerr << "brovik: the last save of the settings to " << file.string()
+              << " failed (see the error above): the progress of this run is not kept\n";
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,8 +84,11 @@ int main(int argc, char** argv) {
 
     engine::HeadlessRunner runner;
     engine::Engine& e = runner.GetEngine();
-    e.GetService<engine::Settings>().UseFile(dataDir / "settings.json");
-    engine::InstallDesktopServices(e, {dataDir, options.configFile.value_or("")});
+    engine::InstallAppClocks(e, engine::AppFrames::Headless);
+    const std::filesystem::path settingsFile = dataDir / "settings.json";
+    engine::Settings& settings = e.GetService<engine::Settings>();
+    settings.UseFile(settingsFile);
+    engine::InstallDesktopServices(e, {dataDir, ChooseConfig(options)});
     if (options.seed) {
         engine::SharedRandom().Seed(*options.seed);
     } else {
@@ -85,6 +110,6 @@ int main(int argc, char** argv) {
               << " kept across scenes; behaviours stepped each frame: " << e.SteppedBehaviourCount()
               << "\n";
     runner.Finish();
-    std::cout << "brovik: settings are kept in " << (dataDir / "settings.json").string() << "\n";
-    return played ? 0 : 1;
+    const bool saved = ReportSettings(settings, settingsFile);
+    return played && saved ? 0 : 1;
 }

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "engine/core/time.hpp"
+#include "engine/sdk/ad_mediation.hpp"
 #include "game/run/player_controller.hpp"
 #include "game/stage/stage_manager.hpp"
 #include "game/stage/tutorial_manager.hpp"
@@ -55,6 +57,38 @@ class Printer {
     std::ostream& out_;
 };
 
+// Prints the interstitials the pacing shows, as they open and close, in the timeline. The
+// subscriptions outlive the session, so they go quiet once the printer is gone.
+class AdPrinter {
+  public:
+    explicit AdPrinter(std::ostream& out) : state_(std::make_shared<State>(State{&out, 0})) {
+        auto* ads = engine::Engine::Current().FindService<engine::AdMediation>();
+        if (!ads) return;
+        ads->onInterstitialDisplayed.Add([state = state_](std::string, engine::AdInfo) {
+            state->shownAt = engine::Time::RealNow();
+            state->Print("interstitial ad shown (game time stands still while it is up)");
+        });
+        ads->onInterstitialHidden.Add([state = state_](std::string, engine::AdInfo) {
+            state->Print("interstitial ad closed after " +
+                         Seconds(engine::Time::RealNow() - state->shownAt) + " of real time");
+        });
+    }
+    ~AdPrinter() { state_->out = nullptr; }
+    AdPrinter(const AdPrinter&) = delete;
+    AdPrinter& operator=(const AdPrinter&) = delete;
+
+  private:
+    struct State {
+        std::ostream* out;
+        double shownAt;
+        void Print(const std::string& what) const {
+            if (out) *out << Stamp(engine::Time::Now()) << what << "\n";
+        }
+    };
+
+    std::shared_ptr<State> state_;
+};
+
 bool TitleWaits() {
     const TutorialManager* title = TutorialManager::instance.Get();
     return PlayerController::instance.Get() && StageManager::instance.Get() && title &&
@@ -67,20 +101,26 @@ bool RunPlaySession(engine::HeadlessRunner& runner, const PlaySessionOptions& op
                     std::ostream& out) {
     bot::Session session(runner);
     Printer printer(session.GetTimeline(), out);
+    const AdPrinter ads(out);
     const double frameTime = runner.FrameTime();
     auto ranFor = [&] { return static_cast<double>(runner.FramesRun()) * frameTime; };
-    auto timeUp = [&] { return options.maxSeconds > 0 && ranFor() >= options.maxSeconds; };
     auto framesFor = [&](double seconds) {
         return static_cast<int>(std::ceil(seconds / frameTime));
     };
 
     // The splash hands over to the game scene, whose title screen then waits for a touch.
-    if (!session.RunUntil([&] { return TitleWaits() || timeUp(); }, framesFor(kBootSeconds)) ||
-        !TitleWaits()) {
+    if (!session.RunUntil(TitleWaits, framesFor(kBootSeconds))) {
         printer.Flush();
         out << "play: the game scene's title screen did not come up\n";
         return false;
     }
+    // --seconds counts the game scene's time, not the splash before it.
+    const int64_t gameFrom = runner.FramesRun();
+    auto timeUp = [&] {
+        return options.maxSeconds > 0 &&
+               static_cast<double>(runner.FramesRun() - gameFrom) * frameTime >=
+                   options.maxSeconds - engine::kTimeEpsilon;
+    };
     printer.Flush();
     // The managers read the stored progress before their first frame.
     runner.RunFrames(1);
@@ -115,7 +155,7 @@ bool RunPlaySession(engine::HeadlessRunner& runner, const PlaySessionOptions& op
     out << "play: " << cleared << (cleared == 1 ? " stage" : " stages") << " cleared in "
         << runner.FramesRun() << " frames (" << Seconds(ranFor()) << " at 60 frames a second)\n";
     if (timeUp() && cleared < options.stages) {
-        out << "play: stopped after " << options.maxSeconds << " s (--seconds)\n";
+        out << "play: stopped after " << options.maxSeconds << " s of the game scene (--seconds)\n";
     }
     return true;
 }

@@ -15,7 +15,8 @@ namespace app {
 
 struct PlaySessionOptions {
     int stages = 1;
-    // Stop after this much game time even if stages are left; 0 for no limit.
+    // Stop after this much time in the game scene (from its title screen on, the splash not
+    // counted) even if stages are left; 0 for no limit.
     double maxSeconds = 0;
 };
 

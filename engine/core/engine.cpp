@@ -88,6 +88,10 @@ void Engine::SetRealClock(std::function<double()> secondsSinceStart) {
     realClock_ = std::move(secondsSinceStart);
 }
 
+void Engine::SetOutsideClock(std::function<double()> secondsSinceStart) {
+    outsideClock_ = std::move(secondsSinceStart);
+}
+
 // ---- frames ---------------------------------------------------------------------------------
 
 void Engine::Step(float frameTime) {

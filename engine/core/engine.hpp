@@ -77,8 +77,13 @@ class Engine {
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
     // Where real time comes from; by default it is the sum of the raw frame times, which
-    // keeps headless runs deterministic. The app sets a monotonic clock.
+    // keeps headless runs deterministic. The app sets a monotonic clock when it has a window.
     void SetRealClock(std::function<double()> secondsSinceStart);
+    // Where waits on the world outside the process (CallAfterRealSeconds: a server's retry
+    // pause) take their time from; by default the real-time clock above. The app sets the
+    // process's monotonic clock in every mode, so that such a wait lasts its seconds at a real
+    // server even while headless frames are simulated faster than real time.
+    void SetOutsideClock(std::function<double()> secondsSinceStart);
 
     // ---- objects ------------------------------------------------------------------------
     // A new active object in the active scene (or under `parent`).
@@ -134,8 +139,8 @@ class Engine {
     RoutineScheduler& Routines() { return routines_; }
     // Starts a routine owned by the engine itself; it survives scene switches.
     Routine StartHostRoutine(Routine routine);
-    // Calls `fn` once `seconds` of real time have passed (on the main thread, in the routine
-    // phase); survives scene switches.
+    // Calls `fn` once `seconds` have passed on the outside clock (on the main thread, in the
+    // routine phase of the first frame after that); survives scene switches.
     Routine CallAfterRealSeconds(double seconds, std::function<void()> fn);
 
     // ---- services -----------------------------------------------------------------------
@@ -202,6 +207,7 @@ class Engine {
     Clock clock_;
     RoutineScheduler routines_{clock_};
     std::function<double()> realClock_;
+    std::function<double()> outsideClock_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;
     std::vector<CatalogEntry> catalog_;

@@ -267,10 +267,20 @@ Routine CallLater(double seconds, std::function<void()> fn) {
     co_await WaitRealSeconds{static_cast<float>(seconds)};
     fn();
 }
+
+// The outside clock is not the frame clock, so it is read once a frame, from the next one on.
+Routine CallLaterOn(std::function<double()> clock, double due, std::function<void()> fn) {
+    do {
+        co_await NextFrame{};
+    } while (clock() + kTimeEpsilon < due);
+    fn();
+}
 }  // namespace
 
 Routine Engine::CallAfterRealSeconds(double seconds, std::function<void()> fn) {
-    return StartHostRoutine(CallLater(seconds, std::move(fn)));
+    if (!outsideClock_) return StartHostRoutine(CallLater(seconds, std::move(fn)));
+    const double due = outsideClock_() + seconds;
+    return StartHostRoutine(CallLaterOn(outsideClock_, due, std::move(fn)));
 }
 
 }  // namespace engine

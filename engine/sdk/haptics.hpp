@@ -6,6 +6,7 @@
 #include <array>
 
 #include "engine/core/engine.hpp"
+#include "engine/log/log_throttle.hpp"
 
 namespace engine {
 
@@ -18,11 +19,12 @@ class Haptics : public Service {
     virtual void HeavyImpact() = 0;
 };
 
-// A desktop has no motor: each impact becomes an info line ("haptic: light") and a count, so
-// a play session shows where the phone would buzz.
+// A desktop has no motor: each impact is counted and becomes an info line ("haptic: light"),
+// so a play session shows where the phone would buzz; a kind buzzing on and on (every food
+// eaten) shows at most once a second of the engine's real-time clock, with the count held back.
 class DesktopHaptics final : public Haptics {
   public:
-    explicit DesktopHaptics(Engine&) {}
+    explicit DesktopHaptics(Engine& engine) : engine_(engine) {}
 
     void LightImpact() override { Record(HapticImpact::Light); }
     void MediumImpact() override { Record(HapticImpact::Medium); }
@@ -33,6 +35,8 @@ class DesktopHaptics final : public Haptics {
   private:
     void Record(HapticImpact impact);
 
+    Engine& engine_;
+    LogThrottle lines_;
     std::array<int, 3> counts_{};
 };
 

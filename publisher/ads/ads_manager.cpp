@@ -183,9 +183,9 @@ bool AdsManager::FindSdkKey(std::string& key) const {
     if (config) key = config->GetString(engine::ConfigKey::kAdSdkKey);
     if (engine::IsAdSdkKey(key)) return true;
     // The text says what is wrong with the key, never what it is.
-    Log::Error(std::string("AdsManager: the config has no valid ad SDK key (setting ") +
-               std::string(engine::ConfigKey::kAdSdkKey) +
-               ": 86 letters, digits, '-' or '_'); ads are off");
+    Log::Info(std::string("AdsManager: the config has no valid ad SDK key (setting ") +
+              std::string(engine::ConfigKey::kAdSdkKey) +
+              ": 86 letters, digits, '-' or '_'); ads are off");
     key.clear();
     return false;
 }

@@ -28,7 +28,10 @@ TEST(AppOptions, BadArgumentsAreNamed) {
          {Case{{"--seconds"}, "--seconds needs a value"}, Case{{"--seconds", "-1"}, "\"-1\""},
           Case{{"--seconds", "1e9"}, "\"1e9\""}, Case{{"--seconds", "nan"}, "\"nan\""},
           Case{{"--seed", "x"}, "\"x\""}, Case{{"--seed", "-3"}, "\"-3\""},
-          Case{{"--fast"}, "\"--fast\""}}) {
+          Case{{"--fast"}, "\"--fast\""},
+          Case{{"--data-dir", ""}, "--data-dir wants a folder, got an empty text"},
+          Case{{"--config", ""}, "--config wants a file, got an empty text"},
+          Case{{"--content", ""}, "--content wants a folder, got an empty text"}}) {
         AppOptions o;
         std::string error;
         EXPECT_FALSE(ParseOptions(c.args, o, error));

@@ -66,8 +66,11 @@ TEST(PlaySession, StopsAfterTheGivenSecondsWithStagesLeft) {
     ASSERT_TRUE(app::RunPlaySession(game.Runner(), {.stages = 3, .maxSeconds = 8}, out));
     EXPECT_NE(out.str().find("run start: stage 1 (layout 0)"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("play: 0 stages cleared"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("play: stopped after 8 s (--seconds)"), std::string::npos);
-    EXPECT_LE(game.Runner().FramesRun(), 8 * 60 + 1);
+    EXPECT_NE(out.str().find("play: stopped after 8 s of the game scene (--seconds)"),
+              std::string::npos);
+    // The 8 s are counted from the title screen, after the splash's 2.6 s.
+    EXPECT_GE(game.Runner().FramesRun(), (8 + 2.5) * 60);
+    EXPECT_LE(game.Runner().FramesRun(), (8 + 3) * 60);
 }
 
 }  // namespace

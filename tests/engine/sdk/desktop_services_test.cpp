@@ -17,18 +17,37 @@ namespace {
 
 using ::testing::ElementsAre;
 
-TEST(DesktopHapticsTest, EachImpactIsLoggedAndCounted) {
+TEST(DesktopHapticsTest, EachImpactIsCountedAndEachKindLoggedOnceASecondAtMost) {
     Engine engine;
     DesktopHaptics haptics(engine);
     LogCapture log;
     haptics.LightImpact();
     haptics.HeavyImpact();
     haptics.HeavyImpact();
-    EXPECT_THAT(log.Texts(LogLevel::Info),
-                ElementsAre("haptic: light", "haptic: heavy", "haptic: heavy"));
+    EXPECT_THAT(log.Texts(LogLevel::Info), ElementsAre("haptic: light", "haptic: heavy"));
     EXPECT_EQ(haptics.Count(HapticImpact::Light), 1);
     EXPECT_EQ(haptics.Count(HapticImpact::Medium), 0);
     EXPECT_EQ(haptics.Count(HapticImpact::Heavy), 2);
+}
+
+// A light buzz every frame for 2.5 s at 60 frames a second (food eaten on and on): a line at
+// the first frame, then one a second of the engine clock with the buzzes held back since.
+TEST(DesktopHapticsTest, ABuzzEveryFrameShowsOnceASecondWithTheCountHeldBack) {
+    Engine engine;
+    DesktopHaptics haptics(engine);
+    LogCapture log;
+    std::vector<int64_t> loggedAt;
+    for (int frame = 0; frame < 150; ++frame) {
+        engine.Step(1.0f / 60.0f);
+        const size_t before = log.Lines().size();
+        haptics.LightImpact();
+        if (log.Lines().size() > before) loggedAt.push_back(Time::FrameCount());
+    }
+    EXPECT_THAT(loggedAt, ElementsAre(1, 61, 121));
+    EXPECT_THAT(log.Texts(LogLevel::Info),
+                ElementsAre("haptic: light", "haptic: light (59 more since the last one shown)",
+                            "haptic: light (59 more since the last one shown)"));
+    EXPECT_EQ(haptics.Count(HapticImpact::Light), 150);
 }
 
 TEST(DesktopAttributionTest, RemembersTheLastCustomUserIdAndKeepsItOutOfTheLog) {

@@ -87,7 +87,7 @@ TEST_P(SdkKeyTest, AKeyThatIsMissingOrMalformedKeepsAdsOffWithAClearError) {
     InitializeRecordingSdk();
     RunSeconds(10);
 
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Info,
                              "AdsManager: the config has no valid ad SDK key (setting ads.sdkKey: "
                              "86 letters, digits, '-' or '_'); ads are off"));
     EXPECT_THAT(recording->calls, IsEmpty());

@@ -1,0 +1,40 @@
+#pragma once
+// Runs the built brovik app as a child process of a test, its stdout and stderr going to one
+// file, in a folder of the test's choosing.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace app::test {
+
+class AppProcess {
+  public:
+    // Starts the app with `args` in `workDir`; the output lands in workDir/app-output.txt.
+    AppProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir);
+    // Stops the app if it still runs.
+    ~AppProcess();
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    // Waits for the app to end; its exit code (128 + signal when a signal ended it).
+    int Wait();
+    // Ends a running app (SIGKILL) and waits for it.
+    void Stop();
+    std::string Output() const;
+
+  private:
+    pid_t pid_ = -1;
+    std::filesystem::path output_;
+};
+
+// Runs the app to its end; the exit code and everything it printed.
+struct AppRun {
+    int exitCode = -1;
+    std::string output;
+};
+AppRun RunApp(const std::vector<std::string>& args, const std::filesystem::path& workDir);
+
+}  // namespace app::test
