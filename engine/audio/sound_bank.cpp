@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/audio/clip_lengths.hpp"
+#include "engine/input/number_text.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/json_document.hpp"
 
@@ -65,7 +66,7 @@ bool SoundBank::LoadEntry(const std::filesystem::path& manifest, const std::stri
         if (std::fabs(seconds->get<double>() - sound.Seconds()) > kLengthTolerance) {
             Log::Warning("sounds: " + manifest.string() + ": " + where + ": says " +
                          seconds->dump() + " s but " + relative + " lasts " +
-                         std::to_string(sound.Seconds()) + " s; the file's length is used");
+                         NumberText(sound.Seconds()) + " s; the file's length is used");
         }
     }
     Add(name, std::move(sound));

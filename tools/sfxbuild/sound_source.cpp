@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/input/number_text.hpp"
 #include "engine/scene/json_document.hpp"
 
 namespace sfxbuild {
@@ -25,22 +26,27 @@ std::string Show(const json& value) {
     return value.dump();
 }
 
+std::string Num(double value) {
+    return engine::NumberText(value);
+}
+
+// `value` as a number within [min, max].
+double NumberAt(const json& value, const std::string& path, double min, double max) {
+    if (!value.is_number()) jd::Fail(path, Show(value) + " is not a number");
+    const double v = value.get<double>();
+    if (!(v >= min && v <= max)) {
+        jd::Fail(path, Show(value) + " is outside " + Num(min) + " to " + Num(max));
+    }
+    return v;
+}
+
 // The number at `key`, within [min, max]; `fallback` when absent (required when none).
 double Number(const json& object, std::string_view key, const std::string& where, double min,
               double max, std::optional<double> fallback = std::nullopt) {
-    const std::string path = jd::KeyPath(where, key);
     const json* value = jd::Member(object, key);
-    if (!value) {
-        if (fallback) return *fallback;
-        jd::Fail(path, "is missing");
-    }
-    if (!value->is_number()) jd::Fail(path, Show(*value) + " is not a number");
-    const double v = value->get<double>();
-    if (!(v >= min && v <= max)) {
-        jd::Fail(path,
-                 Show(*value) + " is outside " + json(min).dump() + " to " + json(max).dump());
-    }
-    return v;
+    if (value) return NumberAt(*value, jd::KeyPath(where, key), min, max);
+    if (!fallback) jd::Fail(jd::KeyPath(where, key), "is missing");
+    return *fallback;
 }
 
 template <class E>
@@ -71,9 +77,8 @@ Envelope ReadEnvelope(const json& object, const std::string& where, double lengt
     e.sustain = Number(object, "sustain", where, 0, 1, e.sustain);
     e.release = Number(object, "release", where, 0, kMaxSeconds, e.release);
     if (e.attack + e.decay + e.release > length + 1e-9) {
-        jd::Fail(where, "attack + decay + release is " +
-                            json(e.attack + e.decay + e.release).dump() +
-                            " s, longer than the note's " + json(length).dump() + " s");
+        jd::Fail(where, "attack + decay + release is " + Num(e.attack + e.decay + e.release) +
+                            " s, longer than the note's " + Num(length) + " s");
     }
     return e;
 }
@@ -102,8 +107,7 @@ std::vector<double> Numbers(const json& object, std::string_view key, const std:
     if (value->empty()) jd::Fail(path, "is an empty list");
     std::vector<double> out;
     for (std::size_t i = 0; i < value->size(); ++i) {
-        const json holder = {{"v", (*value)[i]}};
-        out.push_back(Number(holder, "v", jd::IndexPath(path, i), min, max));
+        out.push_back(NumberAt((*value)[i], jd::IndexPath(path, i), min, max));
     }
     return out;
 }
@@ -114,9 +118,8 @@ void CheckPitch(const Note& n, const std::string& where, int sampleRate) {
     const double end = n.frequency * std::exp2(n.sweep / 12);
     if (n.wave != Wave::Noise && (end < kMinHz || end > nyquist)) {
         jd::Fail(jd::KeyPath(where, "sweep"),
-                 json(n.sweep).dump() + " semitones takes " + json(n.frequency).dump() + " Hz to " +
-                     json(end).dump() + " Hz, outside " + json(kMinHz).dump() + " to " +
-                     json(nyquist).dump());
+                 Num(n.sweep) + " semitones takes " + Num(n.frequency) + " Hz to " + Num(end) +
+                     " Hz, outside " + Num(kMinHz) + " to " + Num(nyquist));
     }
 }
 
@@ -174,9 +177,8 @@ void ReadVoice(const json& voice, const std::string& where, SoundSource& sound) 
             n.seed = base.seed + static_cast<std::uint32_t>(sound.notes.size());
             const double end = n.start + n.length;
             if (end > sound.seconds + 1e-9) {
-                jd::Fail(where, "a note starting at " + json(n.start).dump() + " s ends at " +
-                                    json(end).dump() + " s, after the sound's " +
-                                    json(sound.seconds).dump() + " s");
+                jd::Fail(where, "a note starting at " + Num(n.start) + " s ends at " + Num(end) +
+                                    " s, after the sound's " + Num(sound.seconds) + " s");
             }
             CheckPitch(n, where, sound.sampleRate);
             sound.notes.push_back(n);
@@ -212,14 +214,14 @@ SoundSource ReadSoundSource(const json& doc) {
     }
     const double rate = Number(doc, "sampleRate", "", 0, 1e6, 22050);
     if (rate != 22050 && rate != 44100) {
-        jd::Fail("sampleRate", json(rate).dump() + " is not 22050 or 44100");
+        jd::Fail("sampleRate", Num(rate) + " is not 22050 or 44100");
     }
     sound.sampleRate = static_cast<int>(rate);
     sound.seconds = Number(doc, "seconds", "", kMinSeconds, kMaxSeconds);
     sound.peak = Number(doc, "peak", "", 0.1, kMaxPeak, sound.peak);
     sound.fade = Number(doc, "fade", "", 0, kMaxFade, sound.fade);
     if (2 * sound.fade > sound.seconds) {
-        jd::Fail("fade", json(sound.fade).dump() + " s at each end is more than the sound lasts");
+        jd::Fail("fade", Num(sound.fade) + " s at each end is more than the sound lasts");
     }
     const json* voices = jd::Member(doc, "voices");
     if (!voices) jd::Fail("voices", "is missing (the list of voices to mix)");
