@@ -19,6 +19,9 @@ void AudioSource::Play() {
     playing_ = true;
     startedAt_ = Engine::Current().clock().unscaledTime;
     ++playCount_;
+    if (auto* listener = Engine::Current().FindService<AudioPlaybackListener>()) {
+        listener->OnSourcePlay(*this);
+    }
 }
 
 void AudioSource::Stop() {

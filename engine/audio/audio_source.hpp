@@ -1,6 +1,6 @@
 #pragma once
-// Plays a named sound clip. No sound comes out yet; what is playing, and how often Play was
-// called, is kept for the audio output to come and for tests.
+// Plays a named sound clip. The source keeps what is playing and how often Play was called;
+// an audio output, when one is installed (openal_output.hpp), makes it heard.
 //
 // Playback runs on the unscaled clock, so a sound started in a paused game (time scale 0)
 // still ends. It ends after the clip's length from AudioClips; a clip of unknown length, or a
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/component.hpp"
+#include "engine/core/engine.hpp"
 
 namespace engine {
 
@@ -37,6 +38,14 @@ class AudioSource : public Component {
     bool playing_ = false;
     double startedAt_ = 0;
     int playCount_ = 0;
+};
+
+// Told each time a source starts playing, from the start; the audio output installs itself
+// under this type (Engine::SetService<AudioPlaybackListener>). Everything else (stops, ends,
+// deactivation, volume, mute, loop) it reads from the sources each frame.
+class AudioPlaybackListener : public System {
+  public:
+    virtual void OnSourcePlay(AudioSource& source) = 0;
 };
 
 }  // namespace engine
