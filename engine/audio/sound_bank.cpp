@@ -15,6 +15,8 @@ namespace {
 // The manifest's length is written with millisecond precision; further off means the file
 // is not the one the manifest was written for.
 constexpr double kLengthTolerance = 0.001;
+// A line a clip: a few hundred bytes for the game's sounds.
+constexpr jd::FileCap kManifestCap{256u << 10, "a sound manifest"};
 }  // namespace
 
 std::filesystem::path SoundBank::ManifestIn(const std::filesystem::path& contentDir) {
@@ -24,7 +26,7 @@ std::filesystem::path SoundBank::ManifestIn(const std::filesystem::path& content
 int SoundBank::LoadManifest(const std::filesystem::path& manifest) {
     nlohmann::json doc;
     jd::Problem problem;
-    if (!jd::ReadFile(manifest, doc, problem)) {
+    if (!jd::ReadFile(manifest, doc, problem, kManifestCap)) {
         Log::Error("sounds: " + jd::Describe(manifest, problem));
         return 0;
     }

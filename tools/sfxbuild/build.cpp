@@ -21,6 +21,9 @@ namespace jd = engine::json_document;
 
 namespace {
 
+// A sound source is a few dozen lines of JSON.
+constexpr jd::FileCap kSourceCap{256u << 10, "a sound source"};
+
 struct Rendered {
     BuiltSound sound;
     engine::PcmSound pcm;
@@ -45,7 +48,7 @@ std::vector<fs::path> SourceFiles(const fs::path& folder, std::vector<std::strin
 bool RenderSource(const fs::path& file, Rendered& out, std::vector<std::string>& problems) {
     nlohmann::json doc;
     jd::Problem problem;
-    if (!jd::ReadFile(file, doc, problem)) {
+    if (!jd::ReadFile(file, doc, problem, kSourceCap)) {
         problems.push_back(jd::Describe(file, problem));
         return false;
     }
