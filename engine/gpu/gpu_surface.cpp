@@ -1,7 +1,5 @@
 #include "engine/gpu/gpu_surface.hpp"
 
-#include <cstring>
-
 #include "engine/gpu/gl.hpp"
 
 namespace engine {
@@ -26,16 +24,7 @@ Image GpuSurface::ReadPixels() const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
-    // GL's rows run bottom to top; images run top to bottom.
-    const size_t stride = static_cast<size_t>(size.width) * 4;
-    std::vector<uint8_t> row(stride);
-    for (int top = 0, bottom = size.height - 1; top < bottom; ++top, --bottom) {
-        uint8_t* a = &image.rgba[top * stride];
-        uint8_t* b = &image.rgba[bottom * stride];
-        std::memcpy(row.data(), a, stride);
-        std::memcpy(a, b, stride);
-        std::memcpy(b, row.data(), stride);
-    }
+    image.FlipRows();
     return image;
 }
 

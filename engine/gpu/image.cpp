@@ -1,6 +1,7 @@
 #include "engine/gpu/image.hpp"
 
 #include <cassert>
+#include <cstring>
 
 #include "engine/gpu/stb_image_write.hpp"
 
@@ -29,6 +30,18 @@ void Image::Set(int x, int y, Rgba8 color) {
     p[1] = color.g;
     p[2] = color.b;
     p[3] = color.a;
+}
+
+void Image::FlipRows() {
+    const size_t stride = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> row(stride);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = &rgba[top * stride];
+        uint8_t* b = &rgba[bottom * stride];
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
+    }
 }
 
 bool WritePng(const Image& image, const std::string& path, std::string& error) {

@@ -22,6 +22,8 @@ struct Image {
     // (0, 0) is the top-left pixel; the point must lie inside the image.
     Rgba8 At(int x, int y) const;
     void Set(int x, int y, Rgba8 color);
+    // Turns the image upside down. GL's rows run bottom to top, an Image's top to bottom.
+    void FlipRows();
 };
 
 // Writes the image as a PNG file. False, with `error` naming the file, when it cannot be

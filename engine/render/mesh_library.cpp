@@ -17,25 +17,26 @@ void MeshData::ComputeBounds() {
 }
 
 MeshData UnitBoxMesh() {
-    // Each face: its outward normal and two edge directions with cross(u, v) == normal, so
-    // the corners c - u - v, c + u - v, c + u + v, c - u + v run counter-clockwise about the
-    // normal.
+    // Each face: its outward normal and the directions right and up as seen from outside
+    // it (world left-handed: cross(right, up) points into the box). u runs right, v up, and
+    // the triangles' corners run clockwise on screen seen from outside, as the renderer's
+    // front faces do.
     struct Face {
-        Vec3 normal, u, v;
+        Vec3 normal, right, up;
     };
     const Face faces[] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
     };
     MeshData mesh;
     for (const Face& f : faces) {
-        const Vec3 c = f.normal * 0.5f, u = f.u * 0.5f, v = f.v * 0.5f;
+        const Vec3 c = f.normal * 0.5f, r = f.right * 0.5f, u = f.up * 0.5f;
         const auto base = static_cast<uint32_t>(mesh.vertices.size());
-        mesh.vertices.push_back({c - u - v, f.normal, {0, 0}});
-        mesh.vertices.push_back({c + u - v, f.normal, {1, 0}});
-        mesh.vertices.push_back({c + u + v, f.normal, {1, 1}});
-        mesh.vertices.push_back({c - u + v, f.normal, {0, 1}});
+        mesh.vertices.push_back({c - r - u, f.normal, {0, 0}});
+        mesh.vertices.push_back({c - r + u, f.normal, {0, 1}});
+        mesh.vertices.push_back({c + r + u, f.normal, {1, 1}});
+        mesh.vertices.push_back({c + r - u, f.normal, {1, 0}});
         for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(base + i);
     }
     mesh.ComputeBounds();

@@ -33,6 +33,7 @@ constexpr float kMinCasterReach = 50.0f;
 
 const Vec4 kNoEmission{0, 0, 0, 0};
 
+// `rgba` bottom row first, as GL reads it.
 GLuint MakeTexture(int width, int height, const void* rgba) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -218,13 +219,16 @@ void Renderer::SetTexture(const std::string& name, const Image& image) {
         Log::Error("Renderer: texture \"" + name + "\" is empty; not loaded");
         return;
     }
+    // uv (0, 0) is the image's bottom-left corner.
+    Image upright = image;
+    upright.FlipRows();
     auto it = textureSlots_.find(name);
     if (it != textureSlots_.end()) {
         glDeleteTextures(1, &textures_[it->second]);
-        textures_[it->second] = MakeTexture(image.width, image.height, image.rgba.data());
+        textures_[it->second] = MakeTexture(upright.width, upright.height, upright.rgba.data());
         return;
     }
-    textures_.push_back(MakeTexture(image.width, image.height, image.rgba.data()));
+    textures_.push_back(MakeTexture(upright.width, upright.height, upright.rgba.data()));
     textureSlots_.emplace(name, static_cast<uint32_t>(textures_.size() - 1));
     reportedTextures_.erase(name);
 }
