@@ -382,8 +382,8 @@ bool Renderer::ShadowPass(const ShadowView& shadow) {
     return CheckPass("the shadow pass");
 }
 
-bool Renderer::MainPass(const Camera* camera, const CameraView& view, const ShadowView* shadow,
-                        Engine& engine, SurfaceSize target) {
+bool Renderer::MainPass(const Camera* camera, const Light* light, const CameraView& view,
+                        const ShadowView* shadow, Engine& engine, SurfaceSize target) {
     BuildBatches(items_, instances_, batches_);
     UploadInstances(instances_);
 
@@ -398,10 +398,6 @@ bool Renderer::MainPass(const Camera* camera, const CameraView& view, const Shad
     const RenderSettings defaults;
     const RenderSettings* settings = engine.FindService<RenderSettings>();
     if (!settings) settings = &defaults;
-    const Light* light = Pick<Light>(
-        engine, [](const Light& l) { return l.type == LightType::Directional ? 1 : 0; });
-    if (light && light->type != LightType::Directional) light = nullptr;
-
     const Programs& p = *programs_;
     glUseProgram(p.lit);
     glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
@@ -454,25 +450,26 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
     if (!camera) {
         if (!reportedNoCamera_) Log::Warning("Renderer: no active camera; the frame is black");
         reportedNoCamera_ = true;
-        ok = MainPass(nullptr, {}, nullptr, engine, target);
+        ok = MainPass(nullptr, nullptr, {}, nullptr, engine, target);
     } else {
         reportedNoCamera_ = false;
         const CameraView view = MakeCameraView(*camera, target.width, target.height);
         Gather(engine, view);
+        // Point lights are not drawn yet: the first active directional light is the sun.
         const Light* light = Pick<Light>(
             engine, [](const Light& l) { return l.type == LightType::Directional ? 1 : 0; });
+        if (light && light->type != LightType::Directional) light = nullptr;
         const RenderSettings* settings = engine.FindService<RenderSettings>();
         const float shadowDistance =
             settings ? settings->shadowDistance : RenderSettings{}.shadowDistance;
         ShadowView shadow;
-        const bool shadows = light && light->type == LightType::Directional && shadowDistance > 0 &&
-                             !casters_.empty();
+        const bool shadows = light && shadowDistance > 0 && !casters_.empty();
         if (shadows) {
             shadow = FitShadowView(view, light->Object().Forward(), shadowDistance,
                                    std::max(kMinCasterReach, shadowDistance));
             ok = ShadowPass(shadow);
         }
-        ok = MainPass(camera, view, shadows ? &shadow : nullptr, engine, target) && ok;
+        ok = MainPass(camera, light, view, shadows ? &shadow : nullptr, engine, target) && ok;
     }
     stats_.cpuMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)

@@ -36,6 +36,7 @@
 namespace engine {
 
 class Engine;
+class Light;
 class Material;
 class MeshRenderer;
 struct MeshData;
@@ -94,8 +95,8 @@ class Renderer {
     uint32_t Upload(const MeshData& mesh, bool fallbackBox);
 
     bool ShadowPass(const ShadowView& shadow);
-    bool MainPass(const Camera* camera, const CameraView& view, const ShadowView* shadow,
-                  Engine& engine, SurfaceSize target);
+    bool MainPass(const Camera* camera, const Light* light, const CameraView& view,
+                  const ShadowView* shadow, Engine& engine, SurfaceSize target);
     void DrawBatches(const std::vector<Batch>& batches, bool mainPass);
     void UploadInstances(const std::vector<InstanceData>& instances);
     bool CheckPass(std::string_view pass);

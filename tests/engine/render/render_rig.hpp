@@ -24,13 +24,20 @@ namespace engine {
 
 inline constexpr SurfaceSize kShotSize{180, 320};
 
-// Made on first use, kept to the end of the program; null when no EGL display opens at all.
-inline GpuSurface* SharedSurface(std::string& why) {
+// Made on first use and kept to the end of the program.
+inline const SurfaceResult& SharedSurface() {
     static SurfaceResult made = CreateHeadlessSurface(kShotSize);
-    why = made.message;
     if (made.surface) made.surface->MakeCurrent();
-    return made.surface.get();
+    return made;
 }
+
+// Only a machine with no EGL display at all may skip; any other failure is a fault.
+#define BROVIK_NEED_GL_SURFACE()                                                                   \
+    do {                                                                                           \
+        const SurfaceResult& made = SharedSurface();                                               \
+        if (made.error == SurfaceError::NoDisplay) GTEST_SKIP() << "no GL here: " << made.message; \
+        ASSERT_TRUE(made.surface) << made.message;                                                 \
+    } while (false)
 
 inline int Brightness(Rgba8 c) {
     return c.r + c.g + c.b;
@@ -42,13 +49,8 @@ inline float ColorDistance(Rgba8 a, Vec4 b) {
 class RenderRig : public testing::Test {
   protected:
     void SetUp() override {
-        std::string why;
-        surface = SharedSurface(why);
-        if (!surface) {
-            // Only a machine with no EGL at all may skip; any other failure is a fault.
-            ASSERT_NE(why.find("headless surface"), std::string::npos) << why;
-            GTEST_SKIP() << "no GL here: " << why;
-        }
+        BROVIK_NEED_GL_SURFACE();
+        surface = SharedSurface().surface.get();
         std::string error;
         renderer = Renderer::Create(error);
         ASSERT_TRUE(renderer) << error;

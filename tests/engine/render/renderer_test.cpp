@@ -332,8 +332,7 @@ TEST_F(RendererDraws, GlErrorFailsTheFrameAndNamesThePass) {
 }
 
 TEST(GlPrograms, ShaderThatDoesNotCompileIsAnErrorNamingProgramAndStage) {
-    std::string why;
-    if (!SharedSurface(why)) GTEST_SKIP() << "no GL here: " << why;
+    BROVIK_NEED_GL_SURFACE();
     std::string error;
     EXPECT_EQ(gl::BuildProgram("broken", "void main() { gl_Position = vec4(0.0); }",
                                "out vec4 c; void main() { c = undefinedThing; }", error),
@@ -345,9 +344,8 @@ TEST(GlPrograms, ShaderThatDoesNotCompileIsAnErrorNamingProgramAndStage) {
 }
 
 TEST(HeadlessSurface, OpensAnEs3ContextAndRefusesAnEmptySize) {
-    std::string why;
-    GpuSurface* surface = SharedSurface(why);
-    if (!surface) GTEST_SKIP() << "no GL here: " << why;
+    BROVIK_NEED_GL_SURFACE();
+    GpuSurface* surface = SharedSurface().surface.get();
     EXPECT_NE(surface->Describe().find("OpenGL ES 3"), std::string::npos) << surface->Describe();
     EXPECT_EQ(surface->Size(), kShotSize);
     SurfaceResult empty = CreateHeadlessSurface({0, 10});
