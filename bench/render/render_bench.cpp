@@ -1,0 +1,126 @@
+// Frames of the GLES renderer on the headless surface at the phone's 720x1280. Each frame
+// ends with glFinish (or a read-back), so the time includes the GPU's work, not only the
+// calls queued. Counters: the renderer's own stats of the last frame.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/core/engine.hpp"
+#include "engine/gpu/headless_surface.hpp"
+#include "engine/log/log.hpp"
+#include "engine/math/rotation.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/material_library.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/render_settings.hpp"
+#include "engine/render/renderer.hpp"
+
+namespace engine {
+namespace {
+
+constexpr SurfaceSize kPhone{720, 1280};
+
+GpuSurface* Surface() {
+    static SurfaceResult made = CreateHeadlessSurface(kPhone);
+    if (!made.surface) Log::Error(made.message);
+    return made.surface.get();
+}
+
+// A camera above and behind a road looking ahead, a sun, fog: the game's kind of view.
+struct BenchScene {
+    BenchScene() {
+        Log::SetStderrLevel(LogLevel::Warning);
+        SceneObject* view = e.CreateObject("Main Camera");
+        view->SetPosition({0, 12, -14});
+        view->SetRotation(EulerToQuat({35, 0, 0}));
+        camera = view->AddComponent<Camera>();
+        camera->backgroundColor = {0.55f, 0.75f, 0.95f, 1};
+        e.CreateObject("Sun")->AddComponent<Light>()->Object().SetRotation(
+            EulerToQuat({50, -30, 0}));
+        settings.fog = true;
+        settings.fogColor = camera->backgroundColor;
+        settings.fogDensity = 0.01f;
+        settings.shadowDistance = 50;
+    }
+    MeshRenderer& AddBox(Vec3 position, Vec3 scale, const std::string& material) {
+        SceneObject* object = e.CreateObject("Box");
+        object->SetPosition(position);
+        object->SetLocalScale(scale);
+        auto* renderer = object->AddComponent<MeshRenderer>();
+        renderer->mesh = "Box";
+        renderer->SetMaterialName(material);
+        return *renderer;
+    }
+
+    Engine e;
+    MaterialLibrary& library = e.GetService<MaterialLibrary>();
+    RenderSettings& settings = e.GetService<RenderSettings>();
+    Camera* camera = nullptr;
+};
+
+void ReportStats(benchmark::State& state, const Renderer& renderer) {
+    const FrameStats& stats = renderer.Stats();
+    state.counters["drawCalls"] = stats.drawCalls;
+    state.counters["shadowDrawCalls"] = stats.shadowDrawCalls;
+    state.counters["instances"] = stats.instances;
+    state.counters["culled"] = stats.culled;
+    state.counters["triangles"] = static_cast<double>(stats.triangles);
+    state.counters["drawCpuMs"] = stats.cpuMilliseconds;
+}
+
+std::unique_ptr<Renderer> MakeRenderer(benchmark::State& state) {
+    if (!Surface()) {
+        state.SkipWithError("no headless GL surface");
+        return nullptr;
+    }
+    std::string error;
+    auto renderer = Renderer::Create(error);
+    if (!renderer) state.SkipWithError(error.c_str());
+    return renderer;
+}
+
+// 2,000 boxes in 4 shared materials on a 20-wide, 100-long field ahead of the camera: 4 opaque
+// instanced draws (and their shadow draws) where the frustum keeps them.
+void BM_Frame2000Boxes(benchmark::State& state) {
+    auto renderer = MakeRenderer(state);
+    if (!renderer) return;
+    BenchScene scene;
+    const char* materials[] = {"Road", "Food", "Rock", "Man"};
+    const Vec4 colors[] = {
+        {0.6f, 0.6f, 0.6f, 1}, {1, 0.8f, 0.2f, 1}, {0.5f, 0.4f, 0.3f, 1}, {0.2f, 0.5f, 1, 1}};
+    for (int i = 0; i < 4; ++i) scene.library.Define(materials[i]).color = colors[i];
+    for (int i = 0; i < 2000; ++i) {
+        const float x = -9.5f + (i % 20), z = 2.0f * (i / 20);
+        scene.AddBox({x, 0.4f, z}, {0.8f, 0.8f, 0.8f}, materials[i % 4]);
+    }
+    for (auto _ : state) {
+        if (!renderer->DrawFrame(scene.e, kPhone)) state.SkipWithError("GL error");
+        glFinish();
+    }
+    ReportStats(state, *renderer);
+}
+BENCHMARK(BM_Frame2000Boxes)->Unit(benchmark::kMillisecond);
+
+// The least a frame costs: clear, one lit and fogged floor filling the screen, read back.
+void BM_FloorFrame(benchmark::State& state) {
+    auto renderer = MakeRenderer(state);
+    if (!renderer) return;
+    BenchScene scene;
+    scene.library.Define("Ground").color = {0.4f, 0.8f, 0.3f, 1};
+    scene.camera->Object().SetRotation(EulerToQuat({90, 0, 0}));  // straight down
+    scene.AddBox({0, -0.5f, 0}, {200, 1, 200}, "Ground");
+    for (auto _ : state) {
+        if (!renderer->DrawFrame(scene.e, kPhone)) state.SkipWithError("GL error");
+        Image frame = Surface()->ReadPixels();
+        benchmark::DoNotOptimize(frame.rgba.data());
+    }
+    ReportStats(state, *renderer);
+}
+BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace engine
+
+BENCHMARK_MAIN();

@@ -1,0 +1,97 @@
+#include "engine/render/render_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+
+#include "engine/core/scene_object.hpp"
+#include "engine/render/camera.hpp"
+
+namespace engine {
+
+CameraView MakeCameraView(const Camera& camera, int targetWidth, int targetHeight) {
+    CameraView v;
+    const SceneObject& object = camera.Object();
+    v.position = object.Position();
+    v.forward = object.Forward();
+    v.up = object.Up();
+    v.fieldOfView =
+        std::clamp(std::isfinite(camera.fieldOfView) ? camera.fieldOfView : 60.0f, 1.0f, 179.0f);
+    v.nearClip = camera.nearClip > 0 ? camera.nearClip : 0.01f;
+    v.farClip = camera.farClip > v.nearClip ? camera.farClip : v.nearClip * 1000;
+    v.aspect = targetHeight > 0 ? static_cast<float>(targetWidth) / targetHeight : 1.0f;
+    v.view = glm::lookAtLH(v.position, v.position + v.forward, v.up);
+    v.projection =
+        glm::perspectiveLH_NO(glm::radians(v.fieldOfView), v.aspect, v.nearClip, v.farClip);
+    v.viewProjection = v.projection * v.view;
+    return v;
+}
+
+Frustum::Frustum(const Mat4& m) {
+    // Gribb and Hartmann: each plane is the last row of the matrix plus or minus another row.
+    const Vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const Vec4 row1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const Vec4 row2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const Vec4 row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    planes_ = {row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2};
+    for (Vec4& p : planes_) p /= glm::length(Vec3(p));
+}
+
+bool Frustum::IntersectsBox(Vec3 center, Vec3 halfExtent) const {
+    for (const Vec4& p : planes_) {
+        const Vec3 n(p);
+        const float reach = glm::dot(glm::abs(n), halfExtent);
+        if (glm::dot(n, center) + p.w < -reach) return false;
+    }
+    return true;
+}
+
+ShadowView FitShadowView(const CameraView& camera, Vec3 lightForward, float shadowDistance,
+                         float casterReach) {
+    ShadowView s;
+    const float nearD = camera.nearClip;
+    const float farD = std::max(nearD * 1.01f, std::min(camera.farClip, shadowDistance));
+    // The slice's corners: the bounding sphere about their mean holds the whole slice.
+    const float tanY = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    const float tanX = tanY * camera.aspect;
+    const Vec3 right = glm::normalize(glm::cross(camera.up, camera.forward));
+    const Vec3 up = glm::cross(camera.forward, right);
+    std::array<Vec3, 8> corners;
+    int i = 0;
+    for (float d : {nearD, farD}) {
+        for (float sx : {-1.0f, 1.0f}) {
+            for (float sy : {-1.0f, 1.0f}) {
+                corners[i++] = camera.position + camera.forward * d + right * (sx * tanX * d) +
+                               up * (sy * tanY * d);
+            }
+        }
+    }
+    Vec3 center(0);
+    for (const Vec3& c : corners) center += c / 8.0f;
+    float radius = 0;
+    for (const Vec3& c : corners) radius = std::max(radius, glm::distance(c, center));
+
+    const Vec3 dir = glm::normalize(lightForward);
+    const Vec3 upHint = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    s.center = center;
+    s.radius = radius;
+    s.view = glm::lookAtLH(center, center + dir, upHint);
+    const Mat4 projection =
+        glm::orthoLH_NO(-radius, radius, -radius, radius, -radius - casterReach, radius);
+    s.viewProjection = projection * s.view;
+    return s;
+}
+
+void TransformBounds(const Mat4& model, Vec3 localMin, Vec3 localMax, Vec3& center,
+                     Vec3& halfExtent) {
+    const Vec3 localCenter = (localMin + localMax) * 0.5f;
+    const Vec3 localHalf = (localMax - localMin) * 0.5f;
+    center = Vec3(model * Vec4(localCenter, 1));
+    halfExtent = glm::abs(Vec3(model[0])) * localHalf.x + glm::abs(Vec3(model[1])) * localHalf.y +
+                 glm::abs(Vec3(model[2])) * localHalf.z;
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+// The matrices a frame is drawn with: the camera's view and projection, the frustum that
+// culls against them, and the directional light's shadow projection fitted to the part of
+// the view that receives shadows. Pure maths, no GL, so it is tested on its own.
+//
+// The world is left-handed (x right, y up, z forward, see engine/math/rotation.hpp); the
+// camera looks along its object's forward, so the view and projection are glm's
+// left-handed ones with GL's -1 to 1 depth range.
+
+#include <array>
+
+#include "engine/math/types.hpp"
+
+namespace engine {
+
+class Camera;
+
+struct CameraView {
+    Mat4 view{1};
+    Mat4 projection{1};
+    Mat4 viewProjection{1};
+    Vec3 position{0, 0, 0};
+    Vec3 forward{0, 0, 1};
+    Vec3 up{0, 1, 0};
+    float nearClip = 0.3f;
+    float farClip = 1000;
+    float fieldOfView = 60;  // vertical, degrees
+    float aspect = 1;        // width over height: below 1 on a portrait screen
+};
+
+// The camera as placed by its object's world transform. Bad clip or angle values (reported
+// by Camera itself) are brought into a drawable range here rather than producing NaNs.
+CameraView MakeCameraView(const Camera& camera, int targetWidth, int targetHeight);
+
+// Six planes, each stored as (normal, distance) with the normal pointing inwards.
+class Frustum {
+  public:
+    explicit Frustum(const Mat4& viewProjection);
+    // False only when the box lies wholly outside one plane; boxes near a corner may be
+    // kept though outside, never the other way round.
+    bool IntersectsBox(Vec3 center, Vec3 halfExtent) const;
+
+  private:
+    std::array<Vec4, 6> planes_;
+};
+
+// The directional light's projection for one frame.
+struct ShadowView {
+    Mat4 viewProjection{1};
+    Vec3 center{0, 0, 0};  // of the shadowed part of the view
+    float radius = 0;
+    Mat4 view{1};  // light space: z runs along the light
+};
+
+// A sphere around the view between the near plane and `shadowDistance` (or the far plane when
+// that is nearer); the light looks along `lightForward` through it. Casters between the light
+// and the sphere are caught by `casterReach` metres of extra depth towards the light.
+ShadowView FitShadowView(const CameraView& camera, Vec3 lightForward, float shadowDistance,
+                         float casterReach);
+
+// The world axis-aligned box of a local box under a placement: its centre and half extent.
+void TransformBounds(const Mat4& model, Vec3 localMin, Vec3 localMax, Vec3& center,
+                     Vec3& halfExtent);
+
+}  // namespace engine

@@ -1,0 +1,480 @@
+#include "engine/render/renderer.hpp"
+
+#include <chrono>
+#include <cstddef>
+
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
+
+#include "engine/core/engine.hpp"
+#include "engine/log/log.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh_library.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/render_settings.hpp"
+#include "engine/render/render_shaders.hpp"
+
+namespace engine {
+
+namespace {
+
+constexpr GLuint kModelLocation = 3;  // four columns: 3 to 6
+constexpr GLuint kColorLocation = 7;
+constexpr GLuint kEmissionLocation = 8;
+constexpr GLuint kUvTransformLocation = 9;
+constexpr float kOpaqueAlpha = 1.0f;
+// How far behind the shadowed sphere (towards the light) casters still throw shadows.
+constexpr float kMinCasterReach = 50.0f;
+
+const Vec4 kNoEmission{0, 0, 0, 0};
+
+// `rgba` bottom row first, as GL reads it.
+GLuint MakeTexture(int width, int height, const void* rgba) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    // No mipmaps: tiling repeats, and a texture of any size is complete at once.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return texture;
+}
+
+// The active, enabled component of the type with the highest `rank`; ties go to the first
+// found (the active scene before the surviving one).
+template <class T, class Rank>
+T* Pick(Engine& engine, Rank rank) {
+    std::vector<T*> found;
+    engine.ActiveScene().FindComponents(found);
+    engine.SurvivingScene().FindComponents(found);
+    T* best = nullptr;
+    for (T* candidate : found) {
+        if (!candidate->IsActiveAndEnabled()) continue;
+        if (!best || rank(*candidate) > rank(*best)) best = candidate;
+    }
+    return best;
+}
+
+}  // namespace
+
+struct Renderer::Programs {
+    GLuint lit = 0;
+    GLuint shadow = 0;
+    // Uniform locations of the lit program.
+    GLint viewProjection = -1, lightViewProjection = -1, texture = -1, shadowMap = -1, toLight = -1,
+          lightColor = -1, ambient = -1, cameraPosition = -1, shadowDistance = -1, fogColor = -1,
+          fogDensity = -1;
+    GLint shadowLightViewProjection = -1;
+};
+
+std::unique_ptr<Renderer> Renderer::Create(std::string& error, RendererOptions options) {
+    std::unique_ptr<Renderer> renderer(new Renderer());
+    if (!renderer->Init(error, options)) return nullptr;
+    return renderer;
+}
+
+bool Renderer::Init(std::string& error, RendererOptions options) {
+    options_ = options;
+    programs_ = std::make_unique<Programs>();
+    Programs& p = *programs_;
+    p.lit = gl::BuildProgram("lit", std::string(shaders::kVertexInputs) + shaders::kLitVertex,
+                             shaders::kLitFragment, error);
+    if (!p.lit) return false;
+    p.shadow =
+        gl::BuildProgram("shadow", std::string(shaders::kVertexInputs) + shaders::kShadowVertex,
+                         shaders::kShadowFragment, error);
+    if (!p.shadow) return false;
+    p.viewProjection = glGetUniformLocation(p.lit, "uViewProjection");
+    p.lightViewProjection = glGetUniformLocation(p.lit, "uLightViewProjection");
+    p.texture = glGetUniformLocation(p.lit, "uTexture");
+    p.shadowMap = glGetUniformLocation(p.lit, "uShadowMap");
+    p.toLight = glGetUniformLocation(p.lit, "uToLight");
+    p.lightColor = glGetUniformLocation(p.lit, "uLightColor");
+    p.ambient = glGetUniformLocation(p.lit, "uAmbient");
+    p.cameraPosition = glGetUniformLocation(p.lit, "uCameraPosition");
+    p.shadowDistance = glGetUniformLocation(p.lit, "uShadowDistance");
+    p.fogColor = glGetUniformLocation(p.lit, "uFogColor");
+    p.fogDensity = glGetUniformLocation(p.lit, "uFogDensity");
+    p.shadowLightViewProjection = glGetUniformLocation(p.shadow, "uLightViewProjection");
+
+    glGenBuffers(1, &instanceBuffer_);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    textures_.push_back(MakeTexture(1, 1, white));
+    Upload(UnitBoxMesh(), true);
+
+    // The shadow map: depth only, compared in the sampler (2x2 filtered by the hardware).
+    glGenTextures(1, &shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options_.shadowMapSize,
+                 options_.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        error = "the shadow map framebuffer is incomplete (status " + std::to_string(status) + ")";
+        return false;
+    }
+    return gl::NoErrorsAfter("the renderer's set-up", error);
+}
+
+Renderer::~Renderer() {
+    for (GpuMesh& mesh : meshes_) {
+        glDeleteVertexArrays(1, &mesh.vertexArray);
+        glDeleteBuffers(1, &mesh.vertexBuffer);
+        glDeleteBuffers(1, &mesh.indexBuffer);
+    }
+    glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    glDeleteTextures(1, &shadowTexture_);
+    glDeleteFramebuffers(1, &shadowFramebuffer_);
+    glDeleteBuffers(1, &instanceBuffer_);
+    if (programs_) {
+        glDeleteProgram(programs_->lit);
+        glDeleteProgram(programs_->shadow);
+    }
+}
+
+uint32_t Renderer::Upload(const MeshData& mesh, bool fallbackBox) {
+    GpuMesh gpu;
+    gpu.fallbackBox = fallbackBox;
+    gpu.boundsMin = mesh.boundsMin;
+    gpu.boundsMax = mesh.boundsMax;
+    gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
+    glGenVertexArrays(1, &gpu.vertexArray);
+    glBindVertexArray(gpu.vertexArray);
+    glGenBuffers(1, &gpu.vertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glGenBuffers(1, &gpu.indexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    // The instance attributes step once per instance; their buffer offsets are set per batch.
+    for (GLuint location = kModelLocation; location <= kUvTransformLocation; ++location) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribDivisor(location, 1);
+    }
+    glBindVertexArray(0);
+    meshes_.push_back(gpu);
+    return static_cast<uint32_t>(meshes_.size() - 1);
+}
+
+uint32_t Renderer::MeshSlot(const std::string& name) {
+    auto it = meshSlots_.find(name);
+    if (it != meshSlots_.end()) return it->second;
+    uint32_t slot = 0;
+    const MeshLibrary* library = Engine::Current().FindService<MeshLibrary>();
+    if (const MeshData* mesh = library ? library->Find(name) : nullptr) {
+        slot = Upload(*mesh, false);
+    } else {
+        Log::Info("Renderer: mesh \"" + name + "\" has no model yet; drawn as a unit box");
+    }
+    meshSlots_.emplace(name, slot);
+    return slot;
+}
+
+uint32_t Renderer::TextureSlot(const Material& material) {
+    if (material.texture.empty()) return 0;
+    auto it = textureSlots_.find(material.texture);
+    if (it != textureSlots_.end()) return it->second;
+    if (reportedTextures_.insert(material.texture).second) {
+        Log::Warning("Renderer: texture \"" + material.texture + "\" of material \"" +
+                     material.name + "\" is not loaded; drawn white");
+    }
+    return 0;
+}
+
+void Renderer::SetTexture(const std::string& name, const Image& image) {
+    if (image.Empty()) {
+        Log::Error("Renderer: texture \"" + name + "\" is empty; not loaded");
+        return;
+    }
+    // uv (0, 0) is the image's bottom-left corner.
+    Image upright = image;
+    upright.FlipRows();
+    auto it = textureSlots_.find(name);
+    if (it != textureSlots_.end()) {
+        glDeleteTextures(1, &textures_[it->second]);
+        textures_[it->second] = MakeTexture(upright.width, upright.height, upright.rgba.data());
+        return;
+    }
+    textures_.push_back(MakeTexture(upright.width, upright.height, upright.rgba.data()));
+    textureSlots_.emplace(name, static_cast<uint32_t>(textures_.size() - 1));
+    reportedTextures_.erase(name);
+}
+
+void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
+                       const Frustum& frustum) {
+    const SceneObject& object = renderer.Object();
+    const uint32_t meshSlot = MeshSlot(renderer.mesh);
+    const GpuMesh& mesh = meshes_[meshSlot];
+    Mat4 model = object.LocalToWorld();
+    if (mesh.fallbackBox) {
+        // The stand-in box shows the collider's box where there is one.
+        if (const auto* box = object.GetComponent<BoxCollider>()) {
+            model = model * glm::translate(Mat4(1), box->center) * glm::scale(Mat4(1), box->size);
+        }
+    }
+    Vec3 center, halfExtent;
+    TransformBounds(model, mesh.boundsMin, mesh.boundsMax, center, halfExtent);
+    const bool inView = frustum.IntersectsBox(center, halfExtent);
+
+    const Material& drawn = renderer.DrawnMaterial();
+    DrawItem item;
+    const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+    item.key =
+        MakeBatchKey(meshSlot, renderer.SharedMaterial().Id().index, TextureSlot(drawn), mirrored);
+    item.transparent = drawn.color.a < kOpaqueAlpha;
+    item.viewDepth = glm::dot(center - camera.position, camera.forward);
+    item.instance.model = model;
+    item.instance.color = drawn.color;
+    auto emission = drawn.colors.find("_EmissionColor");
+    item.instance.emission = emission == drawn.colors.end() ? kNoEmission : emission->second;
+    item.instance.uvTransform = Vec4(drawn.mainTextureScale, drawn.mainTextureOffset);
+    // Every opaque renderer may throw a shadow into the view, seen or not; the shadow pass
+    // culls them against its own volume.
+    if (!item.transparent) casters_.push_back(item);
+    if (inView) {
+        items_.push_back(item);
+    } else {
+        ++stats_.culled;
+    }
+}
+
+void Renderer::Gather(Engine& engine, const CameraView& camera) {
+    items_.clear();
+    casters_.clear();
+    std::vector<MeshRenderer*> renderers;
+    engine.ActiveScene().FindComponents(renderers);
+    engine.SurvivingScene().FindComponents(renderers);
+    const Frustum frustum(camera.viewProjection);
+    for (MeshRenderer* renderer : renderers) {
+        if (!renderer->IsActiveAndEnabled() || renderer->mesh.empty()) continue;
+        AddItem(*renderer, camera, frustum);
+    }
+}
+
+void Renderer::UploadInstances(const std::vector<InstanceData>& instances) {
+    const size_t bytes = instances.size() * sizeof(InstanceData);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    if (bytes > instanceCapacity_) {
+        instanceCapacity_ = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
+                     GL_STREAM_DRAW);
+    }
+    if (bytes > 0) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+    }
+}
+
+void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
+    const auto stride = static_cast<GLsizei>(sizeof(InstanceData));
+    GLuint boundTexture = ~0u;
+    for (const Batch& batch : batches) {
+        const GpuMesh& mesh = meshes_[BatchMesh(batch.key)];
+        glBindVertexArray(mesh.vertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        const size_t base = batch.first * sizeof(InstanceData);
+        for (GLuint column = 0; column < 4; ++column) {
+            glVertexAttribPointer(kModelLocation + column, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + offsetof(InstanceData, model) +
+                                                          column * sizeof(Vec4)));
+        }
+        glVertexAttribPointer(kColorLocation, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
+        glVertexAttribPointer(kEmissionLocation, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(InstanceData, emission)));
+        glVertexAttribPointer(kUvTransformLocation, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(InstanceData, uvTransform)));
+        // The world is left-handed, so outward faces run clockwise on screen; a mirroring
+        // placement turns them round.
+        glFrontFace(BatchMirrored(batch.key) ? GL_CCW : GL_CW);
+        if (mainPass) {
+            const GLuint texture = textures_[BatchTexture(batch.key)];
+            if (texture != boundTexture) {
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, texture);
+                boundTexture = texture;
+            }
+            glDepthMask(batch.transparent ? GL_FALSE : GL_TRUE);
+            if (batch.transparent) {
+                glEnable(GL_BLEND);
+            } else {
+                glDisable(GL_BLEND);
+            }
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(batch.count));
+        if (mainPass) {
+            ++stats_.drawCalls;
+            stats_.instances += static_cast<int>(batch.count);
+            stats_.triangles += static_cast<int64_t>(mesh.indexCount / 3) * batch.count;
+        } else {
+            ++stats_.shadowDrawCalls;
+            stats_.shadowInstances += static_cast<int>(batch.count);
+        }
+    }
+    glBindVertexArray(0);
+}
+
+bool Renderer::ShadowPass(const ShadowView& shadow) {
+    const Frustum volume(shadow.viewProjection);
+    std::vector<DrawItem> inVolume;
+    inVolume.reserve(casters_.size());
+    for (const DrawItem& caster : casters_) {
+        Vec3 center, halfExtent;
+        TransformBounds(caster.instance.model, meshes_[BatchMesh(caster.key)].boundsMin,
+                        meshes_[BatchMesh(caster.key)].boundsMax, center, halfExtent);
+        if (volume.IntersectsBox(center, halfExtent)) inVolume.push_back(caster);
+    }
+    BuildBatches(inVolume, instances_, batches_);
+    UploadInstances(instances_);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+    glViewport(0, 0, options_.shadowMapSize, options_.shadowMapSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    // Back faces only, pushed a little further: the lit faces never shadow themselves.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 4.0f);
+    glUseProgram(programs_->shadow);
+    glUniformMatrix4fv(programs_->shadowLightViewProjection, 1, GL_FALSE,
+                       glm::value_ptr(shadow.viewProjection));
+    DrawBatches(batches_, false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glCullFace(GL_BACK);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return CheckPass("the shadow pass");
+}
+
+bool Renderer::MainPass(const Camera* camera, const Light* light, const CameraView& view,
+                        const ShadowView* shadow, Engine& engine, SurfaceSize target) {
+    BuildBatches(items_, instances_, batches_);
+    UploadInstances(instances_);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, target.width, target.height);
+    const Vec4 background = camera ? camera->backgroundColor : Vec4(0, 0, 0, 1);
+    glClearColor(background.r, background.g, background.b, background.a);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!camera) return CheckPass("the clear");
+
+    const RenderSettings defaults;
+    const RenderSettings* settings = engine.FindService<RenderSettings>();
+    if (!settings) settings = &defaults;
+    const Programs& p = *programs_;
+    glUseProgram(p.lit);
+    glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    const Mat4 lightViewProjection = shadow ? shadow->viewProjection : Mat4(1);
+    glUniformMatrix4fv(p.lightViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glUniform1i(p.texture, 0);
+    glUniform1i(p.shadowMap, 1);
+    const Vec3 toLight = light ? -glm::normalize(light->Object().Forward()) : Vec3(0, 1, 0);
+    const Vec3 lightColor = light ? Vec3(light->color) * light->intensity : Vec3(0);
+    glUniform3fv(p.toLight, 1, glm::value_ptr(toLight));
+    glUniform3fv(p.lightColor, 1, glm::value_ptr(lightColor));
+    glUniform3fv(p.ambient, 1, glm::value_ptr(Vec3(settings->ambientColor)));
+    glUniform3fv(p.cameraPosition, 1, glm::value_ptr(view.position));
+    glUniform1f(p.shadowDistance, shadow ? settings->shadowDistance : 0.0f);
+    glUniform3fv(p.fogColor, 1, glm::value_ptr(Vec3(settings->fogColor)));
+    glUniform1f(p.fogDensity, settings->fog ? settings->fogDensity : 0.0f);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    DrawBatches(batches_, true);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    return CheckPass("the main pass");
+}
+
+bool Renderer::CheckPass(std::string_view pass) {
+    std::string error;
+    if (gl::NoErrorsAfter(pass, error)) return true;
+    Log::Error("Renderer: " + error);
+    return false;
+}
+
+bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
+    const auto started = std::chrono::steady_clock::now();
+    stats_ = {};
+    const MeshLibrary* library = engine.FindService<MeshLibrary>();
+    if (library && library->Revision() != meshRevision_) {
+        // A mesh was registered or replaced: names resolve afresh (old uploads stay until
+        // the renderer goes; registering is a loading-time act).
+        meshSlots_.clear();
+        meshRevision_ = library->Revision();
+    }
+    const Camera* camera = Pick<Camera>(engine, [](const Camera& c) { return c.depth; });
+    bool ok = true;
+    if (!camera) {
+        if (!reportedNoCamera_) Log::Warning("Renderer: no active camera; the frame is black");
+        reportedNoCamera_ = true;
+        ok = MainPass(nullptr, nullptr, {}, nullptr, engine, target);
+    } else {
+        reportedNoCamera_ = false;
+        const CameraView view = MakeCameraView(*camera, target.width, target.height);
+        Gather(engine, view);
+        // Point lights are not drawn yet: the first active directional light is the sun.
+        const Light* light = Pick<Light>(
+            engine, [](const Light& l) { return l.type == LightType::Directional ? 1 : 0; });
+        if (light && light->type != LightType::Directional) light = nullptr;
+        const RenderSettings* settings = engine.FindService<RenderSettings>();
+        const float shadowDistance =
+            settings ? settings->shadowDistance : RenderSettings{}.shadowDistance;
+        ShadowView shadow;
+        const bool shadows = light && shadowDistance > 0 && !casters_.empty();
+        if (shadows) {
+            shadow = FitShadowView(view, light->Object().Forward(), shadowDistance,
+                                   std::max(kMinCasterReach, shadowDistance));
+            ok = ShadowPass(shadow);
+        }
+        ok = MainPass(camera, light, view, shadows ? &shadow : nullptr, engine, target) && ok;
+    }
+    stats_.cpuMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+    return ok;
+}
+
+}  // namespace engine

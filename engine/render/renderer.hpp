@@ -1,0 +1,126 @@
+#pragma once
+// Draws the engine's scenes with OpenGL ES 3.0 (GLSL ES 3.00, so WebGL 2 runs the same
+// shaders) into the current surface's default framebuffer.
+//
+// A frame, in order:
+//   1. gather: every active and enabled MeshRenderer of the active and the surviving scene,
+//      placed by its object's world transform, with its drawn material (the instance once it
+//      has one, otherwise the shared one);
+//   2. the shadow pass: the first active directional Light renders the opaque items into a
+//      depth map fitted to the view up to RenderSettings::shadowDistance;
+//   3. the main pass: cleared to the camera's background colour, opaque items grouped into
+//      instanced draws (same mesh, shared material and texture), then transparent items
+//      (drawn colour alpha below 1) back to front with blending; each fragment is lit by the
+//      light and the ambient colour, gains "_EmissionColor" and is fogged
+//      (exponential squared, RenderSettings' colour and density) when fog is on.
+// The camera is the scene's active Camera with the highest depth. Items outside its frustum
+// are left out. A GL error after a pass is logged as an error and fails the frame.
+//
+// Until models exist, a mesh name no MeshLibrary mesh has is drawn as a flat-shaded unit box,
+// sized by the object's BoxCollider when it has one (so the box shows what the game
+// collides with) and by its transform otherwise; each such name is logged once.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/gpu/gl.hpp"
+#include "engine/gpu/gpu_surface.hpp"
+#include "engine/render/draw_list.hpp"
+#include "engine/render/render_view.hpp"
+
+namespace engine {
+
+class Engine;
+class Light;
+class Material;
+class MeshRenderer;
+struct MeshData;
+
+// What the last frame cost; read by tests and benchmarks.
+struct FrameStats {
+    int drawCalls = 0;      // instanced draws of the main pass
+    int instances = 0;      // renderers drawn in the main pass
+    int64_t triangles = 0;  // drawn in the main pass
+    int culled = 0;         // renderers left out as outside the camera's frustum
+    int shadowDrawCalls = 0;
+    int shadowInstances = 0;
+    double cpuMilliseconds = 0;  // CPU time of DrawFrame: gathering and issuing the GL calls
+};
+
+struct RendererOptions {
+    int shadowMapSize = 2048;  // texels a side
+};
+
+class Renderer {
+  public:
+    // Needs a current GL ES 3 context. Null, with `error` saying which shader failed and
+    // why, when the shaders do not build.
+    static std::unique_ptr<Renderer> Create(std::string& error, RendererOptions options = {});
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws one frame of `engine`'s scenes into the default framebuffer, `target` pixels in
+    // size. False when a GL error came up (it is logged, naming the pass).
+    bool DrawFrame(Engine& engine, SurfaceSize target);
+    const FrameStats& Stats() const { return stats_; }
+
+    // A texture that materials name in Material::texture. A name no texture has draws white
+    // (logged once per name).
+    void SetTexture(const std::string& name, const Image& image);
+
+  private:
+    struct GpuMesh {
+        GLuint vertexArray = 0;
+        GLuint vertexBuffer = 0;
+        GLuint indexBuffer = 0;
+        GLsizei indexCount = 0;
+        Vec3 boundsMin{-0.5f}, boundsMax{0.5f};
+        bool fallbackBox = false;
+    };
+    struct Programs;
+
+    Renderer() = default;
+    bool Init(std::string& error, RendererOptions options);
+
+    void Gather(Engine& engine, const CameraView& camera);
+    void AddItem(const MeshRenderer& renderer, const CameraView& camera, const Frustum& frustum);
+    uint32_t MeshSlot(const std::string& name);
+    uint32_t TextureSlot(const Material& material);
+    uint32_t Upload(const MeshData& mesh, bool fallbackBox);
+
+    bool ShadowPass(const ShadowView& shadow);
+    bool MainPass(const Camera* camera, const Light* light, const CameraView& view,
+                  const ShadowView* shadow, Engine& engine, SurfaceSize target);
+    void DrawBatches(const std::vector<Batch>& batches, bool mainPass);
+    void UploadInstances(const std::vector<InstanceData>& instances);
+    bool CheckPass(std::string_view pass);
+
+    RendererOptions options_;
+    std::unique_ptr<Programs> programs_;
+    GLuint instanceBuffer_ = 0;
+    size_t instanceCapacity_ = 0;  // bytes
+    GLuint shadowTexture_ = 0;
+    GLuint shadowFramebuffer_ = 0;
+
+    std::vector<GpuMesh> meshes_;  // slot 0: the unit box
+    std::unordered_map<std::string, uint32_t> meshSlots_;
+    uint64_t meshRevision_ = 0;
+    std::vector<GLuint> textures_;  // slot 0: white
+    std::unordered_map<std::string, uint32_t> textureSlots_;
+    std::unordered_set<std::string> reportedTextures_;
+
+    std::vector<DrawItem> items_;
+    std::vector<DrawItem> casters_;
+    std::vector<InstanceData> instances_;
+    std::vector<Batch> batches_;
+    bool reportedNoCamera_ = false;
+    FrameStats stats_;
+};
+
+}  // namespace engine

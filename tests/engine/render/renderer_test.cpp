@@ -1,0 +1,358 @@
+// The renderer on a real GL ES 3 context: small scenes built in code, judged by their pixels
+// and the frame's stats. Each test keeps its frame as shots/<suite>.<test>.png.
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/physics/collider.hpp"
+#include "engine/render/mesh_library.hpp"
+#include "tests/engine/render/render_rig.hpp"
+
+namespace engine {
+namespace {
+
+const Vec4 kRed{1, 0, 0, 1};
+const Vec4 kGreen{0, 1, 0, 1};
+const Vec4 kBlue{0, 0, 1, 1};
+const Vec4 kWhite{1, 1, 1, 1};
+
+using RendererDraws = RenderRig;
+
+TEST_F(RendererDraws, RedBoxShowsRedAtItsCentreAndTheBackgroundElsewhere) {
+    AddSun({50, 30, 0});
+    AddBox("Red", {0, 1, 0}, {2, 2, 2}, "Red", kRed);
+    const Image frame = Frame();
+
+    const Rgba8 centre = PixelAt(frame, {0, 1, -1});
+    EXPECT_GT(centre.r, 60);
+    EXPECT_EQ(centre.g, 0);
+    EXPECT_EQ(centre.b, 0);
+    EXPECT_EQ(frame.At(2, 2), Rgba8::FromFloat(kBackground));
+    EXPECT_EQ(frame.At(kShotSize.width - 3, kShotSize.height - 3), Rgba8::FromFloat(kBackground));
+    EXPECT_EQ(PixelAt(frame, {2, 1, -1}), Rgba8::FromFloat(kBackground));
+    EXPECT_EQ(renderer->Stats().drawCalls, 1);
+    EXPECT_EQ(renderer->Stats().triangles, 12);
+}
+
+// Two pairs side by side, one with the near box added first, one with the far box first:
+// in both the near box hides the far one.
+TEST_F(RendererDraws, NearBoxHidesTheBoxBehindIt) {
+    AddSun({50, 30, 0});
+    AddBox("Near left", {-1.5f, 1, 0}, {1, 1, 1}, "Red", kRed);
+    AddBox("Far left", {-1.5f, 1, 5}, {2, 2, 1}, "Blue", kBlue);
+    AddBox("Far right", {1.5f, 1, 5}, {2, 2, 1}, "Blue", kBlue);
+    AddBox("Near right", {1.5f, 1, 0}, {1, 1, 1}, "Red", kRed);
+    const Image frame = Frame();
+    for (float x : {-1.5f, 1.5f}) {
+        SCOPED_TRACE(x < 0 ? "near box added first" : "far box added first");
+        const Rgba8 centre = PixelAt(frame, {x, 1, -0.5f});
+        EXPECT_GT(centre.r, 60);
+        EXPECT_EQ(centre.b, 0);
+        const Rgba8 aboveNear = PixelAt(frame, {x, 1.8f, 4.5f});
+        EXPECT_GT(aboveNear.b, 60);
+        EXPECT_EQ(aboveNear.r, 0);
+    }
+}
+
+TEST_F(RendererDraws, FogTintsTheFarBoxTowardTheFogColourMoreThanTheNearOne) {
+    AddSun({50, 30, 0});
+    AddBox("Near", {0, 0, 0}, {1, 1, 1}, "White", kWhite);
+    AddBox("Far", {0, 4, 40}, {4, 4, 1}, "White", kWhite);
+    const Vec3 nearFace{0, 0, -0.5f}, farFace{0, 4, 39.5f};
+    const Image clear = Frame();
+    Keep(clear, ".without-fog");
+    EXPECT_LE(std::abs(Brightness(PixelAt(clear, nearFace)) - Brightness(PixelAt(clear, farFace))),
+              3);
+
+    settings.fog = true;
+    settings.fogColor = Vec4(0.9f, 0.3f, 0.1f, 1);
+    settings.fogDensity = 0.02f;
+    const Image foggy = Frame();
+    const float nearToFog = ColorDistance(PixelAt(foggy, nearFace), settings.fogColor);
+    const float farToFog = ColorDistance(PixelAt(foggy, farFace), settings.fogColor);
+    EXPECT_LT(farToFog, nearToFog - 0.3f);
+    // The sky is the camera's background, not fogged.
+    EXPECT_EQ(foggy.At(2, 2), Rgba8::FromFloat(kBackground));
+}
+
+// A slab floats over a floor under a sun from above and ahead; its shadow lands 1.73 m
+// further along z. Seen from above and behind.
+class RendererShadows : public RenderRig {
+  protected:
+    void SetUp() override {
+        RenderRig::SetUp();
+        if (IsSkipped()) return;
+        camera->Object().SetPosition({0, 6, -8});
+        camera->Object().SetRotation(EulerToQuat({30, 0, 0}));
+        AddSun({60, 0, 0});
+        AddBox("Floor", {0, -0.5f, 5}, {20, 1, 30}, "White", kWhite);
+        AddBox("Slab", {0, 3, 0}, {2, 0.5f, 2}, "Red", kRed);
+    }
+    const Vec3 kInShadow{0, 0, 1.73f};
+    const Vec3 kInLight{3, 0, 1.73f};
+};
+
+TEST_F(RendererShadows, FloorUnderTheSlabIsDarkerThanInTheLight) {
+    settings.shadowDistance = 50;
+    const Image frame = Frame();
+    EXPECT_LT(Brightness(PixelAt(frame, kInShadow)) + 150, Brightness(PixelAt(frame, kInLight)));
+    EXPECT_EQ(renderer->Stats().shadowDrawCalls, 2);
+}
+
+TEST_F(RendererShadows, NoShadowBeyondTheShadowDistance) {
+    settings.shadowDistance = 8;  // both floor points are about 11.5 m from the camera
+    const Image frame = Frame();
+    EXPECT_LE(
+        std::abs(Brightness(PixelAt(frame, kInShadow)) - Brightness(PixelAt(frame, kInLight))), 3);
+}
+
+// 100 boxes of one mesh and one shared material, in a 10 by 10 wall facing the camera.
+class RendererInstancing : public RenderRig {
+  protected:
+    void SetUp() override {
+        RenderRig::SetUp();
+        if (IsSkipped()) return;
+        AddSun({50, 30, 0});
+        library.Define("Brick").color = kWhite;
+        for (int i = 0; i < 100; ++i) {
+            boxes.push_back(
+                &AddBoxOf("Brick " + std::to_string(i), Centre(i), {0.4f, 0.4f, 0.4f}, "Brick"));
+        }
+    }
+    static Vec3 Centre(int i) { return {-2.7f + 0.6f * (i % 10), -1.7f + 0.6f * (i / 10), 0}; }
+    static Vec3 Face(int i) { return Centre(i) - Vec3(0, 0, 0.2f); }
+    std::vector<MeshRenderer*> boxes;
+};
+
+TEST_F(RendererInstancing, HundredBoxesOfOneMeshAndMaterialAreOneDrawCall) {
+    Frame();
+    EXPECT_EQ(renderer->Stats().drawCalls, 1);
+    EXPECT_EQ(renderer->Stats().instances, 100);
+    EXPECT_EQ(renderer->Stats().triangles, 1200);
+    EXPECT_EQ(renderer->Stats().shadowDrawCalls, 1);
+    EXPECT_EQ(renderer->Stats().culled, 0);
+}
+
+TEST_F(RendererInstancing, EachInstanceShowsItsOwnColour) {
+    for (int i = 0; i < 100; ++i) boxes[i]->InstanceMaterial().color = i % 2 ? kGreen : kRed;
+    const Image frame = Frame();
+    EXPECT_EQ(renderer->Stats().drawCalls, 1);
+    EXPECT_EQ(renderer->Stats().instances, 100);
+    for (int i : {0, 1, 44, 45, 98, 99}) {
+        SCOPED_TRACE("box " + std::to_string(i));
+        const Rgba8 c = PixelAt(frame, Face(i));
+        EXPECT_GT(i % 2 ? c.g : c.r, 60);
+        EXPECT_EQ(i % 2 ? c.r : c.g, 0);
+    }
+}
+
+TEST_F(RendererDraws, BoxesBehindOrBesideTheCameraAreNotDrawn) {
+    AddSun({50, 30, 0});
+    for (int i = 0; i < 5; ++i) AddBox("Ahead", {i - 2.0f, 1, 0}, {0.5f, 0.5f, 0.5f}, "Red", kRed);
+    for (int i = 0; i < 7; ++i) AddBox("Behind", {i - 3.0f, 1, -20}, {1, 1, 1}, "Red", kRed);
+    AddBox("Far aside", {60, 1, 0}, {1, 1, 1}, "Red", kRed);
+    Frame();
+    EXPECT_EQ(renderer->Stats().instances, 5);
+    EXPECT_EQ(renderer->Stats().culled, 8);
+    EXPECT_EQ(renderer->Stats().drawCalls, 1);
+}
+
+TEST_F(RendererDraws, TransparentBoxesBlendOverOpaqueOnesBackToFront) {
+    AddSun({50, 30, 0});
+    // Scene order is nearest first on purpose: the renderer has to reorder.
+    AddBox("Glass near", {-0.8f, 1, -1}, {1, 1, 0.2f}, "Green glass", Vec4(0, 1, 0, 0.5f));
+    AddBox("Glass far", {-0.8f, 1, 0}, {1, 1, 0.2f}, "Red glass", Vec4(1, 0, 0, 0.5f));
+    AddBox("Wall", {0, 1, 3}, {4, 4, 1}, "Blue", kBlue);
+    const Image frame = Frame();
+    const Rgba8 wall = PixelAt(frame, {1.5f, 1, 2.5f});
+    const Rgba8 glass = PixelAt(frame, {-0.8f, 1, -1.1f});
+    // Green over red over blue: a half of green, a quarter of red, a quarter of blue.
+    EXPECT_GT(glass.g, glass.r + 30);
+    EXPECT_GT(glass.r, 20);
+    EXPECT_NEAR(glass.b, wall.b / 4, 8);
+    EXPECT_EQ(wall.r, 0);
+    EXPECT_EQ(renderer->Stats().drawCalls, 3);
+}
+
+TEST_F(RendererDraws, InstanceMaterialKeepsItsColourWhenTheSharedOneChanges) {
+    AddSun({50, 30, 0});
+    MeshRenderer& own = AddBox("Own", {-1, 1, 0}, {1, 1, 1}, "Paint", kRed);
+    AddBox("Shared", {1, 1, 0}, {1, 1, 1}, "Paint", kRed);
+    own.InstanceMaterial().color = kGreen;
+    const Vec3 ownFace{-1, 1, -0.5f}, sharedFace{1, 1, -0.5f};
+    Image frame = Frame();
+    EXPECT_GT(PixelAt(frame, ownFace).g, 60);
+    EXPECT_EQ(PixelAt(frame, ownFace).r, 0);
+    EXPECT_GT(PixelAt(frame, sharedFace).r, 60);
+
+    library.Get("Paint").color = kBlue;
+    frame = Frame();
+    Keep(frame, ".shared-turned-blue");
+    EXPECT_GT(PixelAt(frame, ownFace).g, 60);
+    EXPECT_EQ(PixelAt(frame, ownFace).b, 0);
+    EXPECT_GT(PixelAt(frame, sharedFace).b, 60);
+    EXPECT_EQ(PixelAt(frame, sharedFace).r, 0);
+}
+
+TEST_F(RendererDraws, EmissionAddsToTheLitColour) {
+    // No light: only the ambient colour lights the box, emission brings it up to white.
+    MeshRenderer& glowing =
+        AddBox("Glow", {-1, 1, 0}, {1, 1, 1}, "Grey", Vec4(0.5f, 0.5f, 0.5f, 1));
+    AddBox("Dull", {1, 1, 0}, {1, 1, 1}, "Grey", Vec4(0.5f, 0.5f, 0.5f, 1));
+    glowing.InstanceMaterial().SetColor("_EmissionColor", Vec4(0, 0, 1, 1));
+    const Image frame = Frame();
+    const Rgba8 dull = PixelAt(frame, {1, 1, -0.5f});
+    const Rgba8 glow = PixelAt(frame, {-1, 1, -0.5f});
+    EXPECT_NEAR(dull.r, 26, 2);  // 0.5 * ambient 0.2
+    EXPECT_EQ(glow.r, dull.r);
+    EXPECT_EQ(glow.b, 255);
+}
+
+TEST_F(RendererDraws, MainTextureOffsetMovesTheTexture) {
+    AddSun({50, 30, 0});
+    Image split(2, 1);
+    split.Set(0, 0, Rgba8{255, 0, 0, 255});
+    split.Set(1, 0, Rgba8{0, 255, 0, 255});
+    renderer->SetTexture("split.png", split);
+    library.Define("Split").texture = "split.png";
+    MeshRenderer& left = AddBoxOf("Left", {-1, 1, 0}, {1, 1, 1}, "Split");
+    MeshRenderer& right = AddBoxOf("Right", {1, 1, 0}, {1, 1, 1}, "Split");
+    // A face's centre has u 0.5: shifted by a quarter it samples the middle of one texel.
+    left.InstanceMaterial().mainTextureOffset = {-0.25f, 0};
+    right.InstanceMaterial().mainTextureOffset = {0.25f, 0};
+    const Image frame = Frame();
+    const Rgba8 l = PixelAt(frame, {-1, 1, -0.5f}), r = PixelAt(frame, {1, 1, -0.5f});
+    // The pixel's sample point is a little off the face's centre, so filtering mixes in a trace
+    // of the other texel.
+    EXPECT_GT(l.r, 60);
+    EXPECT_LT(l.g * 8, l.r);
+    EXPECT_GT(r.g, 60);
+    EXPECT_LT(r.r * 8, r.g);
+}
+
+// The image's top row is at the top of a side face, its left column at the left.
+TEST_F(RendererDraws, TextureStandsUprightOnTheBoxFaces) {
+    AddSun({50, 30, 0});
+    Image quarters(2, 2);
+    quarters.Set(0, 0, Rgba8{255, 0, 0, 255});  // top left
+    quarters.Set(1, 0, Rgba8{0, 255, 0, 255});
+    quarters.Set(0, 1, Rgba8{0, 0, 255, 255});
+    quarters.Set(1, 1, Rgba8{255, 255, 0, 255});
+    renderer->SetTexture("quarters.png", quarters);
+    library.Define("Quarters").texture = "quarters.png";
+    AddBoxOf("Box", {0, 1, 0}, {2, 2, 2}, "Quarters");
+    const Image frame = Frame();
+    const Rgba8 topLeft = PixelAt(frame, {-0.5f, 1.5f, -1});
+    const Rgba8 topRight = PixelAt(frame, {0.5f, 1.5f, -1});
+    const Rgba8 bottomLeft = PixelAt(frame, {-0.5f, 0.5f, -1});
+    EXPECT_GT(topLeft.r, topLeft.g + 60);
+    EXPECT_GT(topRight.g, topRight.r + 60);
+    EXPECT_GT(bottomLeft.b, bottomLeft.r + 60);
+}
+
+TEST_F(RendererDraws, TextureNotLoadedDrawsWhiteAndSaysSoOnce) {
+    AddSun({50, 30, 0});
+    library.Define("Missing").texture = "nowhere.png";
+    AddBoxOf("A", {0, 1, 0}, {1, 1, 1}, "Missing");
+    LogCapture log;
+    Frame();
+    const Image frame = Frame();
+    const Rgba8 c = PixelAt(frame, {0, 1, -0.5f});
+    EXPECT_EQ(c.r, c.g);
+    EXPECT_EQ(c.g, c.b);
+    EXPECT_GT(c.r, 60);
+    EXPECT_EQ(log.Texts(LogLevel::Warning),
+              std::vector<std::string>{
+                  "Renderer: texture \"nowhere.png\" of material \"Missing\" is not loaded; "
+                  "drawn white"});
+}
+
+TEST_F(RendererDraws, StandInBoxTakesTheBoxColliderSizeAndIsReportedOncePerMesh) {
+    AddSun({50, 30, 0});
+    MeshRenderer& wide = AddBox("Wide", {0, 2, 0}, {1, 1, 1}, "Red", kRed);
+    wide.mesh = "Truck";
+    wide.Object().AddComponent<BoxCollider>()->size = {3, 1, 1};
+    MeshRenderer& plain = AddBox("Plain", {0, -0.5f, 0}, {1, 1, 1}, "Red", kRed);
+    plain.mesh = "Truck";
+    LogCapture log;
+    Frame();
+    const Image frame = Frame();
+    EXPECT_GT(PixelAt(frame, {1.2f, 2, -0.5f}).r, 60);
+    EXPECT_EQ(PixelAt(frame, {1.2f, -0.5f, -0.5f}), Rgba8::FromFloat(kBackground));
+    EXPECT_EQ(
+        log.Texts(LogLevel::Info),
+        std::vector<std::string>{"Renderer: mesh \"Truck\" has no model yet; drawn as a unit box"});
+}
+
+TEST_F(RendererDraws, RegisteredMeshIsDrawnAsItIs) {
+    AddSun({50, 30, 0});
+    MeshData small = UnitBoxMesh();
+    for (MeshVertex& v : small.vertices) v.position *= 0.5f;
+    small.ComputeBounds();
+    e.GetService<MeshLibrary>().Register("Pebble", std::move(small));
+    MeshRenderer& pebble = AddBox("Pebble", {0, 1, 0}, {1, 1, 1}, "Red", kRed);
+    pebble.mesh = "Pebble";
+    // A collider sizes only the stand-in box, never a real mesh.
+    pebble.Object().AddComponent<BoxCollider>()->size = {3, 3, 3};
+    LogCapture log;
+    const Image frame = Frame();
+    EXPECT_GT(PixelAt(frame, {0, 1, -0.25f}).r, 60);
+    EXPECT_EQ(PixelAt(frame, {0.4f, 1, -0.25f}), Rgba8::FromFloat(kBackground));
+    EXPECT_EQ(log.Count(LogLevel::Info), 0);
+}
+
+TEST_F(RendererDraws, HighestDepthCameraDrawsAndNoCameraGivesBlackOnce) {
+    AddBox("Box", {0, 1, 0}, {1, 1, 1}, "Red", kRed);
+    auto* overlay = e.CreateObject("Overlay Camera")->AddComponent<Camera>();
+    overlay->depth = 1;
+    overlay->backgroundColor = Rgba8{200, 100, 0, 255}.ToFloat();
+    Image frame = Frame();
+    EXPECT_EQ(frame.At(2, 2), Rgba8(200, 100, 0, 255));
+
+    overlay->SetEnabled(false);
+    camera->SetEnabled(false);
+    LogCapture log;
+    EXPECT_TRUE(renderer->DrawFrame(e, surface->Size()));
+    EXPECT_TRUE(renderer->DrawFrame(e, surface->Size()));
+    frame = surface->ReadPixels();
+    EXPECT_EQ(frame.At(90, 160), Rgba8(0, 0, 0, 255));
+    EXPECT_EQ(log.Texts(LogLevel::Warning),
+              std::vector<std::string>{"Renderer: no active camera; the frame is black"});
+}
+
+TEST_F(RendererDraws, GlErrorFailsTheFrameAndNamesThePass) {
+    AddBox("Box", {0, 1, 0}, {1, 1, 1}, "Red", kRed);
+    glEnable(0x7FFF);  // not a capability: GL_INVALID_ENUM, as a faulty pass would leave
+    LogCapture log;
+    EXPECT_FALSE(renderer->DrawFrame(e, surface->Size()));
+    EXPECT_EQ(log.Texts(LogLevel::Error),
+              std::vector<std::string>{"Renderer: GL_INVALID_ENUM after the main pass"});
+    EXPECT_TRUE(renderer->DrawFrame(e, surface->Size()));
+}
+
+TEST(GlPrograms, ShaderThatDoesNotCompileIsAnErrorNamingProgramAndStage) {
+    BROVIK_NEED_GL_SURFACE();
+    std::string error;
+    EXPECT_EQ(gl::BuildProgram("broken", "void main() { gl_Position = vec4(0.0); }",
+                               "out vec4 c; void main() { c = undefinedThing; }", error),
+              0u);
+    EXPECT_NE(error.find("shader program \"broken\": the fragment shader does not compile"),
+              std::string::npos)
+        << error;
+    EXPECT_TRUE(gl::NoErrorsAfter("the broken program", error)) << error;
+}
+
+TEST(HeadlessSurface, OpensAnEs3ContextAndRefusesAnEmptySize) {
+    BROVIK_NEED_GL_SURFACE();
+    GpuSurface* surface = SharedSurface().surface.get();
+    EXPECT_NE(surface->Describe().find("OpenGL ES 3"), std::string::npos) << surface->Describe();
+    EXPECT_EQ(surface->Size(), kShotSize);
+    SurfaceResult empty = CreateHeadlessSurface({0, 10});
+    EXPECT_FALSE(empty);
+    EXPECT_EQ(empty.error, SurfaceError::NoSurface);
+    EXPECT_EQ(empty.message, "headless surface: size 0x10 is not a drawable size");
+}
+
+}  // namespace
+}  // namespace engine
