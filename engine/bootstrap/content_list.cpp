@@ -1,26 +1,31 @@
 #include "engine/bootstrap/content_list.hpp"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
+#include "engine/scene/json_document.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/scene_file.hpp"
 
 namespace engine {
+namespace {
+
+// A list of a few scene file names.
+constexpr json_document::FileCap kSceneListCap{64u << 10, "a scene list"};
+
+}  // namespace
 
 bool ReadSceneList(const std::filesystem::path& contentDir,
                    std::vector<std::filesystem::path>& scenes, std::string& error) {
     const std::filesystem::path listFile = contentDir / "scenes.json";
-    std::ifstream in(listFile, std::ios::binary);
-    if (!in) {
-        error =
-            listFile.string() + ": cannot be read (is --content pointing at the content folder?)";
+    nlohmann::json doc;
+    json_document::Problem problem;
+    if (!json_document::ReadFile(listFile, doc, problem, kSceneListCap)) {
+        error = json_document::Describe(listFile, problem) +
+                " (is --content pointing at the content folder?)";
         return false;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    if (!doc.is_object()) {
         error = listFile.string() + ": not a JSON object";
         return false;
     }
