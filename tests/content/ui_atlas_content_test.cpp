@@ -162,4 +162,12 @@ TEST_F(UibuildChecks, ACharacterTheFontOrTheAtlasLacksStopsTheBuildNamingIt) {
     EXPECT_NE(errors.find("has no glyph for U+00E9"), std::string::npos) << errors;
 }
 
+TEST_F(UibuildChecks, AMisspeltOptionOrCommandIsRefused) {
+    std::string errors;
+    EXPECT_NE(RunUibuild(temp, "font --fnt x.ttf", errors), 0);
+    EXPECT_NE(errors.find("font has no option \"--fnt\""), std::string::npos) << errors;
+    EXPECT_NE(RunUibuild(temp, "fonts --font x.ttf", errors), 0);
+    EXPECT_NE(errors.find("unknown command \"fonts\""), std::string::npos) << errors;
+}
+
 }  // namespace

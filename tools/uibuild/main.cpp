@@ -12,6 +12,7 @@
 // Whatever is wrong stops the build with a line naming the file and the problem; the files
 // written are loaded back and checked the way the engine loads them.
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -164,14 +165,24 @@ int Sprites(const Options& options) {
 int main(int argc, char** argv) {
     if (argc < 2) return Fail("usage: uibuild font|sprites --option value ...");
     const std::string command = argv[1];
+    const std::map<std::string, std::vector<std::string>> known{
+        {"font",
+         {"--font", "--charset", "--out-dir", "--name", "--em-pixels", "--margin", "--scene",
+          "--preview"}},
+        {"sprites",
+         {"--list", "--rsvg-convert", "--work-dir", "--out-dir", "--name", "--scene",
+          "--preview"}}};
+    const auto allowed = known.find(command);
+    if (allowed == known.end())
+        return Fail("unknown command \"" + command + "\" (font or sprites)");
     Options options;
     for (int i = 2; i < argc; i += 2) {
         const std::string key = argv[i];
-        if (!key.starts_with("--") || i + 1 >= argc)
-            return Fail("option " + key + " needs a value");
+        const std::vector<std::string>& keys = allowed->second;
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            return Fail(command + " has no option \"" + key + "\"");
+        if (i + 1 >= argc) return Fail("option " + key + " needs a value");
         options.emplace(key, argv[i + 1]);
     }
-    if (command == "font") return Font(options);
-    if (command == "sprites") return Sprites(options);
-    return Fail("unknown command \"" + command + "\" (font or sprites)");
+    return command == "font" ? Font(options) : Sprites(options);
 }
