@@ -74,6 +74,25 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+std::u32string DecodeUtf8(std::string_view text) {
+    static constexpr std::uint8_t kPayloadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    std::u32string decoded;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t length = ValidSequenceAt(text, i);
+        if (length == 0) {
+            decoded.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        char32_t code = ByteAt(text, i) & kPayloadMask[length];
+        for (size_t k = 1; k < length; ++k) code = (code << 6) | (ByteAt(text, i + k) & 0x3F);
+        decoded.push_back(code);
+        i += length;
+    }
+    return decoded;
+}
+
 std::string EscapeForLog(std::string_view text, size_t max_bytes) {
     std::string escaped;
     size_t i = 0;

@@ -1,0 +1,72 @@
+#include "engine/ui/atlas_image.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+// Only the PNG decoder is compiled, and its functions stay private to this file, so that a
+// program may hold another copy of stb_image without a clash.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include "stb_image.h"
+
+namespace engine {
+
+bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = file.string() + ": cannot be read";
+        return false;
+    }
+    return true;
+}
+
+bool LoadAtlasImage(const std::filesystem::path& file, int channels, AtlasImage& out,
+                    std::string& error) {
+    std::string bytes;
+    if (!ReadWholeFile(file, bytes, error)) return false;
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        error = file.string() + ": too large for an image";
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    int stored = 0;
+    stbi_uc* pixels =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                              static_cast<int>(bytes.size()), &width, &height, &stored, channels);
+    if (!pixels) {
+        error = file.string() + ": not a PNG image (" + stbi_failure_reason() + ")";
+        return false;
+    }
+    out.width = width;
+    out.height = height;
+    out.channels = channels;
+    out.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height * channels);
+    stbi_image_free(pixels);
+    return true;
+}
+
+bool LoadAtlasImageSized(const std::filesystem::path& file, int channels, int width, int height,
+                         const std::filesystem::path& describedBy, AtlasImage& out,
+                         std::string& error) {
+    AtlasImage image;
+    if (!LoadAtlasImage(file, channels, image, error)) return false;
+    if (image.width != width || image.height != height) {
+        error = file.string() + ": the image is " + std::to_string(image.width) + "x" +
+                std::to_string(image.height) + " where " + describedBy.filename().string() +
+                " says " + std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    out = std::move(image);
+    return true;
+}
+
+}  // namespace engine

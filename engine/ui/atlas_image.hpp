@@ -1,0 +1,38 @@
+#pragma once
+// The pixels of a user-interface atlas (glyphs or sprites) as decoded from its PNG file, rows
+// from the top of the image down, the way a texture is uploaded.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct AtlasImage {
+    int width = 0;
+    int height = 0;
+    // 1 (grey: a glyph atlas's distance field) or 4 (RGBA, straight alpha: sprites).
+    int channels = 0;
+    std::vector<uint8_t> pixels;
+
+    const uint8_t* Pixel(int x, int y) const {
+        return pixels.data() + (static_cast<size_t>(y) * width + x) * channels;
+    }
+};
+
+// The whole file into `bytes`. False with `error` ("file: problem") when it cannot be read.
+bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error);
+
+// Decodes a PNG file into `channels` channels whatever the file stores. False with `error`
+// naming the file when it is missing or not a PNG image; `out` is then left as it was.
+bool LoadAtlasImage(const std::filesystem::path& file, int channels, AtlasImage& out,
+                    std::string& error);
+
+// As LoadAtlasImage, and the image must be `width` x `height` as `describedBy` (the atlas's
+// metrics or manifest file) says.
+bool LoadAtlasImageSized(const std::filesystem::path& file, int channels, int width, int height,
+                         const std::filesystem::path& describedBy, AtlasImage& out,
+                         std::string& error);
+
+}  // namespace engine

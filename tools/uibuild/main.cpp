@@ -1,0 +1,188 @@
+// uibuild: the user interface's atlases from their sources, at build time.
+//
+//   uibuild font --font brovik-ui.ttf --charset charset.txt --out-dir DIR --name NAME
+//                [--em-pixels 48] [--margin 8] [--scene SCENE.json]... [--preview PNG]
+//     renders every character of the charset into DIR/NAME.png and DIR/NAME.glyphs; each
+//     scene's texts must be drawable with them.
+//   uibuild sprites --list sprites.json --rsvg-convert PATH --work-dir DIR --out-dir DIR
+//                   --name NAME [--scene SCENE.json]... [--preview PNG]
+//     rasterizes and packs the listed SVG sources into DIR/NAME.png and DIR/NAME.json; each
+//     sprite a scene names must be among them.
+//
+// Whatever is wrong stops the build with a line naming the file and the problem; the files
+// written are loaded back and checked the way the engine loads them.
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/settings/utf8.hpp"
+#include "engine/ui/atlas_image.hpp"
+#include "engine/ui/glyph_atlas.hpp"
+#include "engine/ui/sprite_atlas.hpp"
+#include "tools/uibuild/font_atlas.hpp"
+#include "tools/uibuild/png_write.hpp"
+#include "tools/uibuild/preview.hpp"
+#include "tools/uibuild/scene_ui.hpp"
+#include "tools/uibuild/sprite_sheet.hpp"
+
+namespace {
+
+using Options = std::multimap<std::string, std::string>;
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "uibuild: %s\n", message.c_str());
+    return 1;
+}
+
+std::string One(const Options& options, const std::string& key, const std::string& fallback = {}) {
+    auto it = options.find(key);
+    return it == options.end() ? fallback : it->second;
+}
+
+std::vector<std::string> All(const Options& options, const std::string& key) {
+    std::vector<std::string> values;
+    for (auto [it, end] = options.equal_range(key); it != end; ++it) values.push_back(it->second);
+    return values;
+}
+
+bool WriteText(const std::filesystem::path& file, const std::string& text, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::FILE* out = std::fopen(file.string().c_str(), "wb");
+    const bool ok = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out && std::fclose(out) != 0) return false;
+    if (!ok) error = file.string() + ": cannot be written";
+    return ok;
+}
+
+// Every text of the scenes must be drawable: a character missing from the atlas is an error.
+bool CheckTexts(const std::vector<std::string>& scenes, const engine::GlyphAtlas& atlas,
+                std::string& error) {
+    for (const std::string& scene : scenes) {
+        uibuild::SceneUi ui;
+        if (!uibuild::ReadSceneUi(scene, ui, error)) return false;
+        for (const uibuild::SceneMention& text : ui.texts) {
+            for (char32_t c : engine::DecodeUtf8(text.value)) {
+                if (c == U'\n' || atlas.Find(c)) continue;
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+                error = scene + ": " + text.where + " \"" + engine::EscapeForLog(text.value) +
+                        "\" has " + code + ", which the font atlas \"" + atlas.name +
+                        "\" lacks: add it to content/source/ui/charset.txt and run "
+                        "tools/uibuild/subset_font.sh";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool CheckSprites(const std::vector<std::string>& scenes, const engine::SpriteAtlas& atlas,
+                  const std::string& list, std::string& error) {
+    for (const std::string& scene : scenes) {
+        uibuild::SceneUi ui;
+        if (!uibuild::ReadSceneUi(scene, ui, error)) return false;
+        for (const uibuild::SceneMention& sprite : ui.sprites) {
+            if (atlas.Find(sprite.value)) continue;
+            error = scene + ": " + sprite.where + " names the sprite \"" + sprite.value +
+                    "\", which " + list + " does not list";
+            return false;
+        }
+    }
+    return true;
+}
+
+int Font(const Options& options) {
+    const std::string font = One(options, "--font");
+    const std::string charset = One(options, "--charset");
+    const std::filesystem::path outDir = One(options, "--out-dir");
+    const std::string name = One(options, "--name");
+    if (font.empty() || charset.empty() || outDir.empty() || name.empty())
+        return Fail("font needs --font, --charset, --out-dir and --name");
+    uibuild::FontAtlasSettings settings;
+    try {
+        settings.emPixels = std::stof(One(options, "--em-pixels", "48"));
+        settings.margin = std::stoi(One(options, "--margin", "8"));
+    } catch (const std::exception&) {
+        return Fail("--em-pixels and --margin take numbers");
+    }
+    if (!(settings.emPixels >= 8 && settings.emPixels <= 256) || settings.margin < 1 ||
+        settings.margin > 32)
+        return Fail("--em-pixels must be 8 to 256 and --margin 1 to 32");
+
+    std::string error, fontBytes, charsetText;
+    if (!engine::ReadWholeFile(font, fontBytes, error) ||
+        !engine::ReadWholeFile(charset, charsetText, error))
+        return Fail(error);
+    if (!engine::IsValidUtf8(charsetText)) return Fail(charset + ": not UTF-8 text");
+    engine::GlyphAtlas atlas;
+    atlas.name = name;
+    if (!uibuild::BuildFontAtlas(fontBytes, font, uibuild::CharsetOf(charsetText), settings, atlas,
+                                 error))
+        return Fail(error);
+    if (!WriteText(outDir / (name + ".glyphs"), engine::EncodeGlyphMetrics(atlas), error) ||
+        !uibuild::WritePng(outDir / (name + ".png"), atlas.image, error))
+        return Fail(error);
+    engine::GlyphAtlas loaded;
+    if (!engine::LoadGlyphAtlas(outDir, name, loaded, error)) return Fail(error);
+    if (!CheckTexts(All(options, "--scene"), loaded, error)) return Fail(error);
+    if (const std::string preview = One(options, "--preview"); !preview.empty())
+        if (!uibuild::WritePng(preview, uibuild::GlyphAtlasPreview(loaded), error))
+            return Fail(error);
+    return 0;
+}
+
+int Sprites(const Options& options) {
+    const std::string list = One(options, "--list");
+    const std::string rsvg = One(options, "--rsvg-convert", "rsvg-convert");
+    const std::filesystem::path workDir = One(options, "--work-dir");
+    const std::filesystem::path outDir = One(options, "--out-dir");
+    const std::string name = One(options, "--name");
+    if (list.empty() || workDir.empty() || outDir.empty() || name.empty())
+        return Fail("sprites needs --list, --work-dir, --out-dir and --name");
+    std::string error;
+    std::vector<uibuild::SpriteSource> sources;
+    if (!uibuild::ReadSpriteList(list, sources, error)) return Fail(error);
+    engine::SpriteAtlas atlas;
+    if (!uibuild::BuildSpriteAtlas(sources, rsvg, workDir, atlas, error)) return Fail(error);
+    if (!WriteText(outDir / (name + ".json"), engine::EncodeSpriteManifest(atlas), error) ||
+        !uibuild::WritePng(outDir / (name + ".png"), atlas.image, error))
+        return Fail(error);
+    engine::SpriteAtlas loaded;
+    if (!engine::LoadSpriteAtlas(outDir, name, loaded, error)) return Fail(error);
+    if (!CheckSprites(All(options, "--scene"), loaded, list, error)) return Fail(error);
+    if (const std::string preview = One(options, "--preview"); !preview.empty())
+        if (!uibuild::WritePng(preview, uibuild::SpriteAtlasPreview(loaded), error))
+            return Fail(error);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Fail("usage: uibuild font|sprites --option value ...");
+    const std::string command = argv[1];
+    const std::map<std::string, std::vector<std::string>> known{
+        {"font",
+         {"--font", "--charset", "--out-dir", "--name", "--em-pixels", "--margin", "--scene",
+          "--preview"}},
+        {"sprites",
+         {"--list", "--rsvg-convert", "--work-dir", "--out-dir", "--name", "--scene",
+          "--preview"}}};
+    const auto allowed = known.find(command);
+    if (allowed == known.end())
+        return Fail("unknown command \"" + command + "\" (font or sprites)");
+    Options options;
+    for (int i = 2; i < argc; i += 2) {
+        const std::string key = argv[i];
+        const std::vector<std::string>& keys = allowed->second;
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            return Fail(command + " has no option \"" + key + "\"");
+        if (i + 1 >= argc) return Fail("option " + key + " needs a value");
+        options.emplace(key, argv[i + 1]);
+    }
+    return command == "font" ? Font(options) : Sprites(options);
+}
