@@ -50,7 +50,8 @@ void ReadObject(const json& object, const std::string& parent, SceneUi& out) {
 bool ReadSceneUi(const std::filesystem::path& sceneFile, SceneUi& out, std::string& error) {
     json root;
     engine::json_document::Problem problem;
-    if (!engine::json_document::ReadFile(sceneFile, root, problem)) {
+    if (!engine::json_document::ReadFile(sceneFile, root, problem,
+                                         engine::json_document::kSceneFileCap)) {
         error = engine::json_document::Describe(sceneFile, problem);
         return false;
     }

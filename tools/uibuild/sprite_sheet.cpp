@@ -136,7 +136,7 @@ bool ReadSpriteList(const std::filesystem::path& listFile, std::vector<SpriteSou
                     std::string& error) {
     json root;
     doc::Problem problem;
-    if (!doc::ReadFile(listFile, root, problem)) {
+    if (!doc::ReadFile(listFile, root, problem, doc::kDataAssetFileCap)) {
         error = doc::Describe(listFile, problem);
         return false;
     }

@@ -503,7 +503,10 @@ TEST(FileCaps, LeaveWideHeadroomOverTheBuiltContent) {
     int assets = 0;
     for (const auto& entry : fs::recursive_directory_iterator(content)) {
         if (!entry.is_regular_file()) continue;
+        // Data assets sit at the top of the content folder; sounds, models and atlases below it
+        // are read by loaders with caps of their own.
         const bool isScene = entry.path().parent_path().filename() == "scenes";
+        if (!isScene && entry.path().parent_path() != content) continue;
         const size_t cap =
             isScene ? json_document::kSceneFileCap.bytes : json_document::kDataAssetFileCap.bytes;
         SCOPED_TRACE(entry.path().string());
