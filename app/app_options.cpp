@@ -1,22 +1,42 @@
 #include "app/app_options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace app {
 
 const char* UsageText() {
     return "usage: brovik [options]\n"
            "\n"
-           "Runs Brovik. Until the renderer exists the game runs headless at 60 frames a\n"
-           "second: the splash hands over to the game scene, a bot plays the stored stage\n"
-           "with a simulated finger, and the moments of the stage are printed with their\n"
-           "game time (run start, growths, gold, end line, bricks, statue, next stage).\n"
-           "Frames are simulated as fast as the machine goes; what waits on the world outside\n"
-           "(the access report's pause before a retry) waits in real seconds, so a short run\n"
-           "can end before such a wait is over.\n"
+           "Runs Brovik. Where a display exists (DISPLAY or WAYLAND_DISPLAY set) the game\n"
+           "opens a portrait window: the splash, then the game scene; the mouse is the finger\n"
+           "(press in the lower half to start, drag sideways to steer). The game keeps a 9:16\n"
+           "picture with black bars when the window is resized. Escape or the close button\n"
+           "quits (the progress is saved); F12 saves a screenshot into the data folder.\n"
+           "\n"
+           "Headless (--headless, or when there is no display) the game runs at 60 frames a\n"
+           "second: a bot plays the stored stage with a simulated finger, and the moments of\n"
+           "the stage are printed with their game time (run start, growths, gold, end line,\n"
+           "bricks, statue, next stage). Frames are simulated as fast as the machine goes;\n"
+           "what waits on the world outside (the access report's pause before a retry) waits\n"
+           "in real seconds, so a short run can end before such a wait is over.\n"
            "\n"
            "options:\n"
+           "  --size WxH       the window's size in pixels; default 540x960\n"
+           "  --headless       no window: the bot's timeline, as without a display\n"
+           "  --bot            the bot plays in the window (a demo), or in --screenshot's run\n"
+           "  --screenshot DIR with --at: no window; the game runs headless at 60 frames a\n"
+           "                   second and is drawn offscreen at the --size at those moments,\n"
+           "                   into DIR/shot-<seconds>.png, listed in DIR/shots.json with\n"
+           "                   the camera of each; the run ends after the last one\n"
+           "  --at T1,T2,...   seconds of game time (the timeline's clock, from start-up,\n"
+           "                   the splash included) of the screenshots\n"
+           "  --frame-report   at exit, the median, 95th and 99th percentile frame times and\n"
+           "                   the draw calls of the last frame\n"
+           "  --reset-progress forget the stage and statue progress before playing\n"
+           "  --sound          the sound output also headless (a window always has it)\n"
            "  --content DIR    the content folder (scenes.json and scene data); default the\n"
            "                   content built with this program\n"
            "  --data-dir DIR   where settings and other per-device files live;\n"
@@ -24,10 +44,10 @@ const char* UsageText() {
            "  --config FILE    settings of the platform services (JSON), used instead of the\n"
            "                   content folder's desktop-config.json (which turns on the local\n"
            "                   test ad network)\n"
-           "  --stages N       how many stages the bot plays in a row; default 1\n"
+           "  --stages N       how many stages the bot plays in a row headless; default 1\n"
            "  --seconds N      stop after N seconds of the game scene (counted from the end\n"
-           "                   of the splash, at 60 frames a second) even if stages are left;\n"
-           "                   default: no limit\n"
+           "                   of the splash; headless at 60 frames a second, in a window\n"
+           "                   by the clock) even if stages are left; default: no limit\n"
            "  --seed N         seed the shared random generator (default: from entropy)\n"
            "  --verbose        also print the engine's info lines (default: warnings and errors)\n"
            "  --help           this text\n";
@@ -53,6 +73,38 @@ bool TakePath(const std::vector<std::string>& args, size_t& i, const char* what,
         return false;
     }
     out = v;
+    return true;
+}
+
+// "540x960": each side a whole number from 16 to 8192.
+bool ParseSize(const std::string& v, int& width, int& height) {
+    const size_t x = v.find('x');
+    if (x == std::string::npos) return false;
+    auto whole = [](std::string_view text, int& out) {
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return ec == std::errc() && ptr == text.data() + text.size() && out >= 16 && out <= 8192;
+    };
+    const std::string_view text(v);
+    return whole(text.substr(0, x), width) && whole(text.substr(x + 1), height);
+}
+
+// "3,7.5,12": seconds from 0 to a day, sorted on the way out.
+bool ParseTimes(const std::string& v, std::vector<double>& out) {
+    out.clear();
+    size_t from = 0;
+    while (from <= v.size()) {
+        const size_t comma = std::min(v.find(',', from), v.size());
+        const std::string item = v.substr(from, comma - from);
+        char* end = nullptr;
+        const double t = std::strtod(item.c_str(), &end);
+        if (item.empty() || end != item.c_str() + item.size() || !std::isfinite(t) || t < 0 ||
+            t > 24 * 3600) {
+            return false;
+        }
+        out.push_back(t);
+        from = comma + 1;
+    }
+    std::sort(out.begin(), out.end());
     return true;
 }
 
@@ -103,10 +155,41 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
                 return false;
             }
             out.seed = seed;
+        } else if (a == "--headless") {
+            out.headless = true;
+        } else if (a == "--bot") {
+            out.bot = true;
+        } else if (a == "--frame-report") {
+            out.frameReport = true;
+        } else if (a == "--reset-progress") {
+            out.resetProgress = true;
+        } else if (a == "--sound") {
+            out.sound = true;
+        } else if (a == "--screenshot") {
+            if (!TakePath(args, i, "a folder", out.screenshotDir.emplace(), error)) return false;
+        } else if (a == "--size") {
+            if (!NeedsValue(args, i, error)) return false;
+            const std::string& v = args[++i];
+            if (!ParseSize(v, out.width, out.height)) {
+                error = "--size wants WIDTHxHEIGHT, each from 16 to 8192 pixels, got \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--at") {
+            if (!NeedsValue(args, i, error)) return false;
+            const std::string& v = args[++i];
+            if (!ParseTimes(v, out.shotTimes)) {
+                error = "--at wants seconds from 0 to 86400 separated by commas, got \"" + v + "\"";
+                return false;
+            }
         } else {
             error = "unknown option \"" + a + "\" (see --help)";
             return false;
         }
+    }
+    if (out.screenshotDir.has_value() != !out.shotTimes.empty()) {
+        error = out.screenshotDir ? "--screenshot needs --at with the seconds to shoot at"
+                                  : "--at needs --screenshot with the folder for the pictures";
+        return false;
     }
     return true;
 }

@@ -33,6 +33,22 @@ struct AppOptions {
     std::optional<uint64_t> seed;
     bool help = false;
     bool verbose = false;
+
+    // The window's drawable size in pixels (and the size of --screenshot's pictures).
+    int width = 540;
+    int height = 960;
+    // Today's timeline without a window, even where a display exists.
+    bool headless = false;
+    // The bot plays in the window (a demo) or in the screenshot run.
+    bool bot = false;
+    // Offscreen pictures at these seconds of game time (the timeline's clock), in order.
+    std::optional<std::filesystem::path> screenshotDir;
+    std::vector<double> shotTimes;
+    bool frameReport = false;
+    // The stage and statue progress is forgotten before the run.
+    bool resetProgress = false;
+    // The sound output in a headless or screenshot run (a window always has it).
+    bool sound = false;
 };
 
 // Fills `out`; on a bad argument returns false with `error` naming it.

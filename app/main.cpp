@@ -1,16 +1,23 @@
-// The brovik app. Until the renderer exists it boots the engine headless at 60 frames a second,
-// lets the bot play the stored stage of the game scene and prints its timeline.
+// The brovik app: the game in a portrait window where a display exists; otherwise (or with
+// --headless) the engine runs headless at 60 frames a second, the bot plays the stored stage
+// of the game scene and its timeline is printed; --screenshot draws a headless run offscreen.
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 #include "app/app_options.hpp"
 #include "app/app_types.hpp"
 #include "app/play_session.hpp"
+#include "app/screenshot_session.hpp"
+#include "app/window_session.hpp"
+#include "engine/audio/openal_output.hpp"
 #include "engine/bootstrap/app_clocks.hpp"
 #include "engine/bootstrap/content_list.hpp"
 #include "engine/bootstrap/desktop_services.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/gpu/glfw_surface.hpp"
 #include "engine/input/headless_runner.hpp"
 #include "engine/log/log.hpp"
 #include "engine/math/random.hpp"
@@ -58,6 +65,46 @@ bool ReportSettings(engine::Settings& settings, const std::filesystem::path& fil
     return false;
 }
 
+// The settings the game keeps its progress in: the stage counters and the statues.
+constexpr const char* kProgressKeys[] = {"StageLevel", "FBStageLevel", "StatueNum", "BrickNum",
+                                         "FullStatue", "LastGoldFill", "ClearZero"};
+
+bool ResetProgress(engine::Settings& settings) {
+    for (const char* key : kProgressKeys) settings.store().DeleteKey(key);
+    if (!settings.Flush()) return false;
+    std::cout << "brovik: the stage and statue progress is reset\n";
+    return true;
+}
+
+// The headless play: the bot's timeline, as before there was a window.
+bool RunHeadless(engine::HeadlessRunner& runner, const app::AppOptions& options) {
+    engine::Engine& e = runner.GetEngine();
+    if (!runner.Boot()) {
+        std::cerr << "brovik: the boot scene could not be loaded (see the error above)\n";
+        return false;
+    }
+    std::cout << "brovik: scene \"" << e.ActiveScene().Name()
+              << "\" loaded: " << CountObjects(e.ActiveScene()) << " objects\n";
+    const bool played = app::RunPlaySession(runner, {options.stages, options.seconds}, std::cout);
+    std::cout << "brovik: ran " << runner.FramesRun() << " frames; now in scene \""
+              << e.ActiveScene().Name() << "\" with " << CountObjects(e.ActiveScene())
+              << " objects, " << CountObjects(e.SurvivingScene())
+              << " kept across scenes; behaviours stepped each frame: " << e.SteppedBehaviourCount()
+              << "\n";
+    return played;
+}
+
+bool RunScreenshots(engine::HeadlessRunner& runner, const app::AppOptions& options) {
+    return app::RunScreenshotSession(runner,
+                                     {.dir = *options.screenshotDir,
+                                      .times = options.shotTimes,
+                                      .size = {options.width, options.height},
+                                      .bot = options.bot,
+                                      .maxSeconds = options.seconds,
+                                      .frameReport = options.frameReport},
+                                     std::cout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,12 +129,31 @@ int main(int argc, char** argv) {
         return Fail(e.what());
     }
 
-    engine::HeadlessRunner runner;
-    engine::Engine& e = runner.GetEngine();
-    engine::InstallAppClocks(e, engine::AppFrames::Headless);
+    // A window where a display exists, unless the run is headless by choice.
+    std::unique_ptr<engine::GpuSurface> window;
+    if (!options.headless && !options.screenshotDir) {
+        engine::SurfaceResult made = engine::CreateWindowSurface(
+            {.title = "Brovik", .size = {options.width, options.height}});
+        if (!made) {
+            std::cout << "brovik: " << made.message << "; running headless instead\n";
+        }
+        window = std::move(made.surface);
+    }
+    const bool windowed = window != nullptr;
+
+    engine::Engine e;
+    // Headless, the runner drives the frames at a fixed 60 a second; a window drives them at
+    // the display's pace.
+    std::optional<engine::HeadlessRunner> runner;
+    if (!windowed) runner.emplace(e);
+    engine::InstallAppClocks(e,
+                             windowed ? engine::AppFrames::Windowed : engine::AppFrames::Headless);
     const std::filesystem::path settingsFile = dataDir / "settings.json";
     engine::Settings& settings = e.GetService<engine::Settings>();
     settings.UseFile(settingsFile);
+    if (options.resetProgress && !ResetProgress(settings)) {
+        return Fail("the progress could not be reset (see the error above)");
+    }
     engine::InstallDesktopServices(e, {dataDir, ChooseConfig(options)});
     if (options.seed) {
         engine::SharedRandom().Seed(*options.seed);
@@ -97,19 +163,22 @@ int main(int argc, char** argv) {
     RegisterAppTypes();
     Kestavo::RegisterPelloraStartupHook();
     if (!engine::UseContent(e, options.contentDir, error)) return Fail(error);
+    if (windowed || options.sound) engine::InstallAudioOutput(e, options.contentDir);
 
-    std::cout << "brovik: the renderer is not built yet, so this runs headless at 60 frames a "
-                 "second.\n";
-    if (!runner.Boot()) return Fail("the boot scene could not be loaded (see the error above)");
-    std::cout << "brovik: scene \"" << e.ActiveScene().Name()
-              << "\" loaded: " << CountObjects(e.ActiveScene()) << " objects\n";
-    const bool played = app::RunPlaySession(runner, {options.stages, options.seconds}, std::cout);
-    std::cout << "brovik: ran " << runner.FramesRun() << " frames; now in scene \""
-              << e.ActiveScene().Name() << "\" with " << CountObjects(e.ActiveScene())
-              << " objects, " << CountObjects(e.SurvivingScene())
-              << " kept across scenes; behaviours stepped each frame: " << e.SteppedBehaviourCount()
-              << "\n";
-    runner.Finish();
+    bool played = false;
+    if (windowed) {
+        played = app::RunWindowSession(e, *window,
+                                       {.bot = options.bot,
+                                        .maxSeconds = options.seconds,
+                                        .frameReport = options.frameReport,
+                                        .screenshotDir = dataDir},
+                                       std::cout);
+        e.SendQuit();
+    } else {
+        played = options.screenshotDir ? RunScreenshots(*runner, options)
+                                       : RunHeadless(*runner, options);
+        runner->Finish();
+    }
     const bool saved = ReportSettings(settings, settingsFile);
     return played && saved ? 0 : 1;
 }

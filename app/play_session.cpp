@@ -28,35 +28,6 @@ std::string Seconds(double seconds) {
     return text;
 }
 
-// A time stamp at the head of a line, right-aligned.
-std::string Stamp(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%9.2f s  ", seconds);
-    return text;
-}
-
-// Prints the moments recorded since the last flush and forgets them (a long session keeps
-// no history); of a stage's bricks only the first and the last are printed.
-class Printer {
-  public:
-    Printer(bot::Timeline& timeline, std::ostream& out) : timeline_(timeline), out_(out) {}
-
-    void Flush() {
-        for (const bot::Moment& m : timeline_.Moments()) {
-            if (m.kind == bot::MomentKind::BrickStacked && m.value != 1 && m.value != m.total) {
-                continue;
-            }
-            out_ << Stamp(m.time) << bot::Describe(m) << "\n";
-        }
-        timeline_.Clear();
-        out_.flush();
-    }
-
-  private:
-    bot::Timeline& timeline_;
-    std::ostream& out_;
-};
-
 // Prints the interstitials the pacing shows, as they open and close, in the timeline. The
 // subscriptions outlive the session, so they go quiet once the printer is gone.
 class AdPrinter {
@@ -89,18 +60,35 @@ class AdPrinter {
     std::shared_ptr<State> state_;
 };
 
+}  // namespace
+
+std::string Stamp(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%9.2f s  ", seconds);
+    return text;
+}
+
+void TimelinePrinter::Flush() {
+    for (const bot::Moment& m : timeline_.Moments()) {
+        if (m.kind == bot::MomentKind::BrickStacked && m.value != 1 && m.value != m.total) {
+            continue;
+        }
+        out_ << Stamp(m.time) << bot::Describe(m) << "\n";
+    }
+    timeline_.Clear();
+    out_.flush();
+}
+
 bool TitleWaits() {
     const TutorialManager* title = TutorialManager::instance.Get();
     return PlayerController::instance.Get() && StageManager::instance.Get() && title &&
            title->IsActiveAndEnabled();
 }
 
-}  // namespace
-
 bool RunPlaySession(engine::HeadlessRunner& runner, const PlaySessionOptions& options,
                     std::ostream& out) {
-    bot::Session session(runner);
-    Printer printer(session.GetTimeline(), out);
+    bot::Session session(runner, options.bot);
+    TimelinePrinter printer(session.GetTimeline(), out);
     const AdPrinter ads(out);
     const double frameTime = runner.FrameTime();
     auto ranFor = [&] { return static_cast<double>(runner.FramesRun()) * frameTime; };
@@ -108,8 +96,16 @@ bool RunPlaySession(engine::HeadlessRunner& runner, const PlaySessionOptions& op
         return static_cast<int>(std::ceil(seconds / frameTime));
     };
 
+    bool stopped = false;
+    auto frame = [&] {
+        session.Frame();
+        stopped = options.afterFrame && !options.afterFrame();
+    };
+
     // The splash hands over to the game scene, whose title screen then waits for a touch.
-    if (!session.RunUntil(TitleWaits, framesFor(kBootSeconds))) {
+    for (int f = 0; f < framesFor(kBootSeconds) && !TitleWaits() && !stopped; ++f) frame();
+    if (stopped) return true;
+    if (!TitleWaits()) {
         printer.Flush();
         out << "play: the game scene's title screen did not come up\n";
         return false;
@@ -124,6 +120,7 @@ bool RunPlaySession(engine::HeadlessRunner& runner, const PlaySessionOptions& op
     printer.Flush();
     // The managers read the stored progress before their first frame.
     runner.RunFrames(1);
+    stopped = options.afterFrame && !options.afterFrame();
     const StageManager& stages = *StageManager::instance.Get();
     out << Stamp(engine::Time::Now()) << "title screen: stage " << stages.GetFBStageLevel()
         << " (layout " << stages.GetStageLevel() << ")";
@@ -134,18 +131,18 @@ bool RunPlaySession(engine::HeadlessRunner& runner, const PlaySessionOptions& op
     out << "\n";
 
     int cleared = 0;
-    for (int i = 0; i < options.stages && !timeUp(); ++i) {
+    for (int i = 0; i < options.stages && !timeUp() && !stopped; ++i) {
         bool next = false;
         const int limit = framesFor(kStageSeconds);
-        for (int f = 0; f < limit && !next && !timeUp(); ++f) {
-            session.Frame();
+        for (int f = 0; f < limit && !next && !timeUp() && !stopped; ++f) {
+            frame();
             for (const bot::Moment& m : session.GetTimeline().Moments()) {
                 next = next || m.kind == bot::MomentKind::NextStage;
             }
             printer.Flush();
         }
         if (!next) {
-            if (timeUp()) break;
+            if (timeUp() || stopped) break;
             out << "play: stage " << StageManager::instance->GetFBStageLevel()
                 << " was not cleared within " << kStageSeconds << " s\n";
             return false;

@@ -7,9 +7,13 @@
 //      19.87 s  growth to level 2
 //      ...
 
+#include <functional>
 #include <iosfwd>
+#include <string>
 
 #include "engine/input/headless_runner.hpp"
+#include "tools/bot/bot.hpp"
+#include "tools/bot/timeline.hpp"
 
 namespace app {
 
@@ -18,7 +22,29 @@ struct PlaySessionOptions {
     // Stop after this much time in the game scene (from its title screen on, the splash not
     // counted) even if stages are left; 0 for no limit.
     double maxSeconds = 0;
+    bot::BotOptions bot{};
+    // Called after every frame (the splash's too); the session ends early when it returns
+    // false. Null: nothing.
+    std::function<bool()> afterFrame{};
 };
+
+// Prints the moments recorded since the last flush and forgets them (a long session keeps
+// no history); of a stage's bricks only the first and the last are printed.
+class TimelinePrinter {
+  public:
+    TimelinePrinter(bot::Timeline& timeline, std::ostream& out) : timeline_(timeline), out_(out) {}
+    void Flush();
+
+  private:
+    bot::Timeline& timeline_;
+    std::ostream& out_;
+};
+
+// A time stamp at the head of a timeline line, right-aligned: "    12.35 s  ".
+std::string Stamp(double seconds);
+
+// True once the game scene's title screen is up and waits for its first touch.
+bool TitleWaits();
 
 // Runs the booted engine (boot scene first) until `stages` stages are cleared; false when the
 // game scene did not come up or a stage could not be cleared.

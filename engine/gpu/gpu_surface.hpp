@@ -1,7 +1,8 @@
 #pragma once
 // A surface the renderer draws into: a window on a desktop or phone, or an offscreen target
-// for headless runs and tests. One backend per file (headless_surface.cpp, later a desktop
-// window); the renderer only sees this interface and the GL context it makes current.
+// for headless runs and tests. One backend per file (headless_surface.cpp, the desktop
+// window in glfw_surface.cpp); the renderer only sees this interface and the GL context it
+// makes current.
 //
 // The app drives a frame as: PollEvents, the engine's Step, the renderer's DrawFrame with
 // Size(), then Present. Everything happens on the thread that created the surface.
@@ -28,12 +29,23 @@ enum class SurfaceEventKind {
     Iconified,
     Restored,
     Resized,
-    CloseRequested
+    CloseRequested,
+    // The primary button (the mouse's left one, or the first finger) and its moves.
+    PointerPressed,
+    PointerMoved,
+    PointerReleased,
+    KeyPressed
 };
+
+// The keys a window reports; others are not passed on.
+enum class SurfaceKey { Escape, F12 };
 
 struct SurfaceEvent {
     SurfaceEventKind kind;
-    SurfaceSize size;  // the new size, for Resized
+    SurfaceSize size{};  // the new size, for Resized
+    // Pointer events: where, in pixels of Size() from the top-left corner.
+    Vec2 position{0, 0};
+    SurfaceKey key = SurfaceKey::Escape;  // for KeyPressed
 };
 
 class GpuSurface {

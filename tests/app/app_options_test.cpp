@@ -19,6 +19,27 @@ TEST(AppOptions, ParsesEveryOption) {
     EXPECT_EQ(o.seed, 42u);
 }
 
+TEST(AppOptions, ParsesTheWindowAndScreenshotOptions) {
+    AppOptions o;
+    std::string error;
+    ASSERT_TRUE(
+        ParseOptions({"--size", "720x1280", "--bot", "--screenshot", "shots", "--at", "9,3.5,0",
+                      "--frame-report", "--reset-progress", "--headless", "--sound"},
+                     o, error))
+        << error;
+    EXPECT_EQ(o.width, 720);
+    EXPECT_EQ(o.height, 1280);
+    EXPECT_TRUE(o.bot && o.frameReport && o.resetProgress && o.headless && o.sound);
+    EXPECT_EQ(o.screenshotDir, "shots");
+    EXPECT_EQ(o.shotTimes, (std::vector<double>{0, 3.5, 9}));
+
+    AppOptions defaults;
+    ASSERT_TRUE(ParseOptions({}, defaults, error));
+    EXPECT_EQ(defaults.width, 540);
+    EXPECT_EQ(defaults.height, 960);
+    EXPECT_FALSE(defaults.bot || defaults.headless || defaults.screenshotDir);
+}
+
 TEST(AppOptions, BadArgumentsAreNamed) {
     struct Case {
         std::vector<std::string> args;
@@ -31,7 +52,13 @@ TEST(AppOptions, BadArgumentsAreNamed) {
           Case{{"--fast"}, "\"--fast\""},
           Case{{"--data-dir", ""}, "--data-dir wants a folder, got an empty text"},
           Case{{"--config", ""}, "--config wants a file, got an empty text"},
-          Case{{"--content", ""}, "--content wants a folder, got an empty text"}}) {
+          Case{{"--content", ""}, "--content wants a folder, got an empty text"},
+          Case{{"--size", "540"}, "\"540\""}, Case{{"--size", "8x960"}, "\"8x960\""},
+          Case{{"--size", "540x960x2"}, "\"540x960x2\""},
+          Case{{"--screenshot", "d", "--at", "1,,2"}, "\"1,,2\""},
+          Case{{"--screenshot", "d", "--at", "-1"}, "\"-1\""},
+          Case{{"--screenshot", "d"}, "--screenshot needs --at"},
+          Case{{"--at", "3"}, "--at needs --screenshot"}}) {
         AppOptions o;
         std::string error;
         EXPECT_FALSE(ParseOptions(c.args, o, error));

@@ -6,20 +6,33 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string_view>
 
 #include "tests/support/temp_dir.hpp"
 
 namespace app::test {
 
-AppProcess::AppProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir)
+AppProcess::AppProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                       const std::vector<std::string>& launcher)
     : output_(workDir / "app-output.txt") {
     // Everything the child needs is made before the fork: after it only exec-safe calls run.
-    const std::string program = BROVIK_APP_BINARY;
-    std::vector<std::string> words{program};
+    std::vector<std::string> words = launcher;
+    words.push_back(BROVIK_APP_BINARY);
     words.insert(words.end(), args.begin(), args.end());
+    const std::string program = words.front();
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v) {
+        const std::string_view variable(*v);
+        if (!variable.starts_with("DISPLAY=") && !variable.starts_with("WAYLAND_DISPLAY=")) {
+            variables.emplace_back(variable);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
     const std::string dir = workDir.string();
     const std::string out = output_.string();
 
@@ -30,7 +43,7 @@ AppProcess::AppProcess(const std::vector<std::string>& args, const std::filesyst
         if (fd < 0 || chdir(dir.c_str()) != 0) _exit(127);
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
-        execv(program.c_str(), argv.data());
+        execvpe(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
 }
@@ -57,8 +70,9 @@ std::string AppProcess::Output() const {
     return engine::testing::ReadBytes(output_);
 }
 
-AppRun RunApp(const std::vector<std::string>& args, const std::filesystem::path& workDir) {
-    AppProcess app(args, workDir);
+AppRun RunApp(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+              const std::vector<std::string>& launcher) {
+    AppProcess app(args, workDir, launcher);
     AppRun run;
     run.exitCode = app.Wait();
     run.output = app.Output();

@@ -13,7 +13,11 @@ namespace app::test {
 class AppProcess {
   public:
     // Starts the app with `args` in `workDir`; the output lands in workDir/app-output.txt.
-    AppProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir);
+    // The app sees no display (DISPLAY and WAYLAND_DISPLAY are taken out of its environment),
+    // so it runs headless wherever the tests run, unless `launcher` (a command found on the
+    // PATH, such as xvfb-run and its options) starts it and gives it one.
+    AppProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+               const std::vector<std::string>& launcher = {});
     // Stops the app if it still runs.
     ~AppProcess();
     AppProcess(const AppProcess&) = delete;
@@ -35,6 +39,7 @@ struct AppRun {
     int exitCode = -1;
     std::string output;
 };
-AppRun RunApp(const std::vector<std::string>& args, const std::filesystem::path& workDir);
+AppRun RunApp(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+              const std::vector<std::string>& launcher = {});
 
 }  // namespace app::test

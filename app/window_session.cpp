@@ -1,0 +1,102 @@
+#include "app/window_session.hpp"
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <thread>
+
+#include "app/frame_report.hpp"
+#include "app/play_session.hpp"
+#include "engine/bootstrap/frame_driver.hpp"
+#include "engine/core/statics.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/renderer.hpp"
+#include "tools/bot/bot.hpp"
+#include "tools/bot/timeline.hpp"
+
+namespace app {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// The bot's finger speed is set for a 1080-pixel-wide screen; a window's is narrower.
+bot::BotOptions BotFor(const engine::Input& input) {
+    bot::BotOptions options;
+    options.fingerSpeed *= input.ScreenWidth() / 1080.0f;
+    return options;
+}
+
+}  // namespace
+
+bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
+                      const WindowSessionOptions& options, std::ostream& out) {
+    std::string error;
+    std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(error);
+    if (!renderer) {
+        out << "brovik: the renderer cannot start: " << error << "\n";
+        return false;
+    }
+    engine::FrameDriver frames(
+        e, window, *renderer,
+        {.mouseIsPointer = !options.bot, .screenshotDir = options.screenshotDir, .out = &out});
+    engine::Input& input = e.GetService<engine::Input>();
+    engine::ScriptedPointer finger;
+    std::unique_ptr<bot::Bot> player;
+    // The bot's finger is the pointer while this function runs, and no longer.
+    struct FingerInUse {
+        engine::Input& input;
+        bool used;
+        ~FingerInUse() {
+            if (used) input.SetSource(nullptr);
+        }
+    } fingerInUse{input, options.bot};
+    if (options.bot) {
+        player = std::make_unique<bot::Bot>(finger, BotFor(input));
+        input.SetSource(&finger);
+    }
+    bot::Timeline timeline;
+    TimelinePrinter printer(timeline, out);
+
+    engine::RunStartupHooks();
+    if (e.SceneCount() > 0 && !e.LoadScene(0)) {
+        out << "brovik: the boot scene could not be loaded (see the error above)\n";
+        return false;
+    }
+    out << "brovik: a " << window.Size().width << "x" << window.Size().height << " window on "
+        << window.Describe() << (options.bot ? "; the bot plays" : "; the mouse is the finger")
+        << "\n";
+
+    FrameTimes intervals, work;
+    Steady::time_point last = Steady::now();
+    bool firstFrame = true;
+    double gameFrom = -1;  // real seconds when the title screen came up
+    while (!frames.QuitRequested()) {
+        const Steady::time_point now = Steady::now();
+        const double since = std::chrono::duration<double>(now - last).count();
+        last = now;
+        if (player) player->BeforeFrame();
+        if (!frames.RunFrame(firstFrame ? 1.0f / 60.0f : static_cast<float>(since))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // iconified
+            continue;
+        }
+        if (!firstFrame) intervals.Add(since);
+        firstFrame = false;
+        work.Add(frames.LastWorkSeconds());
+        timeline.Observe();
+        printer.Flush();
+        if (gameFrom < 0 && TitleWaits()) gameFrom = engine::Time::RealNow();
+        if (gameFrom >= 0 && options.maxSeconds > 0 &&
+            engine::Time::RealNow() - gameFrom >= options.maxSeconds) {
+            out << "brovik: stopped after " << options.maxSeconds
+                << " s of the game scene (--seconds)\n";
+            break;
+        }
+    }
+    out << "brovik: the window ran " << work.Count() << " frames\n";
+    if (options.frameReport) PrintFrameReport(out, intervals, work, renderer->Stats());
+    return true;
+}
+
+}  // namespace app

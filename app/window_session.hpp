@@ -1,0 +1,29 @@
+#pragma once
+// The game in a desktop window: frames at the display's pace (vsync) with the steady clock's
+// frame times, the mouse as the finger, or the bot playing as a demo (its moments printed as
+// in the headless timeline). Ends when the window is closed, Escape is pressed or --seconds
+// of the game scene have passed; the engine's quit moment (which saves the settings) is the
+// caller's.
+
+#include <filesystem>
+#include <iosfwd>
+
+#include "engine/core/engine.hpp"
+#include "engine/gpu/gpu_surface.hpp"
+
+namespace app {
+
+struct WindowSessionOptions {
+    bool bot = false;
+    // Stop after this long in the game scene (the splash not counted); 0: no limit.
+    double maxSeconds = 0;
+    bool frameReport = false;
+    std::filesystem::path screenshotDir{};  // F12's pictures
+};
+
+// Boots the engine (start-up hooks, scene 0) and runs it in `window` until it ends; false
+// when the renderer cannot be made or the boot scene does not load.
+bool RunWindowSession(engine::Engine& engine, engine::GpuSurface& window,
+                      const WindowSessionOptions& options, std::ostream& out);
+
+}  // namespace app
