@@ -112,8 +112,7 @@ class Photographer {
                               {"fieldOfView", view.fieldOfView},
                               {"viewProjection", ToJson(view.viewProjection)}};
         }
-        // The player ant, as the scene names it (the game's headers would bring the UI's
-        // Image in beside the GL one).
+        // The player ant, as the scene names it.
         if (const engine::SceneObject* player = e_.FindObject("Player")) {
             shot["player"] = ToJson(player->Position());
         }

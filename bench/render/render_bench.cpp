@@ -113,7 +113,7 @@ void BM_FloorFrame(benchmark::State& state) {
     scene.AddBox({0, -0.5f, 0}, {200, 1, 200}, "Ground");
     for (auto _ : state) {
         if (!renderer->DrawFrame(scene.e, kPhone)) state.SkipWithError("GL error");
-        Image frame = Surface()->ReadPixels();
+        PixelImage frame = Surface()->ReadPixels();
         benchmark::DoNotOptimize(frame.rgba.data());
     }
     ReportStats(state, *renderer);

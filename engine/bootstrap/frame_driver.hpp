@@ -73,7 +73,7 @@ class FrameDriver {
     Renderer& GetRenderer() { return renderer_; }
 
     // The picture of the last Draw, the whole surface (bars included). Call before Present.
-    Image ReadFrame() const { return surface_.ReadPixels(); }
+    PixelImage ReadFrame() const { return surface_.ReadPixels(); }
     // Saves it as a PNG; false with `error` naming the file when it cannot be written.
     bool SaveFrame(const std::filesystem::path& file, std::string& error) const;
 

@@ -17,9 +17,9 @@ std::string GpuSurface::Describe() const {
     return GlString(GL_VERSION) + ", " + GlString(GL_RENDERER);
 }
 
-Image GpuSurface::ReadPixels() const {
+PixelImage GpuSurface::ReadPixels() const {
     const SurfaceSize size = Size();
-    Image image(size.width, size.height);
+    PixelImage image(size.width, size.height);
     if (image.Empty()) return image;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -68,7 +68,7 @@ class GpuSurface {
 
     // The default framebuffer as it stands now, top row first. Read before Present: after a
     // swap its contents are undefined.
-    Image ReadPixels() const;
+    PixelImage ReadPixels() const;
 
   protected:
     GpuSurface() = default;

@@ -7,9 +7,7 @@
 
 namespace engine {
 
-namespace gpu {
-
-Image::Image(int width, int height, Rgba8 fill) : width(width), height(height) {
+PixelImage::PixelImage(int width, int height, Rgba8 fill) : width(width), height(height) {
     rgba.resize(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < rgba.size(); i += 4) {
         rgba[i] = fill.r;
@@ -19,13 +17,13 @@ Image::Image(int width, int height, Rgba8 fill) : width(width), height(height) {
     }
 }
 
-Rgba8 Image::At(int x, int y) const {
+Rgba8 PixelImage::At(int x, int y) const {
     assert(x >= 0 && y >= 0 && x < width && y < height && "pixel outside the image");
     const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
-void Image::Set(int x, int y, Rgba8 color) {
+void PixelImage::Set(int x, int y, Rgba8 color) {
     assert(x >= 0 && y >= 0 && x < width && y < height && "pixel outside the image");
     uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
     p[0] = color.r;
@@ -34,7 +32,7 @@ void Image::Set(int x, int y, Rgba8 color) {
     p[3] = color.a;
 }
 
-void Image::FlipRows() {
+void PixelImage::FlipRows() {
     const size_t stride = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> row(stride);
     for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
@@ -46,9 +44,7 @@ void Image::FlipRows() {
     }
 }
 
-}  // namespace gpu
-
-bool WritePng(const Image& image, const std::string& path, std::string& error) {
+bool WritePng(const PixelImage& image, const std::string& path, std::string& error) {
     if (image.Empty()) {
         error = path + ": cannot write an empty image";
         return false;

@@ -214,13 +214,13 @@ uint32_t Renderer::TextureSlot(const Material& material) {
     return 0;
 }
 
-void Renderer::SetTexture(const std::string& name, const Image& image) {
+void Renderer::SetTexture(const std::string& name, const PixelImage& image) {
     if (image.Empty()) {
         Log::Error("Renderer: texture \"" + name + "\" is empty; not loaded");
         return;
     }
     // uv (0, 0) is the image's bottom-left corner.
-    Image upright = image;
+    PixelImage upright = image;
     upright.FlipRows();
     auto it = textureSlots_.find(name);
     if (it != textureSlots_.end()) {

@@ -72,7 +72,7 @@ class Renderer {
 
     // A texture that materials name in Material::texture. A name no texture has draws white
     // (logged once per name).
-    void SetTexture(const std::string& name, const Image& image);
+    void SetTexture(const std::string& name, const PixelImage& image);
 
   private:
     struct GpuMesh {

@@ -73,7 +73,7 @@ TEST_F(FrameDriverTest, TheGameDrawsIntoACentredNineBySixteenViewportWithBlackBa
     EXPECT_EQ(frames->Viewport(), (PixelRect{231, 0, 337, 600}));
     const Input& input = e.GetService<Input>();
     EXPECT_EQ(input.ScreenSize(), Vec2(337, 600));
-    const Image picture = made.surface->ReadPixels();
+    const PixelImage picture = made.surface->ReadPixels();
     EXPECT_EQ(picture.At(100, 300), (Rgba8{0, 0, 0, 255}));  // the left bar
     EXPECT_EQ(picture.At(700, 300), (Rgba8{0, 0, 0, 255}));  // the right bar
     const Rgba8 middle = picture.At(400, 300);

@@ -84,16 +84,16 @@ class RenderRig : public testing::Test {
     }
 
     // Draws a frame, fails the test on a GL error or a logged error, and keeps the picture.
-    Image Frame() {
+    PixelImage Frame() {
         LogCapture log;
         EXPECT_TRUE(renderer->DrawFrame(e, surface->Size()));
         EXPECT_EQ(log.Count(LogLevel::Error), 0)
             << testing::PrintToString(log.Texts(LogLevel::Error));
-        Image image = surface->ReadPixels();
+        PixelImage image = surface->ReadPixels();
         Keep(image);
         return image;
     }
-    void Keep(const Image& image, const std::string& suffix = "") {
+    void Keep(const PixelImage& image, const std::string& suffix = "") {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name() + suffix;
         for (char& c : name) {
@@ -113,7 +113,7 @@ class RenderRig : public testing::Test {
         return {static_cast<int>((ndc.x * 0.5f + 0.5f) * kShotSize.width),
                 static_cast<int>((0.5f - ndc.y * 0.5f) * kShotSize.height)};
     }
-    Rgba8 PixelAt(const Image& image, Vec3 world) const {
+    Rgba8 PixelAt(const PixelImage& image, Vec3 world) const {
         const glm::ivec2 p = PixelOf(world);
         return image.At(p.x, p.y);
     }

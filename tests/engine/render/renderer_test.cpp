@@ -22,7 +22,7 @@ using RendererDraws = RenderRig;
 TEST_F(RendererDraws, RedBoxShowsRedAtItsCentreAndTheBackgroundElsewhere) {
     AddSun({50, 30, 0});
     AddBox("Red", {0, 1, 0}, {2, 2, 2}, "Red", kRed);
-    const Image frame = Frame();
+    const PixelImage frame = Frame();
 
     const Rgba8 centre = PixelAt(frame, {0, 1, -1});
     EXPECT_GT(centre.r, 60);
@@ -43,7 +43,7 @@ TEST_F(RendererDraws, NearBoxHidesTheBoxBehindIt) {
     AddBox("Far left", {-1.5f, 1, 5}, {2, 2, 1}, "Blue", kBlue);
     AddBox("Far right", {1.5f, 1, 5}, {2, 2, 1}, "Blue", kBlue);
     AddBox("Near right", {1.5f, 1, 0}, {1, 1, 1}, "Red", kRed);
-    const Image frame = Frame();
+    const PixelImage frame = Frame();
     for (float x : {-1.5f, 1.5f}) {
         SCOPED_TRACE(x < 0 ? "near box added first" : "far box added first");
         const Rgba8 centre = PixelAt(frame, {x, 1, -0.5f});
@@ -60,7 +60,7 @@ TEST_F(RendererDraws, FogTintsTheFarBoxTowardTheFogColourMoreThanTheNearOne) {
     AddBox("Near", {0, 0, 0}, {1, 1, 1}, "White", kWhite);
     AddBox("Far", {0, 4, 40}, {4, 4, 1}, "White", kWhite);
     const Vec3 nearFace{0, 0, -0.5f}, farFace{0, 4, 39.5f};
-    const Image clear = Frame();
+    const PixelImage clear = Frame();
     Keep(clear, ".without-fog");
     EXPECT_LE(std::abs(Brightness(PixelAt(clear, nearFace)) - Brightness(PixelAt(clear, farFace))),
               3);
@@ -68,7 +68,7 @@ TEST_F(RendererDraws, FogTintsTheFarBoxTowardTheFogColourMoreThanTheNearOne) {
     settings.fog = true;
     settings.fogColor = Vec4(0.9f, 0.3f, 0.1f, 1);
     settings.fogDensity = 0.02f;
-    const Image foggy = Frame();
+    const PixelImage foggy = Frame();
     const float nearToFog = ColorDistance(PixelAt(foggy, nearFace), settings.fogColor);
     const float farToFog = ColorDistance(PixelAt(foggy, farFace), settings.fogColor);
     EXPECT_LT(farToFog, nearToFog - 0.3f);
@@ -95,14 +95,14 @@ class RendererShadows : public RenderRig {
 
 TEST_F(RendererShadows, FloorUnderTheSlabIsDarkerThanInTheLight) {
     settings.shadowDistance = 50;
-    const Image frame = Frame();
+    const PixelImage frame = Frame();
     EXPECT_LT(Brightness(PixelAt(frame, kInShadow)) + 150, Brightness(PixelAt(frame, kInLight)));
     EXPECT_EQ(renderer->Stats().shadowDrawCalls, 2);
 }
 
 TEST_F(RendererShadows, NoShadowBeyondTheShadowDistance) {
     settings.shadowDistance = 8;  // both floor points are about 11.5 m from the camera
-    const Image frame = Frame();
+    const PixelImage frame = Frame();
     EXPECT_LE(
         std::abs(Brightness(PixelAt(frame, kInShadow)) - Brightness(PixelAt(frame, kInLight))), 3);
 }
@@ -136,7 +136,7 @@ TEST_F(RendererInstancing, HundredBoxesOfOneMeshAndMaterialAreOneDrawCall) {
 
 TEST_F(RendererInstancing, EachInstanceShowsItsOwnColour) {
     for (int i = 0; i < 100; ++i) boxes[i]->InstanceMaterial().color = i % 2 ? kGreen : kRed;
-    const Image frame = Frame();
+    const PixelImage frame = Frame();
     EXPECT_EQ(renderer->Stats().drawCalls, 1);
     EXPECT_EQ(renderer->Stats().instances, 100);
     for (int i : {0, 1, 44, 45, 98, 99}) {
@@ -164,7 +164,7 @@ TEST_F(RendererDraws, TransparentBoxesBlendOverOpaqueOnesBackToFront) {
     AddBox("Glass near", {-0.8f, 1, -1}, {1, 1, 0.2f}, "Green glass", Vec4(0, 1, 0, 0.5f));
     AddBox("Glass far", {-0.8f, 1, 0}, {1, 1, 0.2f}, "Red glass", Vec4(1, 0, 0, 0.5f));
     AddBox("Wall", {0, 1, 3}, {4, 4, 1}, "Blue", kBlue);
-    const Image frame = Frame();
+    const PixelImage frame = Frame();
     const Rgba8 wall = PixelAt(frame, {1.5f, 1, 2.5f});
     const Rgba8 glass = PixelAt(frame, {-0.8f, 1, -1.1f});
     // Green over red over blue: a half of green, a quarter of red, a quarter of blue.
@@ -181,7 +181,7 @@ TEST_F(RendererDraws, InstanceMaterialKeepsItsColourWhenTheSharedOneChanges) {
     AddBox("Shared", {1, 1, 0}, {1, 1, 1}, "Paint", kRed);
     own.InstanceMaterial().color = kGreen;
     const Vec3 ownFace{-1, 1, -0.5f}, sharedFace{1, 1, -0.5f};
-    Image frame = Frame();
+    PixelImage frame = Frame();
     EXPECT_GT(PixelAt(frame, ownFace).g, 60);
     EXPECT_EQ(PixelAt(frame, ownFace).r, 0);
     EXPECT_GT(PixelAt(frame, sharedFace).r, 60);
@@ -201,7 +201,7 @@ TEST_F(RendererDraws, EmissionAddsToTheLitColour) {
         AddBox("Glow", {-1, 1, 0}, {1, 1, 1}, "Grey", Vec4(0.5f, 0.5f, 0.5f, 1));
     AddBox("Dull", {1, 1, 0}, {1, 1, 1}, "Grey", Vec4(0.5f, 0.5f, 0.5f, 1));
     glowing.InstanceMaterial().SetColor("_EmissionColor", Vec4(0, 0, 1, 1));
-    const Image frame = Frame();
+    const PixelImage frame = Frame();
     const Rgba8 dull = PixelAt(frame, {1, 1, -0.5f});
     const Rgba8 glow = PixelAt(frame, {-1, 1, -0.5f});
     EXPECT_NEAR(dull.r, 26, 2);  // 0.5 * ambient 0.2
@@ -211,7 +211,7 @@ TEST_F(RendererDraws, EmissionAddsToTheLitColour) {
 
 TEST_F(RendererDraws, MainTextureOffsetMovesTheTexture) {
     AddSun({50, 30, 0});
-    Image split(2, 1);
+    PixelImage split(2, 1);
     split.Set(0, 0, Rgba8{255, 0, 0, 255});
     split.Set(1, 0, Rgba8{0, 255, 0, 255});
     renderer->SetTexture("split.png", split);
@@ -221,7 +221,7 @@ TEST_F(RendererDraws, MainTextureOffsetMovesTheTexture) {
     // A face's centre has u 0.5: shifted by a quarter it samples the middle of one texel.
     left.InstanceMaterial().mainTextureOffset = {-0.25f, 0};
     right.InstanceMaterial().mainTextureOffset = {0.25f, 0};
-    const Image frame = Frame();
+    const PixelImage frame = Frame();
     const Rgba8 l = PixelAt(frame, {-1, 1, -0.5f}), r = PixelAt(frame, {1, 1, -0.5f});
     // The pixel's sample point is a little off the face's centre, so filtering mixes in a trace
     // of the other texel.
@@ -234,7 +234,7 @@ TEST_F(RendererDraws, MainTextureOffsetMovesTheTexture) {
 // The image's top row is at the top of a side face, its left column at the left.
 TEST_F(RendererDraws, TextureStandsUprightOnTheBoxFaces) {
     AddSun({50, 30, 0});
-    Image quarters(2, 2);
+    PixelImage quarters(2, 2);
     quarters.Set(0, 0, Rgba8{255, 0, 0, 255});  // top left
     quarters.Set(1, 0, Rgba8{0, 255, 0, 255});
     quarters.Set(0, 1, Rgba8{0, 0, 255, 255});
@@ -242,7 +242,7 @@ TEST_F(RendererDraws, TextureStandsUprightOnTheBoxFaces) {
     renderer->SetTexture("quarters.png", quarters);
     library.Define("Quarters").texture = "quarters.png";
     AddBoxOf("Box", {0, 1, 0}, {2, 2, 2}, "Quarters");
-    const Image frame = Frame();
+    const PixelImage frame = Frame();
     const Rgba8 topLeft = PixelAt(frame, {-0.5f, 1.5f, -1});
     const Rgba8 topRight = PixelAt(frame, {0.5f, 1.5f, -1});
     const Rgba8 bottomLeft = PixelAt(frame, {-0.5f, 0.5f, -1});
@@ -257,7 +257,7 @@ TEST_F(RendererDraws, TextureNotLoadedDrawsWhiteAndSaysSoOnce) {
     AddBoxOf("A", {0, 1, 0}, {1, 1, 1}, "Missing");
     LogCapture log;
     Frame();
-    const Image frame = Frame();
+    const PixelImage frame = Frame();
     const Rgba8 c = PixelAt(frame, {0, 1, -0.5f});
     EXPECT_EQ(c.r, c.g);
     EXPECT_EQ(c.g, c.b);
@@ -277,7 +277,7 @@ TEST_F(RendererDraws, StandInBoxTakesTheBoxColliderSizeAndIsReportedOncePerMesh)
     plain.mesh = "Truck";
     LogCapture log;
     Frame();
-    const Image frame = Frame();
+    const PixelImage frame = Frame();
     EXPECT_GT(PixelAt(frame, {1.2f, 2, -0.5f}).r, 60);
     EXPECT_EQ(PixelAt(frame, {1.2f, -0.5f, -0.5f}), Rgba8::FromFloat(kBackground));
     EXPECT_EQ(
@@ -296,7 +296,7 @@ TEST_F(RendererDraws, RegisteredMeshIsDrawnAsItIs) {
     // A collider sizes only the stand-in box, never a real mesh.
     pebble.Object().AddComponent<BoxCollider>()->size = {3, 3, 3};
     LogCapture log;
-    const Image frame = Frame();
+    const PixelImage frame = Frame();
     EXPECT_GT(PixelAt(frame, {0, 1, -0.25f}).r, 60);
     EXPECT_EQ(PixelAt(frame, {0.4f, 1, -0.25f}), Rgba8::FromFloat(kBackground));
     EXPECT_EQ(log.Count(LogLevel::Info), 0);
@@ -307,7 +307,7 @@ TEST_F(RendererDraws, HighestDepthCameraDrawsAndNoCameraGivesBlackOnce) {
     auto* overlay = e.CreateObject("Overlay Camera")->AddComponent<Camera>();
     overlay->depth = 1;
     overlay->backgroundColor = Rgba8{200, 100, 0, 255}.ToFloat();
-    Image frame = Frame();
+    PixelImage frame = Frame();
     EXPECT_EQ(frame.At(2, 2), Rgba8(200, 100, 0, 255));
 
     overlay->SetEnabled(false);
