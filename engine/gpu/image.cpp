@@ -7,6 +7,8 @@
 
 namespace engine {
 
+namespace gpu {
+
 Image::Image(int width, int height, Rgba8 fill) : width(width), height(height) {
     rgba.resize(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < rgba.size(); i += 4) {
@@ -43,6 +45,8 @@ void Image::FlipRows() {
         std::memcpy(b, row.data(), stride);
     }
 }
+
+}  // namespace gpu
 
 bool WritePng(const Image& image, const std::string& path, std::string& error) {
     if (image.Empty()) {

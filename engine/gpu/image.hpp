@@ -10,6 +10,12 @@
 
 namespace engine {
 
+// In a namespace of its own because engine/ui has a component named engine::Image: two
+// classes of one name in one program would break the one-definition rule (the app links
+// both). Code of the GL side says engine::Image for this one through the alias below; a
+// file that needs both names the UI's explicitly.
+namespace gpu {
+
 struct Image {
     int width = 0;
     int height = 0;
@@ -25,6 +31,10 @@ struct Image {
     // Turns the image upside down. GL's rows run bottom to top, an Image's top to bottom.
     void FlipRows();
 };
+
+}  // namespace gpu
+
+using Image = gpu::Image;
 
 // Writes the image as a PNG file. False, with `error` naming the file, when it cannot be
 // written.
