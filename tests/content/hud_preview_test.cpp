@@ -23,6 +23,7 @@
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_draw_list.hpp"
 #include "game/ui/ui_manager.hpp"
+#include "tests/content/hud_states.hpp"
 #include "tools/bot/headless_game.hpp"
 #include "tools/uibuild/png_write.hpp"
 #include "tools/uibuild/preview.hpp"
@@ -132,16 +133,7 @@ TEST_F(HudPreview, TitleScreenShowsTheCaptionLogoHintAndOptions) {
 }
 
 TEST_F(HudPreview, AStageInPlayShowsBothGaugesFilledAsFarAsTheirCounts) {
-    Find("/Canvas/Title")->SetActive(false);
-    ui->OnOffBabyUI(true);
-    for (int i = 0; i < 18; ++i) ui->AddFillAmount();
-    ui->OnOffGoldUI(true);
-    ui->goldFill->SetFillAmount(0.64f);
-    ui->goldText->text = "64%";
-    ui->levelText->text = "关卡 27";
-    ui->OnClearUI();
-    ui->OnFeverBtn();
-    game.Runner().RunSeconds(1.8);
+    hud_test::ShowStageInPlay(game, *ui);
     const uibuild::Compositor c = Compose("hud.png");
 
     EXPECT_EQ(ui->babyText->text, "18/30");
