@@ -18,6 +18,8 @@
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/render_settings.hpp"
 #include "engine/render/render_shaders.hpp"
+#include "engine/render/stream_buffer.hpp"
+#include "engine/render/ui_pass.hpp"
 
 namespace engine {
 
@@ -104,6 +106,8 @@ bool Renderer::Init(std::string& error, RendererOptions options) {
     p.fogDensity = glGetUniformLocation(p.lit, "uFogDensity");
     p.shadowLightViewProjection = glGetUniformLocation(p.shadow, "uLightViewProjection");
 
+    ui_ = UiPass::Create(error);
+    if (!ui_) return false;
     glGenBuffers(1, &instanceBuffer_);
     const uint8_t white[4] = {255, 255, 255, 255};
     textures_.push_back(MakeTexture(1, 1, white));
@@ -233,6 +237,11 @@ void Renderer::SetTexture(const std::string& name, const PixelImage& image) {
     reportedTextures_.erase(name);
 }
 
+bool Renderer::LoadUiAtlases(const std::filesystem::path& directory, const std::string& spriteAtlas,
+                             const std::string& glyphAtlas) {
+    return ui_->LoadAtlases(directory, spriteAtlas, glyphAtlas);
+}
+
 void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
                        const Frustum& frustum) {
     const SceneObject& object = renderer.Object();
@@ -285,16 +294,8 @@ void Renderer::Gather(Engine& engine, const CameraView& camera) {
 }
 
 void Renderer::UploadInstances(const std::vector<InstanceData>& instances) {
-    const size_t bytes = instances.size() * sizeof(InstanceData);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    if (bytes > instanceCapacity_) {
-        instanceCapacity_ = bytes * 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
-                     GL_STREAM_DRAW);
-    }
-    if (bytes > 0) {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
-    }
+    StreamToBuffer(instanceBuffer_, instanceCapacity_, instances.data(),
+                   instances.size() * sizeof(InstanceData));
 }
 
 void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
@@ -471,6 +472,9 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
         }
         ok = MainPass(camera, light, view, shadows ? &shadow : nullptr, engine, target) && ok;
     }
+    ok = ui_->Draw(engine, target) && ok;
+    stats_.uiDrawCalls = ui_->Stats().drawCalls;
+    stats_.uiQuads = ui_->Stats().quads;
     stats_.cpuMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();

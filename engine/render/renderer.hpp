@@ -13,6 +13,7 @@
 //      (drawn colour alpha below 1) back to front with blending; each fragment is lit by the
 //      light and the ambient colour, gains "_EmissionColor" and is fogged
 //      (exponential squared, RenderSettings' colour and density) when fog is on.
+//   4. the interface: every active canvas over the world (see ui_pass.hpp).
 // The camera is the scene's active Camera with the highest depth. Items outside its frustum
 // are left out. A GL error after a pass is logged as an error and fails the frame.
 //
@@ -20,6 +21,7 @@
 // sized by the object's BoxCollider when it has one (so the box shows what the game
 // collides with) and by its transform otherwise; each such name is logged once.
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +41,7 @@ class Engine;
 class Light;
 class Material;
 class MeshRenderer;
+class UiPass;
 struct MeshData;
 
 // What the last frame cost; read by tests and benchmarks.
@@ -49,6 +52,8 @@ struct FrameStats {
     int culled = 0;         // renderers left out as outside the camera's frustum
     int shadowDrawCalls = 0;
     int shadowInstances = 0;
+    int uiDrawCalls = 0;  // of the interface pass
+    int uiQuads = 0;
     double cpuMilliseconds = 0;  // CPU time of DrawFrame: gathering and issuing the GL calls
 };
 
@@ -73,6 +78,12 @@ class Renderer {
     // A texture that materials name in Material::texture. A name no texture has draws white
     // (logged once per name).
     void SetTexture(const std::string& name, const PixelImage& image);
+
+    // The interface's sprite and glyph atlases, once, from the folder the build puts them in
+    // (<content>/ui with "sprites" and the font's name). Until then, or when one is missing
+    // (a warning naming the file), the interface draws without it. False when one is missing.
+    bool LoadUiAtlases(const std::filesystem::path& directory, const std::string& spriteAtlas,
+                       const std::string& glyphAtlas);
 
   private:
     struct GpuMesh {
@@ -103,6 +114,7 @@ class Renderer {
 
     RendererOptions options_;
     std::unique_ptr<Programs> programs_;
+    std::unique_ptr<UiPass> ui_;
     GLuint instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;  // bytes
     GLuint shadowTexture_ = 0;

@@ -121,6 +121,13 @@ bool UiEvents::PointerOverUi() const {
     return overUi_;
 }
 
+Button* UiEvents::ButtonHeldDown() const {
+    Button* pressed = pressed_.Get();
+    const Input& input = GetInput();
+    if (!pressed || !input.PointerHeld()) return nullptr;
+    return HitTest(input.PointerPosition()).button == pressed ? pressed : nullptr;
+}
+
 UiHit UiEvents::HitTest(Vec2 pixels) const {
     HitWalk walk(pixels, GetInput().ScreenSize());
     walk.Roots(engine_.ActiveScene().Roots());

@@ -48,6 +48,9 @@ class UiEvents : public System {
     bool PointerOverUi() const;
     // The button that took the current press, while the pointer is held; null otherwise.
     Button* PressedButton() const { return pressed_.Get(); }
+    // The pressed button while the pointer is still over it (a release now would click it):
+    // the one drawn pressed. Null otherwise.
+    Button* ButtonHeldDown() const;
     // The top-most raycast target under a point in screen pixels (origin bottom-left).
     UiHit HitTest(Vec2 pixels) const;
     // The button's centre in screen pixels.

@@ -1,8 +1,8 @@
-// The shipped HUD drawn on the CPU from the built scene and the built atlases, the way the
-// renderer draws it: the title screen as the game starts with the options panel open, and a
-// stage in play with both gauges, the fever offer and the clear screen's next button. The
-// pictures go to previews/ in the build folder, to look at; the test checks that every image
-// finds its sprite and that the texts and gauges show where the scene puts them.
+// The shipped HUD drawn on the CPU from the built scene and the built atlases, from the same
+// quads the renderer's interface pass draws: the title screen as the game starts with the options
+// panel open, and a stage in play with both gauges, the fever offer and the clear screen's next
+// button. The pictures go to previews/ in the build folder, to look at; the test checks that every
+// image finds its sprite and that the texts and gauges show where the scene puts them.
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/core/scene_object.hpp"
 #include "engine/input/input.hpp"
+#include "engine/log/log.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/glyph_atlas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/sprite_atlas.hpp"
 #include "engine/ui/text.hpp"
-#include "engine/ui/text_layout.hpp"
+#include "engine/ui/ui_draw_list.hpp"
 #include "game/ui/ui_manager.hpp"
+#include "tests/content/hud_states.hpp"
 #include "tools/bot/headless_game.hpp"
 #include "tools/uibuild/png_write.hpp"
 #include "tools/uibuild/preview.hpp"
@@ -35,9 +38,6 @@ const Vec2 kScreen{1080, 1920};
 // A sky over a green field, as bright as the game's scenery.
 const Vec4 kSkyTop{0.42f, 0.76f, 1.0f, 1};
 const Vec4 kFieldBottom{0.55f, 0.86f, 0.45f, 1};
-// The texts are white; a dark outline keeps them readable on any scenery.
-const Vec4 kOutline{0.16f, 0.08f, 0.32f, 0.85f};
-constexpr float kOutlineUnits = 5;
 
 std::filesystem::path PreviewDir() {
     const char* dir = std::getenv("BROVIK_CONTENT_DIR");
@@ -71,29 +71,19 @@ class HudPreview : public ::testing::Test {
     }
     Vec2 CanvasSize() { return canvas->GetComponent<engine::Canvas>()->Size(kScreen); }
 
-    // Draws an object's image and text, then its active children in order (later on top).
-    void Draw(uibuild::Compositor& out, const engine::SceneObject& o) {
-        if (const auto* rt = o.GetComponent<engine::RectTransform>()) {
-            const UiRect rect = rt->RectInCanvas(CanvasSize());
-            if (const auto* image = o.GetComponent<engine::Image>()) {
-                const engine::Sprite* sprite = sprites.Find(image->sprite);
-                EXPECT_TRUE(sprite || image->sprite.empty()) << o.Path() << ": " << image->sprite;
-                out.DrawSprite(sprites, sprite, rect, image->color, image->FillAmount());
-            }
-            if (const auto* text = o.GetComponent<engine::Text>()) {
-                const engine::TextLayout layout =
-                    engine::LayoutText(glyphs, text->text, text->fontSize, rect);
-                out.DrawText(glyphs, layout, text->color, kOutline, kOutlineUnits);
-            }
-        }
-        for (const engine::SceneObject* child : o.Children())
-            if (child->ActiveSelf()) Draw(out, *child);
-    }
-
     uibuild::Compositor Compose(const char* file) {
         uibuild::Compositor out(static_cast<int>(kScreen.x), static_cast<int>(kScreen.y), kSkyTop,
                                 kFieldBottom);
-        Draw(out, *canvas);
+        engine::UiDrawListBuilder builder;
+        builder.SetAtlases(&sprites, &glyphs);
+        std::vector<engine::UiQuad> quads;
+        {
+            engine::LogCapture log;
+            builder.Build(game.GetEngine(), kScreen, nullptr, quads);
+            EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0)
+                << testing::PrintToString(log.Texts(engine::LogLevel::Warning));
+        }
+        out.Draw(quads, &sprites, &glyphs);
         std::string error;
         EXPECT_TRUE(uibuild::WritePng(PreviewDir() / file, out.Image(), error)) << error;
         return out;
@@ -143,16 +133,7 @@ TEST_F(HudPreview, TitleScreenShowsTheCaptionLogoHintAndOptions) {
 }
 
 TEST_F(HudPreview, AStageInPlayShowsBothGaugesFilledAsFarAsTheirCounts) {
-    Find("/Canvas/Title")->SetActive(false);
-    ui->OnOffBabyUI(true);
-    for (int i = 0; i < 18; ++i) ui->AddFillAmount();
-    ui->OnOffGoldUI(true);
-    ui->goldFill->SetFillAmount(0.64f);
-    ui->goldText->text = "64%";
-    ui->levelText->text = "关卡 27";
-    ui->OnClearUI();
-    ui->OnFeverBtn();
-    game.Runner().RunSeconds(1.8);
+    hud_test::ShowStageInPlay(game, *ui);
     const uibuild::Compositor c = Compose("hud.png");
 
     EXPECT_EQ(ui->babyText->text, "18/30");

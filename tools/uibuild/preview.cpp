@@ -45,21 +45,6 @@ float SampleGrey(const engine::AtlasImage& image, Vec2 at, int x0, int y0, int x
     return sum;
 }
 
-// Where a point `t` units into a target `target` units long falls in a source `source`
-// pixels long with borders `low` and `high` that keep their size (shrunk together when the
-// target is shorter than both).
-float SliceMap(float t, float target, float source, float low, float high) {
-    if (low + high <= 0) return t / target * source;
-    const float shrink = std::min(1.0f, target / (low + high));
-    const float lowT = low * shrink;
-    const float highT = high * shrink;
-    if (t < lowT) return t / shrink;
-    if (t > target - highT) return source - (target - t) / shrink;
-    const float middleT = target - lowT - highT;
-    const float middleS = source - low - high;
-    return low + (middleT > 0 ? (t - lowT) / middleT * middleS : 0);
-}
-
 uint8_t Byte(float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
@@ -124,67 +109,45 @@ void Compositor::Blend(int x, int y, Vec4 color) {
     for (int c = 0; c < 3; ++c) p[c] = Byte(color[c] * color.a + p[c] / 255.0f * (1 - color.a));
 }
 
-void Compositor::DrawSprite(const engine::SpriteAtlas& atlas, const engine::Sprite* sprite,
-                            const engine::UiRect& rect, Vec4 tint, float fill) {
-    const Vec2 size = rect.Size();
+void Compositor::Draw(const std::vector<engine::UiQuad>& quads, const engine::SpriteAtlas* sprites,
+                      const engine::GlyphAtlas* glyphs) {
+    for (const engine::UiQuad& quad : quads) DrawQuad(quad, sprites, glyphs);
+}
+
+void Compositor::DrawQuad(const engine::UiQuad& quad, const engine::SpriteAtlas* sprites,
+                          const engine::GlyphAtlas* glyphs) {
+    const engine::UiRect& r = quad.rect;
+    const Vec2 size = r.Size();
     if (size.x <= 0 || size.y <= 0) return;
-    const float right = rect.min.x + size.x * std::clamp(fill, 0.0f, 1.0f);
-    const int x0 = std::max(0, static_cast<int>(std::floor(rect.min.x)));
-    const int x1 = std::min(image_.width, static_cast<int>(std::ceil(right)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(rect.min.y)));
-    const int y1 = std::min(image_.height, static_cast<int>(std::ceil(rect.max.y)));
+    const bool sprite = quad.kind == engine::UiQuadKind::Sprite && sprites;
+    const bool glyph = quad.kind == engine::UiQuadKind::Glyph;
+    if (glyph && !glyphs) return;
+    const int cx0 = static_cast<int>(quad.cell.x), cy0 = static_cast<int>(quad.cell.y);
+    const int cx1 = static_cast<int>(quad.cell.z), cy1 = static_cast<int>(quad.cell.w);
+    const int x0 = std::max(0, static_cast<int>(std::floor(r.min.x)));
+    const int x1 = std::min(image_.width, static_cast<int>(std::ceil(r.max.x)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(r.min.y)));
+    const int y1 = std::min(image_.height, static_cast<int>(std::ceil(r.max.y)));
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             const Vec2 at{x + 0.5f, y + 0.5f};
-            if (at.x < rect.min.x || at.x >= right || at.y < rect.min.y || at.y >= rect.max.y)
-                continue;
-            Vec4 color = tint;
+            if (!r.Contains(at)) continue;
+            const Vec2 t = (at - r.min) / size;
+            // t runs up the screen; the atlas's rows run down.
+            const Vec2 texel{
+                quad.texelTopLeft.x + t.x * (quad.texelBottomRight.x - quad.texelTopLeft.x),
+                quad.texelBottomRight.y + t.y * (quad.texelTopLeft.y - quad.texelBottomRight.y)};
+            Vec4 color = quad.color;
             if (sprite) {
-                const Vec2 t = at - rect.min;
-                const float sx =
-                    SliceMap(t.x, size.x, sprite->width, sprite->border.x, sprite->border.z);
-                const float sy =
-                    SliceMap(t.y, size.y, sprite->height, sprite->border.y, sprite->border.w);
-                const Vec2 source{sprite->x + sx, sprite->y + (sprite->height - sy)};
-                color *= SampleRgba(atlas.image, source, sprite->x, sprite->y,
-                                    sprite->x + sprite->width, sprite->y + sprite->height);
+                color *= SampleRgba(sprites->image, texel, cx0, cy0, cx1, cy1);
+            } else if (glyph) {
+                const float value = SampleGrey(glyphs->image, texel, cx0, cy0, cx1, cy1);
+                // Distance inside the outline, in screen pixels.
+                const float inside =
+                    (value - glyphs->onEdge) / glyphs->distanceScale * quad.PixelsPerTexel();
+                color.a *= std::clamp(inside + quad.edgeOffset + 0.5f, 0.0f, 1.0f);
             }
             Blend(x, y, color);
-        }
-    }
-}
-
-void Compositor::DrawText(const engine::GlyphAtlas& atlas, const engine::TextLayout& layout,
-                          Vec4 color, Vec4 outlineColor, float outline) {
-    const Vec2 imageSize(atlas.image.width, atlas.image.height);
-    // Every outline first, so that no glyph's outline covers its neighbour.
-    for (int pass = outline > 0 ? 0 : 1; pass < 2; ++pass) {
-        for (const engine::GlyphQuad& q : layout.quads) {
-            const Vec2 cellMin = q.uvTopLeft * imageSize;
-            const Vec2 cellMax = q.uvBottomRight * imageSize;
-            const float unitsPerPixel = q.rect.Size().x / (cellMax.x - cellMin.x);
-            const int x0 = std::max(0, static_cast<int>(std::floor(q.rect.min.x)));
-            const int x1 = std::min(image_.width, static_cast<int>(std::ceil(q.rect.max.x)));
-            const int y0 = std::max(0, static_cast<int>(std::floor(q.rect.min.y)));
-            const int y1 = std::min(image_.height, static_cast<int>(std::ceil(q.rect.max.y)));
-            for (int y = y0; y < y1; ++y) {
-                for (int x = x0; x < x1; ++x) {
-                    const Vec2 t = (Vec2(x + 0.5f, y + 0.5f) - q.rect.min) / q.rect.Size();
-                    if (t.x < 0 || t.x >= 1 || t.y < 0 || t.y >= 1) continue;
-                    const Vec2 source{cellMin.x + t.x * (cellMax.x - cellMin.x),
-                                      cellMax.y - t.y * (cellMax.y - cellMin.y)};
-                    const float value =
-                        SampleGrey(atlas.image, source, static_cast<int>(cellMin.x),
-                                   static_cast<int>(cellMin.y), static_cast<int>(cellMax.x),
-                                   static_cast<int>(cellMax.y));
-                    // Distance inside the outline, in canvas units.
-                    const float inside =
-                        (value - atlas.onEdge) / atlas.distanceScale * unitsPerPixel;
-                    Vec4 c = pass == 0 ? outlineColor : color;
-                    c.a *= std::clamp(inside + (pass == 0 ? outline : 0) + 0.5f, 0.0f, 1.0f);
-                    Blend(x, y, c);
-                }
-            }
         }
     }
 }

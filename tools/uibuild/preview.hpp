@@ -1,14 +1,13 @@
 #pragma once
 // Pictures of the interface atlases on the CPU: the atlases themselves, and a compositor that
-// draws sprites and laid-out text onto an image the way a renderer draws them on the canvas
-// (one pixel a canvas unit), for previews and for tests that look at pixels.
+// draws the interface's quads (engine/ui/ui_quads.hpp) onto an image the way the renderer's
+// interface pass draws them, for previews and for tests that look at pixels.
 
 #include "engine/math/types.hpp"
 #include "engine/ui/atlas_image.hpp"
 #include "engine/ui/glyph_atlas.hpp"
 #include "engine/ui/sprite_atlas.hpp"
-#include "engine/ui/text_layout.hpp"
-#include "engine/ui/ui_rect.hpp"
+#include "engine/ui/ui_quads.hpp"
 
 namespace uibuild {
 
@@ -24,17 +23,19 @@ class Compositor {
 
     const engine::AtlasImage& Image() const { return image_; }
 
-    // A sprite stretched (or nine-sliced) into `rect`, tinted, shown from the left up to
-    // `fill` of its width (a horizontal gauge). A null sprite draws the tint alone.
-    void DrawSprite(const engine::SpriteAtlas& atlas, const engine::Sprite* sprite,
-                    const engine::UiRect& rect, engine::Vec4 tint, float fill = 1);
-    // Laid-out text in `color`, under it an outline `outline` canvas units wide.
-    void DrawText(const engine::GlyphAtlas& atlas, const engine::TextLayout& layout,
-                  engine::Vec4 color, engine::Vec4 outlineColor, float outline);
+    // Quads, in order, sampling the two atlases (either may be null when no quad needs it).
+    // Pixel centres inside a quad's rectangle take its colour: the sprite's bilinear sample
+    // (mixed with premultiplied alpha) times the colour, or for a glyph the colour where the
+    // distance field, in screen pixels and pushed out by the quad's edge offset, is inside
+    // the edge, smoothed over one pixel.
+    void Draw(const std::vector<engine::UiQuad>& quads, const engine::SpriteAtlas* sprites,
+              const engine::GlyphAtlas* glyphs);
 
   private:
     // Blends a straight-alpha colour over the pixel at canvas point column x, row y (y up).
     void Blend(int x, int y, engine::Vec4 color);
+    void DrawQuad(const engine::UiQuad& quad, const engine::SpriteAtlas* sprites,
+                  const engine::GlyphAtlas* glyphs);
 
     engine::AtlasImage image_;
 };

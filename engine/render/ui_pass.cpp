@@ -1,0 +1,204 @@
+#include "engine/render/ui_pass.hpp"
+
+#include <cstddef>
+
+#include "engine/core/engine.hpp"
+#include "engine/log/log.hpp"
+#include "engine/render/stream_buffer.hpp"
+#include "engine/render/ui_shaders.hpp"
+#include "engine/ui/ui_events.hpp"
+
+namespace engine {
+namespace {
+
+constexpr GLuint kPositionLocation = 0;
+constexpr GLuint kTexelLocation = 1;
+constexpr GLuint kCellLocation = 2;
+constexpr GLuint kColorLocation = 3;
+constexpr GLuint kGlyphLocation = 4;
+constexpr GLuint kKindLocation = 5;
+constexpr int kVerticesPerQuad = 6;  // two triangles
+
+// Rows from the image's top down, so a texel's row is its v; filtered, never repeated (the
+// shader keeps samples inside their cells).
+GLuint MakeAtlasTexture(const AtlasImage& image) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool grey = image.channels == 1;
+    glTexImage2D(GL_TEXTURE_2D, 0, grey ? GL_R8 : GL_RGBA8, image.width, image.height, 0,
+                 grey ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
+}
+
+// Filtering mixes neighbours; with premultiplied colours a transparent neighbour does not
+// darken an edge.
+AtlasImage Premultiplied(AtlasImage image) {
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        const unsigned a = image.pixels[i + 3];
+        for (size_t c = 0; c < 3; ++c)
+            image.pixels[i + c] = static_cast<uint8_t>((image.pixels[i + c] * a + 127) / 255);
+    }
+    return image;
+}
+
+void Replace(GLuint& texture, GLuint with) {
+    if (texture) glDeleteTextures(1, &texture);
+    texture = with;
+}
+
+float KindValue(UiQuadKind kind) {
+    return static_cast<float>(static_cast<int>(kind));
+}
+
+}  // namespace
+
+std::unique_ptr<UiPass> UiPass::Create(std::string& error) {
+    std::unique_ptr<UiPass> pass(new UiPass());
+    if (!pass->Init(error)) return nullptr;
+    return pass;
+}
+
+bool UiPass::Init(std::string& error) {
+    program_ = gl::BuildProgram("ui", shaders::kUiVertex, shaders::kUiFragment, error);
+    if (!program_) return false;
+    screenLocation_ = glGetUniformLocation(program_, "uScreen");
+    onEdgeLocation_ = glGetUniformLocation(program_, "uOnEdge");
+    distanceScaleLocation_ = glGetUniformLocation(program_, "uDistanceScale");
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uSprites"), 0);
+    glUniform1i(glGetUniformLocation(program_, "uGlyphs"), 1);
+    glUseProgram(0);
+
+    glGenVertexArrays(1, &vertexArray_);
+    glBindVertexArray(vertexArray_);
+    glGenBuffers(1, &vertexBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    auto attribute = [stride](GLuint location, GLint size, size_t offset) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offset));
+    };
+    attribute(kPositionLocation, 2, offsetof(Vertex, position));
+    attribute(kTexelLocation, 2, offsetof(Vertex, texel));
+    attribute(kCellLocation, 4, offsetof(Vertex, cell));
+    attribute(kColorLocation, 4, offsetof(Vertex, color));
+    attribute(kGlyphLocation, 2, offsetof(Vertex, glyph));
+    attribute(kKindLocation, 1, offsetof(Vertex, kind));
+    glBindVertexArray(0);
+
+    const AtlasImage white{1, 1, 4, {255, 255, 255, 255}};
+    white_ = MakeAtlasTexture(white);
+    return gl::NoErrorsAfter("the interface pass's set-up", error);
+}
+
+UiPass::~UiPass() {
+    for (GLuint texture : {white_, spriteTexture_, glyphTexture_})
+        if (texture) glDeleteTextures(1, &texture);
+    glDeleteBuffers(1, &vertexBuffer_);
+    glDeleteVertexArrays(1, &vertexArray_);
+    glDeleteProgram(program_);
+}
+
+bool UiPass::LoadAtlases(const std::filesystem::path& directory, const std::string& spriteAtlas,
+                         const std::string& glyphAtlas) {
+    atlasesRequested_ = true;
+    std::string error;
+    auto sprites = std::make_unique<SpriteAtlas>();
+    bool ok = LoadSpriteAtlas(directory, spriteAtlas, *sprites, error);
+    if (ok) {
+        Replace(spriteTexture_, MakeAtlasTexture(Premultiplied(sprites->image)));
+        sprites_ = std::move(sprites);
+    } else {
+        Log::Warning("Renderer: " + error + "; the interface's images are drawn untextured");
+        Replace(spriteTexture_, 0);
+        sprites_.reset();
+    }
+    auto glyphs = std::make_unique<GlyphAtlas>();
+    if (LoadGlyphAtlas(directory, glyphAtlas, *glyphs, error)) {
+        Replace(glyphTexture_, MakeAtlasTexture(glyphs->image));
+        glyphs_ = std::move(glyphs);
+    } else {
+        Log::Warning("Renderer: " + error + "; the interface's texts are not drawn");
+        Replace(glyphTexture_, 0);
+        glyphs_.reset();
+        ok = false;
+    }
+    builder_.SetAtlases(sprites_.get(), glyphs_.get());
+    return ok;
+}
+
+void UiPass::Upload(const std::vector<UiQuad>& quads) {
+    vertices_.clear();
+    vertices_.reserve(quads.size() * kVerticesPerQuad);
+    for (const UiQuad& q : quads) {
+        const Vec2 glyph(q.kind == UiQuadKind::Glyph ? q.PixelsPerTexel() : 0, q.edgeOffset);
+        auto corner = [&](float x, float y, float u, float v) {
+            vertices_.push_back({{x, y}, {u, v}, q.cell, q.color, glyph, KindValue(q.kind)});
+        };
+        const Vec2 lo = q.rect.min, hi = q.rect.max;
+        const Vec2 tl = q.texelTopLeft, br = q.texelBottomRight;
+        corner(lo.x, lo.y, tl.x, br.y);
+        corner(hi.x, lo.y, br.x, br.y);
+        corner(hi.x, hi.y, br.x, tl.y);
+        corner(lo.x, lo.y, tl.x, br.y);
+        corner(hi.x, hi.y, br.x, tl.y);
+        corner(lo.x, hi.y, tl.x, tl.y);
+    }
+    StreamToBuffer(vertexBuffer_, vertexCapacity_, vertices_.data(),
+                   vertices_.size() * sizeof(Vertex));
+}
+
+bool UiPass::Draw(Engine& engine, SurfaceSize target) {
+    stats_ = {};
+    const UiEvents* events = engine.FindService<UiEvents>();
+    const Button* pressed = events ? events->ButtonHeldDown() : nullptr;
+    builder_.Build(engine, Vec2(target.width, target.height), pressed, quads_);
+    if (quads_.empty()) return true;
+    if (!atlasesRequested_ && !reportedNoAtlases_) {
+        Log::Warning(
+            "Renderer: no interface atlases were loaded (Renderer::LoadUiAtlases); the "
+            "interface's images are drawn untextured and its texts not at all");
+        reportedNoAtlases_ = true;
+    }
+    Upload(quads_);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, target.width, target.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform2f(screenLocation_, static_cast<float>(target.width),
+                static_cast<float>(target.height));
+    glUniform1f(onEdgeLocation_, glyphs_ ? glyphs_->onEdge : 128.0f);
+    glUniform1f(distanceScaleLocation_, glyphs_ ? glyphs_->distanceScale : 1.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, spriteTexture_ ? spriteTexture_ : white_);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, glyphTexture_ ? glyphTexture_ : white_);
+    glBindVertexArray(vertexArray_);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    glBindVertexArray(0);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    stats_.drawCalls = 1;
+    stats_.quads = static_cast<int>(quads_.size());
+
+    std::string error;
+    if (gl::NoErrorsAfter("the interface pass", error)) return true;
+    Log::Error("Renderer: " + error);
+    return false;
+}
+
+}  // namespace engine
