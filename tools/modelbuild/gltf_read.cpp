@@ -10,6 +10,7 @@
 
 #include "engine/animation/clip_sampler.hpp"
 #include "tools/modelbuild/gltf_io.hpp"
+#include "tools/modelbuild/shapes.hpp"
 
 namespace modelbuild {
 
@@ -314,6 +315,10 @@ class Converter {
         for (size_t i = 0; i < indices.size(); i += 3) {
             // Mirroring x turns every triangle round; a mirroring node transform turns it back.
             const uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+            // Triangles without area draw nothing and have no facing: left out.
+            if (!HasArea(slot.positions[first + a], slot.positions[first + b],
+                         slot.positions[first + c]))
+                continue;
             if (mirrored) {
                 slot.indices.insert(slot.indices.end(), {first + a, first + b, first + c});
             } else {

@@ -12,8 +12,6 @@ using engine::Vec3;
 namespace {
 
 constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
-// Triangles whose doubled area is below this are dropped (models are centimetres to metres).
-constexpr float kDegenerate = 1e-12f;
 
 uint32_t AddVertex(Shape& s, Vec3 p, Vec3 n) {
     s.positions.push_back(p);
@@ -93,8 +91,27 @@ bool InTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
     return Cross2(b - a, p - a) >= 0 && Cross2(c - b, p - b) >= 0 && Cross2(a - c, p - c) >= 0;
 }
 
+// True when segments ab and cd cross at a point inside both.
+bool Cross(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+    const float d1 = Cross2(b - a, c - a), d2 = Cross2(b - a, d - a), d3 = Cross2(d - c, a - c),
+                d4 = Cross2(d - c, b - c);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+bool CrossesItself(const std::vector<Vec2>& poly) {
+    const size_t n = poly.size();
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;  // neighbours through the closing edge
+            if (Cross(poly[i], poly[(i + 1) % n], poly[j], poly[(j + 1) % n])) return true;
+        }
+    }
+    return false;
+}
+
 // Ear clipping of a counter-clockwise polygon; empty if it cannot be cut (it crosses itself).
 std::vector<uint32_t> Triangulate(const std::vector<Vec2>& poly) {
+    if (CrossesItself(poly)) return {};
     std::vector<uint32_t> left(poly.size());
     for (uint32_t i = 0; i < left.size(); ++i) left[i] = i;
     std::vector<uint32_t> triangles;
@@ -261,13 +278,18 @@ Shape MakeLathe(const std::vector<Vec2>& profile, int segments) {
     return Revolve(CrispStrips(profile), segments);
 }
 
+bool HasArea(Vec3 a, Vec3 b, Vec3 c) {
+    const float longest = std::max({glm::length(b - a), glm::length(c - b), glm::length(a - c)});
+    return longest > 0.0f && glm::length(glm::cross(b - a, c - a)) >= 1e-6f * longest * longest;
+}
+
 Shape WithoutDegenerateTriangles(const Shape& shape) {
     Shape s = shape;
     s.indices.clear();
     for (size_t i = 0; i + 2 < shape.indices.size(); i += 3) {
         const Vec3 a = shape.positions[shape.indices[i]], b = shape.positions[shape.indices[i + 1]],
                    c = shape.positions[shape.indices[i + 2]];
-        if (glm::length(glm::cross(b - a, c - a)) < kDegenerate) continue;
+        if (!HasArea(a, b, c)) continue;
         s.indices.insert(s.indices.end(), shape.indices.begin() + static_cast<std::ptrdiff_t>(i),
                          shape.indices.begin() + static_cast<std::ptrdiff_t>(i + 3));
     }

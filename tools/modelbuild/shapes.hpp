@@ -34,6 +34,10 @@ Shape MakeExtrusion(const std::vector<engine::Vec2>& outline, float depth);
 // The profile ((radius, y) points from bottom to top) turned about the y axis.
 Shape MakeLathe(const std::vector<engine::Vec2>& profile, int segments);
 
+// False for a triangle of (nearly) no area: one whose area is below a millionth of the
+// square of its longest edge, whatever its size, so that rounding cannot flip its facing.
+bool HasArea(engine::Vec3 a, engine::Vec3 b, engine::Vec3 c);
+
 // Every triangle its own three vertices and its face normal; degenerate triangles dropped.
 Shape FlatShade(const Shape& shape);
 // Without triangles of (nearly) no area.
