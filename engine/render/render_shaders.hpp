@@ -1,7 +1,9 @@
 #pragma once
 // The renderer's GLSL ES 3.00 sources (gl::BuildProgram adds the version line). Attribute
 // locations are fixed here and in Renderer's vertex arrays: 0 position, 1 normal, 2 uv,
-// 3 to 6 the instance's model matrix columns, 7 colour, 8 emission, 9 uv transform.
+// 3 to 6 the instance's model matrix columns, 7 colour, 8 emission, 9 uv transform (the
+// instance's, from its material), 10 the vertex colour, 11 the vertex's tint (1 for a "Base"
+// slot, 0 for "Paint"), 12 its joint.
 
 namespace engine::shaders {
 
@@ -17,6 +19,9 @@ layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aColor;
 layout(location = 8) in vec4 aEmission;
 layout(location = 9) in vec4 aUvTransform;
+layout(location = 10) in vec4 aVertexColor;
+layout(location = 11) in float aTint;
+layout(location = 12) in float aJoint;
 
 mat4 InstanceModel() { return mat4(aModel0, aModel1, aModel2, aModel3); }
 )";
@@ -44,8 +49,10 @@ void main() {
     vNormal = m * (aNormal * inverseSquares);
     vWorld = world.xyz;
     vUv = aUv * aUvTransform.xy + aUvTransform.zw;
-    vColor = aColor;
-    vEmission = aEmission.rgb;
+    // "Base" vertices take the material's colour and emission (theme and fever tints);
+    // "Paint" vertices keep their own colour, fading with the material's alpha only.
+    vColor = aVertexColor * mix(vec4(1.0, 1.0, 1.0, aColor.a), aColor, aTint);
+    vEmission = aEmission.rgb * aTint;
     vLightClip = uLightViewProjection * world;
     gl_Position = uViewProjection * world;
 }

@@ -1,5 +1,6 @@
 #include "engine/render/renderer.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 
@@ -23,10 +24,17 @@ namespace engine {
 
 namespace {
 
+// Attribute locations, as render_shaders.hpp declares them.
+constexpr GLuint kPositionLocation = 0;
+constexpr GLuint kNormalLocation = 1;
+constexpr GLuint kUvLocation = 2;
 constexpr GLuint kModelLocation = 3;  // four columns: 3 to 6
 constexpr GLuint kColorLocation = 7;
 constexpr GLuint kEmissionLocation = 8;
 constexpr GLuint kUvTransformLocation = 9;
+constexpr GLuint kVertexColorLocation = 10;
+constexpr GLuint kTintLocation = 11;
+constexpr GLuint kJointLocation = 12;
 constexpr float kOpaqueAlpha = 1.0f;
 // How far behind the shadowed sphere (towards the light) casters still throw shadows.
 constexpr float kMinCasterReach = 50.0f;
@@ -107,7 +115,7 @@ bool Renderer::Init(std::string& error, RendererOptions options) {
     glGenBuffers(1, &instanceBuffer_);
     const uint8_t white[4] = {255, 255, 255, 255};
     textures_.push_back(MakeTexture(1, 1, white));
-    Upload(UnitBoxMesh(), true);
+    Upload(UnitBoxMesh(), "the unit box", true);
 
     // The shadow map: depth only, compared in the sampler (2x2 filtered by the hardware).
     glGenTextures(1, &shadowTexture_);
@@ -151,34 +159,104 @@ Renderer::~Renderer() {
     }
 }
 
-uint32_t Renderer::Upload(const MeshData& mesh, bool fallbackBox) {
+namespace {
+
+// One vertex as the GPU reads it: the mesh's attributes plus, per vertex, whether its slot
+// takes the material's colour and the joint it follows.
+struct GpuVertex {
+    Vec3 position;
+    Vec3 normal;
+    Vec2 uv;
+    float tint;   // 1: vertex colour x material colour ("Base"); 0: vertex colour ("Paint")
+    float joint;  // index into the pose's joint matrices; 0 for a mesh without joints
+    Rgba8 color;
+};
+
+// The vertices and triangles to upload. A vertex that triangles of a tinted and an untinted
+// slot share is copied, so that every vertex has one tint and a mesh stays one draw.
+struct GpuGeometry {
+    std::vector<GpuVertex> vertices;
+    std::vector<uint32_t> indices;
+};
+
+GpuGeometry BuildGeometry(const MeshData& mesh, const std::string& name) {
+    GpuGeometry g;
+    g.vertices.reserve(mesh.positions.size());
+    for (size_t i = 0; i < mesh.positions.size(); ++i) {
+        GpuVertex v;
+        v.position = mesh.positions[i];
+        v.normal = i < mesh.normals.size() ? mesh.normals[i] : Vec3(0, 1, 0);
+        v.uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0);
+        v.tint = -1;  // not yet used by a slot
+        v.joint = i < mesh.vertexJoints.size() ? static_cast<float>(mesh.vertexJoints[i]) : 0.0f;
+        v.color = i < mesh.colors.size() ? mesh.colors[i] : Rgba8{255, 255, 255, 255};
+        g.vertices.push_back(v);
+    }
+    std::vector<int64_t> copyOf(mesh.positions.size(), -1);
+    for (const MeshSlot& slot : mesh.slots) {
+        const bool tinted = slot.material != "Paint";
+        if (tinted && slot.material != "Base") {
+            Log::Warning("Renderer: slot \"" + slot.material + "\" of mesh \"" + name +
+                         "\" is neither \"Base\" nor \"Paint\"; tinted like \"Base\"");
+        }
+        const float tint = tinted ? 1.0f : 0.0f;
+        const uint32_t end = std::min<uint32_t>(slot.firstIndex + slot.indexCount,
+                                                static_cast<uint32_t>(mesh.indices.size()));
+        for (uint32_t k = slot.firstIndex; k < end; ++k) {
+            uint32_t index = mesh.indices[k];
+            if (g.vertices[index].tint < 0) {
+                g.vertices[index].tint = tint;
+            } else if (g.vertices[index].tint != tint) {
+                if (copyOf[index] < 0) {
+                    copyOf[index] = static_cast<int64_t>(g.vertices.size());
+                    GpuVertex copy = g.vertices[index];
+                    copy.tint = tint;
+                    g.vertices.push_back(copy);
+                }
+                index = static_cast<uint32_t>(copyOf[index]);
+            }
+            g.indices.push_back(index);
+        }
+    }
+    for (GpuVertex& v : g.vertices) v.tint = std::max(v.tint, 0.0f);
+    return g;
+}
+
+void VertexAttribute(GLuint location, GLint size, GLenum type, GLboolean normalized,
+                     size_t offset) {
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, size, type, normalized, static_cast<GLsizei>(sizeof(GpuVertex)),
+                          reinterpret_cast<void*>(offset));
+}
+
+}  // namespace
+
+uint32_t Renderer::Upload(const MeshData& mesh, const std::string& name, bool fallbackBox) {
+    const GpuGeometry geometry = BuildGeometry(mesh, name);
     GpuMesh gpu;
     gpu.fallbackBox = fallbackBox;
-    gpu.boundsMin = mesh.boundsMin;
-    gpu.boundsMax = mesh.boundsMax;
-    gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
+    const MeshBounds bounds = mesh.Bounds();
+    gpu.boundsMin = bounds.min;
+    gpu.boundsMax = bounds.max;
+    gpu.indexCount = static_cast<GLsizei>(geometry.indices.size());
     glGenVertexArrays(1, &gpu.vertexArray);
     glBindVertexArray(gpu.vertexArray);
     glGenBuffers(1, &gpu.vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
-                 mesh.vertices.data(), GL_STATIC_DRAW);
-    const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+                 static_cast<GLsizeiptr>(geometry.vertices.size() * sizeof(GpuVertex)),
+                 geometry.vertices.data(), GL_STATIC_DRAW);
+    VertexAttribute(kPositionLocation, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, position));
+    VertexAttribute(kNormalLocation, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, normal));
+    VertexAttribute(kUvLocation, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, uv));
+    VertexAttribute(kVertexColorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, color));
+    VertexAttribute(kTintLocation, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, tint));
+    VertexAttribute(kJointLocation, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, joint));
     glGenBuffers(1, &gpu.indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
+                 static_cast<GLsizeiptr>(geometry.indices.size() * sizeof(uint32_t)),
+                 geometry.indices.data(), GL_STATIC_DRAW);
     // The instance attributes step once per instance; their buffer offsets are set per batch.
     for (GLuint location = kModelLocation; location <= kUvTransformLocation; ++location) {
         glEnableVertexAttribArray(location);
@@ -195,7 +273,7 @@ uint32_t Renderer::MeshSlot(const std::string& name) {
     uint32_t slot = 0;
     const MeshLibrary* library = Engine::Current().FindService<MeshLibrary>();
     if (const MeshData* mesh = library ? library->Find(name) : nullptr) {
-        slot = Upload(*mesh, false);
+        slot = Upload(*mesh, name, false);
     } else {
         Log::Info("Renderer: mesh \"" + name + "\" has no model yet; drawn as a unit box");
     }

@@ -92,7 +92,7 @@ class Renderer {
     void AddItem(const MeshRenderer& renderer, const CameraView& camera, const Frustum& frustum);
     uint32_t MeshSlot(const std::string& name);
     uint32_t TextureSlot(const Material& material);
-    uint32_t Upload(const MeshData& mesh, bool fallbackBox);
+    uint32_t Upload(const MeshData& mesh, const std::string& name, bool fallbackBox);
 
     bool ShadowPass(const ShadowView& shadow);
     bool MainPass(const Camera* camera, const Light* light, const CameraView& view,
