@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 
+#include "engine/animation/animator.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/log/log.hpp"
 #include "engine/physics/collider.hpp"
@@ -35,6 +36,11 @@ constexpr GLuint kUvTransformLocation = 9;
 constexpr GLuint kVertexColorLocation = 10;
 constexpr GLuint kTintLocation = 11;
 constexpr GLuint kJointLocation = 12;
+constexpr GLuint kPoseLocation = 13;
+constexpr GLint kPoseTextureUnit = 2;
+constexpr int kPoseTexelsPerRow = shaders::kMaxPoseJoints * 3;
+// How far a posed mesh's culling box reaches past its rest bounds, per unit of their size.
+constexpr float kPosedBoundsMargin = 0.25f;
 constexpr float kOpaqueAlpha = 1.0f;
 // How far behind the shadowed sphere (towards the light) casters still throw shadows.
 constexpr float kMinCasterReach = 50.0f;
@@ -78,8 +84,8 @@ struct Renderer::Programs {
     // Uniform locations of the lit program.
     GLint viewProjection = -1, lightViewProjection = -1, texture = -1, shadowMap = -1, toLight = -1,
           lightColor = -1, ambient = -1, cameraPosition = -1, shadowDistance = -1, fogColor = -1,
-          fogDensity = -1;
-    GLint shadowLightViewProjection = -1;
+          fogDensity = -1, poses = -1;
+    GLint shadowLightViewProjection = -1, shadowPoses = -1;
 };
 
 std::unique_ptr<Renderer> Renderer::Create(std::string& error, RendererOptions options) {
@@ -111,6 +117,25 @@ bool Renderer::Init(std::string& error, RendererOptions options) {
     p.fogColor = glGetUniformLocation(p.lit, "uFogColor");
     p.fogDensity = glGetUniformLocation(p.lit, "uFogDensity");
     p.shadowLightViewProjection = glGetUniformLocation(p.shadow, "uLightViewProjection");
+    p.poses = glGetUniformLocation(p.lit, "uPoses");
+    p.shadowPoses = glGetUniformLocation(p.shadow, "uPoses");
+    glUseProgram(p.lit);
+    glUniform1i(p.poses, kPoseTextureUnit);
+    glUseProgram(p.shadow);
+    glUniform1i(p.shadowPoses, kPoseTextureUnit);
+    glUseProgram(0);
+
+    // Float textures are not filterable: the pose texture is read with texelFetch only.
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    maxPoseRows_ = maxTextureSize;
+    glGenTextures(1, &poseTexture_);
+    glBindTexture(GL_TEXTURE_2D, poseTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    UploadPoses();
 
     glGenBuffers(1, &instanceBuffer_);
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -151,6 +176,7 @@ Renderer::~Renderer() {
     }
     glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     glDeleteTextures(1, &shadowTexture_);
+    glDeleteTextures(1, &poseTexture_);
     glDeleteFramebuffers(1, &shadowFramebuffer_);
     glDeleteBuffers(1, &instanceBuffer_);
     if (programs_) {
@@ -238,6 +264,18 @@ uint32_t Renderer::Upload(const MeshData& mesh, const std::string& name, bool fa
     const MeshBounds bounds = mesh.Bounds();
     gpu.boundsMin = bounds.min;
     gpu.boundsMax = bounds.max;
+    gpu.source = fallbackBox ? nullptr : &mesh;
+    gpu.posable = !mesh.skeleton.empty() && mesh.skeleton.size() <= shaders::kMaxPoseJoints;
+    if (mesh.skeleton.size() > shaders::kMaxPoseJoints) {
+        Log::Warning("Renderer: mesh \"" + name + "\" has " + std::to_string(mesh.skeleton.size()) +
+                     " joints, over the " + std::to_string(shaders::kMaxPoseJoints) +
+                     " a pose holds; drawn unposed");
+    }
+    if (gpu.posable) {
+        const Vec3 margin = bounds.Size() * kPosedBoundsMargin;
+        gpu.boundsMin -= margin;
+        gpu.boundsMax += margin;
+    }
     gpu.indexCount = static_cast<GLsizei>(geometry.indices.size());
     glGenVertexArrays(1, &gpu.vertexArray);
     glBindVertexArray(gpu.vertexArray);
@@ -262,6 +300,8 @@ uint32_t Renderer::Upload(const MeshData& mesh, const std::string& name, bool fa
         glEnableVertexAttribArray(location);
         glVertexAttribDivisor(location, 1);
     }
+    glEnableVertexAttribArray(kPoseLocation);
+    glVertexAttribDivisor(kPoseLocation, 1);
     glBindVertexArray(0);
     meshes_.push_back(gpu);
     return static_cast<uint32_t>(meshes_.size() - 1);
@@ -339,6 +379,7 @@ void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
     auto emission = drawn.colors.find("_EmissionColor");
     item.instance.emission = emission == drawn.colors.end() ? kNoEmission : emission->second;
     item.instance.uvTransform = Vec4(drawn.mainTextureScale, drawn.mainTextureOffset);
+    if (mesh.posable) item.instance.pose = PoseRow(object, renderer.mesh, mesh);
     // Every opaque renderer may throw a shadow into the view, seen or not; the shadow pass
     // culls them against its own volume.
     if (!item.transparent) casters_.push_back(item);
@@ -349,9 +390,55 @@ void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
     }
 }
 
+float Renderer::PoseRow(const SceneObject& object, const std::string& meshName,
+                        const GpuMesh& mesh) {
+    const Animator* animator = object.GetComponent<Animator>();
+    if (!animator || !animator->IsActiveAndEnabled()) return -1;
+    const int row = static_cast<int>(poseTexels_.size() / kPoseTexelsPerRow);
+    if (row >= maxPoseRows_) {
+        if (!reportedPoseRows_) {
+            Log::Warning("Renderer: more than " + std::to_string(maxPoseRows_) +
+                         " posed renderers in a frame; the rest are drawn unposed");
+        }
+        reportedPoseRows_ = true;
+        return -1;
+    }
+    const MeshData& source = *mesh.source;
+    clipPlayer_.SkinMatrices(animator->Playback(), source.skeleton, source.clips, meshName, skin_);
+    poseTexels_.resize(poseTexels_.size() + kPoseTexelsPerRow, Vec4(0));
+    Vec4* texel = poseTexels_.data() + static_cast<size_t>(row) * kPoseTexelsPerRow;
+    for (const Mat4& m : skin_) {
+        // The matrix's first three rows: an affine transform needs no fourth.
+        for (int r = 0; r < 3; ++r) *texel++ = Vec4(m[0][r], m[1][r], m[2][r], m[3][r]);
+    }
+    ++stats_.posed;
+    return static_cast<float>(row);
+}
+
+void Renderer::UploadPoses() {
+    const int rows = std::max(1, static_cast<int>(poseTexels_.size() / kPoseTexelsPerRow));
+    glActiveTexture(GL_TEXTURE0 + kPoseTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, poseTexture_);
+    if (rows > poseTextureRows_) {
+        // Grown to the next power of two, so a brood that hatches one by one reallocates a
+        // handful of times, not once a frame.
+        int capacity = 1;
+        while (capacity < rows) capacity *= 2;
+        poseTextureRows_ = std::min(capacity, maxPoseRows_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kPoseTexelsPerRow, poseTextureRows_, 0, GL_RGBA,
+                     GL_FLOAT, nullptr);
+    }
+    if (!poseTexels_.empty()) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPoseTexelsPerRow, rows, GL_RGBA, GL_FLOAT,
+                        poseTexels_.data());
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
 void Renderer::Gather(Engine& engine, const CameraView& camera) {
     items_.clear();
     casters_.clear();
+    poseTexels_.clear();
     std::vector<MeshRenderer*> renderers;
     engine.ActiveScene().FindComponents(renderers);
     engine.SurvivingScene().FindComponents(renderers);
@@ -360,6 +447,7 @@ void Renderer::Gather(Engine& engine, const CameraView& camera) {
         if (!renderer->IsActiveAndEnabled() || renderer->mesh.empty()) continue;
         AddItem(*renderer, camera, frustum);
     }
+    UploadPoses();
 }
 
 void Renderer::UploadInstances(const std::vector<InstanceData>& instances) {
@@ -394,6 +482,8 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
                               reinterpret_cast<void*>(base + offsetof(InstanceData, emission)));
         glVertexAttribPointer(kUvTransformLocation, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(InstanceData, uvTransform)));
+        glVertexAttribPointer(kPoseLocation, 1, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(InstanceData, pose)));
         // The world is left-handed, so outward faces run clockwise on screen; a mirroring
         // placement turns them round.
         glFrontFace(BatchMirrored(batch.key) ? GL_CCW : GL_CW);

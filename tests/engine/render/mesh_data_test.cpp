@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log/log.hpp"
 #include "engine/render/mesh_data.hpp"
 #include "engine/render/mesh_library.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -223,6 +224,27 @@ TEST(MeshLibrary, RegistersEveryIndexedMeshAndReportsTheBrokenOnes) {
     EXPECT_EQ(library.Find("Ant/Player")->TriangleCount(), 2u);
     EXPECT_EQ(library.Find("Cube"), nullptr);
     EXPECT_EQ(library.Meshes().size(), 1u);
+}
+
+TEST(MeshLibrary, LoadBuiltModelsRegistersInTheEnginesLibraryAndLogsWhatFailed) {
+    testing::TempDir content;
+    content.Write("models/Ant/Player.mesh", EncodeMesh(SmallMesh()));
+    content.Write("models/index.txt", "Ant/Player\nMissing\n");
+    Engine e;
+    LogCapture log;
+    EXPECT_EQ(LoadBuiltModels(e, content.Path()), 1u);
+    const MeshLibrary* library = e.FindService<MeshLibrary>();
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(library->Find("Ant/Player"), nullptr);
+    EXPECT_EQ(library->Revision(), 1u);
+    ASSERT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_NE(log.Texts(LogLevel::Error)[0].find("MeshLibrary: "), std::string::npos);
+    EXPECT_NE(log.Texts(LogLevel::Error)[0].find("Missing.mesh: cannot be opened"),
+              std::string::npos);
+
+    EXPECT_EQ(LoadBuiltModels(e, content.Path() / "nowhere"), 0u);
+    EXPECT_NE(log.Texts(LogLevel::Error).back().find("index.txt: cannot be opened"),
+              std::string::npos);
 }
 
 }  // namespace
