@@ -4,8 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
+#include "engine/animation/animator.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/gpu/headless_surface.hpp"
 #include "engine/log/log.hpp"
@@ -13,6 +16,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/material_library.hpp"
+#include "engine/render/mesh_library.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/render_settings.hpp"
 #include "engine/render/renderer.hpp"
@@ -119,6 +123,63 @@ void BM_FloorFrame(benchmark::State& state) {
     ReportStats(state, *renderer);
 }
 BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMillisecond);
+
+// The brood on the road as the game shows it at size level 1: the player ant running with 30
+// followers behind it, each hatched a frame apart so that every one runs in its own phase, on
+// the asphalt, seen by the first run camera (1.1 up and 1.5 behind, looking at the ant) in the
+// ants' dark material. Each frame advances the animators by 1/60 s and draws: the time holds
+// the clip sampling of 31 skeletons and the pose texture's upload. With BROVIK_BENCH_SHOTS
+// set, the last frame is kept there as brood.png, to judge how the ants read.
+void BM_BroodOfThirtyRunning(benchmark::State& state) {
+    auto renderer = MakeRenderer(state);
+    if (!renderer) return;
+    BenchScene scene;
+    const char* content = std::getenv("BROVIK_CONTENT_DIR");
+    if (LoadBuiltModels(scene.e, content ? content : "build/release/content") == 0) {
+        state.SkipWithError("no built models (set BROVIK_CONTENT_DIR to build/<preset>/content)");
+        return;
+    }
+    scene.settings.fogDensity = 0.004f;
+    scene.camera->fieldOfView = 60;
+    scene.camera->nearClip = 0.05f;
+    SceneObject& view = scene.camera->Object();
+    view.SetPosition({0, 1.1f, -1.5f});
+    view.SetRotation(EulerToQuat({glm::degrees(std::atan2(1.1f, 1.5f)), 0, 0}));
+    scene.library.Define("Road").color = Rgba8{0x5a, 0x5a, 0x64, 255}.ToFloat();
+    scene.library.Define("AntMat").color = Rgba8{0x2e, 0x22, 0x1c, 255}.ToFloat();
+    MeshRenderer& road = scene.AddBox({0, 0, 50}, {1.5f, 1, 200}, "Road");
+    road.mesh = "Plane";
+    auto addAnt = [&](const char* mesh, Vec3 position) {
+        SceneObject* ant = scene.e.CreateObject(mesh);
+        ant->SetActive(false);
+        ant->SetPosition(position);
+        auto* renderer = ant->AddComponent<MeshRenderer>();
+        renderer->mesh = mesh;
+        renderer->SetMaterialName("AntMat");
+        auto* animator = ant->AddComponent<Animator>();
+        animator->defaultState = "Run";
+        ant->SetActive(true);
+        scene.e.Step(1.0f / 60);
+    };
+    addAnt("Ant/Player", {0, 0, 0});
+    for (int i = 0; i < 30; ++i) {
+        addAnt("Ant/Baby", {(i % 5 - 2) * 0.08f, 0, -0.2f - (i / 5) * 0.1f});
+    }
+    for (auto _ : state) {
+        scene.e.Step(1.0f / 60);
+        if (!renderer->DrawFrame(scene.e, kPhone)) state.SkipWithError("GL error");
+        glFinish();
+    }
+    ReportStats(state, *renderer);
+    state.counters["posed"] = renderer->Stats().posed;
+    if (const char* shots = std::getenv("BROVIK_BENCH_SHOTS")) {
+        std::string error;
+        if (!WritePng(Surface()->ReadPixels(), std::string(shots) + "/brood.png", error)) {
+            state.SkipWithError(error.c_str());
+        }
+    }
+}
+BENCHMARK(BM_BroodOfThirtyRunning)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace engine

@@ -10,6 +10,7 @@ void RegisterAnimationTypes() {
         .Field("parameters", &Animator::parameters)
         .Field("defaultState", &Animator::defaultState)
         .Field("speed", &Animator::speed)
+        .Field("crossfadeSeconds", &Animator::crossfadeSeconds)
         .Operation("Rebind", &Animator::Rebind);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/animation/animator.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/scene_object.hpp"
@@ -100,10 +102,102 @@ void FieldCodec<AnimatorParameter>::Read(AnimatorParameter& out, const nlohmann:
 
 void Animator::Rebind() {
     WarnDuplicates();
-    state_.reset();
+    latched_.clear();
+    latchedAt_ = 0;
+    raises_ = 0;
     values_.clear();
+    raisedAt_.clear();
     values_.reserve(parameters.size());
-    for (const AnimatorParameter& p : parameters) values_.push_back(p.defaultValue);
+    for (const AnimatorParameter& p : parameters) {
+        values_.push_back(p.defaultValue);
+        // Bools true by default count as raised in the order they are declared.
+        raisedAt_.push_back(p.defaultValue != 0 ? ++raises_ : 0);
+    }
+    playback_ = {defaultState, 0, "", 0, 1};
+}
+
+void Animator::OnEnable() {
+    Rebind();
+    if (!clocked_) Engine::Current().GetService<AnimatorClock>().Add(*this);
+}
+
+// ---- states -------------------------------------------------------------------------------
+
+std::string_view Animator::StateOf(const AnimatorParameter& p) {
+    const bool drivesState =
+        p.kind == AnimatorParameterKind::Bool || p.kind == AnimatorParameterKind::Trigger;
+    if (!drivesState || p.name.size() <= 2 || !p.name.starts_with("Is")) return {};
+    return std::string_view(p.name).substr(2);
+}
+
+std::string Animator::CurrentState() const {
+    std::string_view state = latched_;
+    uint64_t at = latchedAt_;
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const std::string_view driven = StateOf(parameters[i]);
+        if (driven.empty() || Value(static_cast<int>(i)) == 0) continue;
+        const uint64_t raised = i < raisedAt_.size() ? raisedAt_[i] : 0;
+        if (raised >= at) {
+            state = driven;
+            at = raised;
+        }
+    }
+    return at == 0 && state.empty() ? defaultState : std::string(state);
+}
+
+void Animator::Play(std::string state) {
+    latched_ = std::move(state);
+    latchedAt_ = ++raises_;
+}
+
+void Animator::Advance(float seconds) {
+    // Fired state triggers are used up here; the latest of them holds its state.
+    for (size_t i = 0; i < parameters.size() && i < values_.size(); ++i) {
+        if (parameters[i].kind != AnimatorParameterKind::Trigger || values_[i] == 0) continue;
+        const std::string_view driven = StateOf(parameters[i]);
+        if (driven.empty()) continue;
+        if (raisedAt_[i] > latchedAt_) {
+            latched_ = driven;
+            latchedAt_ = raisedAt_[i];
+        }
+        values_[i] = 0;
+    }
+    const std::string state = CurrentState();
+    if (state != playback_.state) {
+        playback_.previous = std::move(playback_.state);
+        playback_.previousTime = playback_.time;
+        playback_.state = state;
+        playback_.time = 0;
+        playback_.weight = 0;
+    }
+    const float step = std::max(seconds * speed, 0.0f);
+    playback_.time += step;
+    if (playback_.previous.empty()) return;
+    playback_.previousTime += step;
+    playback_.weight =
+        crossfadeSeconds > 0 ? std::min(playback_.weight + step / crossfadeSeconds, 1.0f) : 1.0f;
+    if (playback_.weight >= 1.0f) playback_.previous.clear();
+}
+
+void AnimatorClock::Add(Animator& animator) {
+    animator.clocked_ = true;
+    animators_.emplace_back(&animator);
+}
+
+void AnimatorClock::OnPhase(Phase phase) {
+    if (phase != Phase::Tweens) return;
+    const float delta = engine_.clock().delta;
+    // Animators that went away or were disabled leave the list; enabling lists them again.
+    std::erase_if(animators_, [delta](const Ref<Animator>& ref) {
+        Animator* animator = ref.Get();
+        if (!animator) return true;
+        if (!animator->IsActiveAndEnabled()) {
+            animator->clocked_ = false;
+            return true;
+        }
+        animator->Advance(delta);
+        return false;
+    });
 }
 
 int Animator::Find(std::string_view name, AnimatorParameterKind kind) const {
@@ -126,7 +220,15 @@ double Animator::Value(int index) const {
 
 void Animator::Store(int index, double value) {
     const auto i = static_cast<size_t>(index);
-    while (values_.size() <= i) values_.push_back(parameters[values_.size()].defaultValue);
+    while (values_.size() <= i) {
+        values_.push_back(parameters[values_.size()].defaultValue);
+        raisedAt_.push_back(0);
+    }
+    const bool raised =
+        parameters[i].kind == AnimatorParameterKind::Trigger
+            ? value != 0
+            : parameters[i].kind == AnimatorParameterKind::Bool && value != 0 && values_[i] == 0;
+    if (raised) raisedAt_[i] = ++raises_;
     values_[i] = value;
 }
 

@@ -17,6 +17,9 @@ struct InstanceData {
     Vec4 color{1, 1, 1, 1};
     Vec4 emission{0, 0, 0, 0};
     Vec4 uvTransform{1, 1, 0, 0};  // main-texture tiling (xy) and offset (zw)
+    // The instance's row of joint matrices in the frame's pose texture; -1: not posed (a
+    // static mesh, or a jointed one at its rest pose).
+    float pose = -1;
 };
 
 struct DrawItem {

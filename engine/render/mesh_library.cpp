@@ -1,20 +1,10 @@
 #include "engine/render/mesh_library.hpp"
 
-#include <glm/common.hpp>
+#include <fstream>
+
+#include "engine/log/log.hpp"
 
 namespace engine {
-
-void MeshData::ComputeBounds() {
-    if (vertices.empty()) {
-        boundsMin = boundsMax = Vec3(0);
-        return;
-    }
-    boundsMin = boundsMax = vertices.front().position;
-    for (const MeshVertex& v : vertices) {
-        boundsMin = glm::min(boundsMin, v.position);
-        boundsMax = glm::max(boundsMax, v.position);
-    }
-}
 
 MeshData UnitBoxMesh() {
     // Each face: its outward normal and the directions right and up as seen from outside
@@ -32,14 +22,19 @@ MeshData UnitBoxMesh() {
     MeshData mesh;
     for (const Face& f : faces) {
         const Vec3 c = f.normal * 0.5f, r = f.right * 0.5f, u = f.up * 0.5f;
-        const auto base = static_cast<uint32_t>(mesh.vertices.size());
-        mesh.vertices.push_back({c - r - u, f.normal, {0, 0}});
-        mesh.vertices.push_back({c - r + u, f.normal, {0, 1}});
-        mesh.vertices.push_back({c + r + u, f.normal, {1, 1}});
-        mesh.vertices.push_back({c + r - u, f.normal, {1, 0}});
-        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(base + i);
+        const auto base = static_cast<uint16_t>(mesh.positions.size());
+        const Vec3 corners[] = {c - r - u, c - r + u, c + r + u, c + r - u};
+        const Vec2 uvs[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        for (int i = 0; i < 4; ++i) {
+            mesh.positions.push_back(corners[i]);
+            mesh.normals.push_back(f.normal);
+            mesh.colors.push_back({255, 255, 255, 255});
+            mesh.uvs.push_back(uvs[i]);
+        }
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            mesh.indices.push_back(static_cast<uint16_t>(base + i));
     }
-    mesh.ComputeBounds();
+    mesh.slots.push_back({"Base", 0, static_cast<uint32_t>(mesh.indices.size())});
     return mesh;
 }
 
@@ -48,9 +43,45 @@ void MeshLibrary::Register(std::string name, MeshData mesh) {
     ++revision_;
 }
 
+std::vector<std::string> MeshLibrary::LoadAll(const std::filesystem::path& contentDir) {
+    std::vector<std::string> errors;
+    const std::filesystem::path indexFile = contentDir / kMeshIndexFile;
+    std::ifstream index(indexFile);
+    if (!index) return {indexFile.string() + ": cannot be opened"};
+    std::string name;
+    int line = 0;
+    while (std::getline(index, name)) {
+        ++line;
+        if (name.empty()) continue;
+        const std::optional<std::filesystem::path> file = MeshFileName(name);
+        if (!file) {
+            errors.push_back(indexFile.string() + ":" + std::to_string(line) + ": \"" + name +
+                             "\" is not a mesh name");
+            continue;
+        }
+        MeshLoadResult loaded = LoadMeshFile(contentDir / *file);
+        if (!loaded) {
+            errors.push_back(loaded.error);
+            continue;
+        }
+        Register(name, std::move(*loaded.mesh));
+    }
+    return errors;
+}
+
 const MeshData* MeshLibrary::Find(std::string_view name) const {
     auto it = meshes_.find(name);
     return it == meshes_.end() ? nullptr : &it->second;
+}
+
+size_t LoadBuiltModels(Engine& engine, const std::filesystem::path& contentDir) {
+    MeshLibrary& library = engine.GetService<MeshLibrary>();
+    const uint64_t before = library.Revision();
+    for (const std::string& error : library.LoadAll(contentDir)) {
+        Log::Error("MeshLibrary: " + error);
+    }
+    // Each loaded mesh is one registration.
+    return static_cast<size_t>(library.Revision() - before);
 }
 
 }  // namespace engine

@@ -1,9 +1,18 @@
 #pragma once
 // The renderer's GLSL ES 3.00 sources (gl::BuildProgram adds the version line). Attribute
 // locations are fixed here and in Renderer's vertex arrays: 0 position, 1 normal, 2 uv,
-// 3 to 6 the instance's model matrix columns, 7 colour, 8 emission, 9 uv transform.
+// 3 to 6 the instance's model matrix columns, 7 colour, 8 emission, 9 uv transform (the
+// instance's, from its material), 10 the vertex colour, 11 the vertex's tint (1 for a "Base"
+// slot, 0 for "Paint"), 12 its joint, 13 the instance's row in the pose texture.
+//
+// Posed instances: the pose texture (RGBA32F, kMaxPoseJoints x 3 texels a row) holds one
+// row per posed instance of the frame; texel 3j + k of a row is row k of joint j's 3x4 skin
+// matrix. A vertex follows its one joint rigidly.
 
 namespace engine::shaders {
+
+// Joints a posed mesh may have: the pose texture's width in matrices.
+inline constexpr int kMaxPoseJoints = 32;
 
 // Put before every vertex shader's body: the mesh and instance inputs.
 inline constexpr const char* kVertexInputs = R"(
@@ -17,8 +26,25 @@ layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aColor;
 layout(location = 8) in vec4 aEmission;
 layout(location = 9) in vec4 aUvTransform;
+layout(location = 10) in vec4 aVertexColor;
+layout(location = 11) in float aTint;
+layout(location = 12) in float aJoint;
+layout(location = 13) in float aPose;
 
-mat4 InstanceModel() { return mat4(aModel0, aModel1, aModel2, aModel3); }
+uniform highp sampler2D uPoses;
+
+// The instance's placement times, for a posed instance, the skin matrix of the vertex's joint.
+mat4 InstanceModel() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    if (aPose < 0.0) return model;
+    ivec2 at = ivec2(int(aJoint + 0.5) * 3, int(aPose + 0.5));
+    vec4 r0 = texelFetch(uPoses, at, 0);
+    vec4 r1 = texelFetch(uPoses, at + ivec2(1, 0), 0);
+    vec4 r2 = texelFetch(uPoses, at + ivec2(2, 0), 0);
+    mat4 skin = mat4(vec4(r0.x, r1.x, r2.x, 0.0), vec4(r0.y, r1.y, r2.y, 0.0),
+                     vec4(r0.z, r1.z, r2.z, 0.0), vec4(r0.w, r1.w, r2.w, 1.0));
+    return model * skin;
+}
 )";
 
 inline constexpr const char* kLitVertex = R"(
@@ -44,8 +70,10 @@ void main() {
     vNormal = m * (aNormal * inverseSquares);
     vWorld = world.xyz;
     vUv = aUv * aUvTransform.xy + aUvTransform.zw;
-    vColor = aColor;
-    vEmission = aEmission.rgb;
+    // "Base" vertices take the material's colour and emission (theme and fever tints);
+    // "Paint" vertices keep their own colour, fading with the material's alpha only.
+    vColor = aVertexColor * mix(vec4(1.0, 1.0, 1.0, aColor.a), aColor, aTint);
+    vEmission = aEmission.rgb * aTint;
     vLightClip = uLightViewProjection * world;
     gl_Position = uViewProjection * world;
 }

@@ -1,5 +1,6 @@
 #include "engine/render/renderer.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 
@@ -8,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 
+#include "engine/animation/animator.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/log/log.hpp"
 #include "engine/physics/collider.hpp"
@@ -25,10 +27,22 @@ namespace engine {
 
 namespace {
 
+// Attribute locations, as render_shaders.hpp declares them.
+constexpr GLuint kPositionLocation = 0;
+constexpr GLuint kNormalLocation = 1;
+constexpr GLuint kUvLocation = 2;
 constexpr GLuint kModelLocation = 3;  // four columns: 3 to 6
 constexpr GLuint kColorLocation = 7;
 constexpr GLuint kEmissionLocation = 8;
 constexpr GLuint kUvTransformLocation = 9;
+constexpr GLuint kVertexColorLocation = 10;
+constexpr GLuint kTintLocation = 11;
+constexpr GLuint kJointLocation = 12;
+constexpr GLuint kPoseLocation = 13;
+constexpr GLint kPoseTextureUnit = 2;
+constexpr int kPoseTexelsPerRow = shaders::kMaxPoseJoints * 3;
+// How far a posed mesh's culling box reaches past its rest bounds, per unit of their size.
+constexpr float kPosedBoundsMargin = 0.25f;
 constexpr float kOpaqueAlpha = 1.0f;
 // How far behind the shadowed sphere (towards the light) casters still throw shadows.
 constexpr float kMinCasterReach = 50.0f;
@@ -72,8 +86,8 @@ struct Renderer::Programs {
     // Uniform locations of the lit program.
     GLint viewProjection = -1, lightViewProjection = -1, texture = -1, shadowMap = -1, toLight = -1,
           lightColor = -1, ambient = -1, cameraPosition = -1, shadowDistance = -1, fogColor = -1,
-          fogDensity = -1;
-    GLint shadowLightViewProjection = -1;
+          fogDensity = -1, poses = -1;
+    GLint shadowLightViewProjection = -1, shadowPoses = -1;
 };
 
 std::unique_ptr<Renderer> Renderer::Create(std::string& error, RendererOptions options) {
@@ -105,13 +119,32 @@ bool Renderer::Init(std::string& error, RendererOptions options) {
     p.fogColor = glGetUniformLocation(p.lit, "uFogColor");
     p.fogDensity = glGetUniformLocation(p.lit, "uFogDensity");
     p.shadowLightViewProjection = glGetUniformLocation(p.shadow, "uLightViewProjection");
+    p.poses = glGetUniformLocation(p.lit, "uPoses");
+    p.shadowPoses = glGetUniformLocation(p.shadow, "uPoses");
+    glUseProgram(p.lit);
+    glUniform1i(p.poses, kPoseTextureUnit);
+    glUseProgram(p.shadow);
+    glUniform1i(p.shadowPoses, kPoseTextureUnit);
+    glUseProgram(0);
+
+    // Float textures are not filterable: the pose texture is read with texelFetch only.
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    maxPoseRows_ = maxTextureSize;
+    glGenTextures(1, &poseTexture_);
+    glBindTexture(GL_TEXTURE_2D, poseTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    UploadPoses();
 
     ui_ = UiPass::Create(error);
     if (!ui_) return false;
     glGenBuffers(1, &instanceBuffer_);
     const uint8_t white[4] = {255, 255, 255, 255};
     textures_.push_back(MakeTexture(1, 1, white));
-    Upload(UnitBoxMesh(), true);
+    Upload(UnitBoxMesh(), "the unit box", true);
 
     // The shadow map: depth only, compared in the sampler (2x2 filtered by the hardware).
     glGenTextures(1, &shadowTexture_);
@@ -147,6 +180,7 @@ Renderer::~Renderer() {
     }
     glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     glDeleteTextures(1, &shadowTexture_);
+    glDeleteTextures(1, &poseTexture_);
     glDeleteFramebuffers(1, &shadowFramebuffer_);
     glDeleteBuffers(1, &instanceBuffer_);
     if (programs_) {
@@ -155,39 +189,123 @@ Renderer::~Renderer() {
     }
 }
 
-uint32_t Renderer::Upload(const MeshData& mesh, bool fallbackBox) {
+namespace {
+
+// One vertex as the GPU reads it: the mesh's attributes plus, per vertex, whether its slot
+// takes the material's colour and the joint it follows.
+struct GpuVertex {
+    Vec3 position;
+    Vec3 normal;
+    Vec2 uv;
+    float tint;   // 1: vertex colour x material colour ("Base"); 0: vertex colour ("Paint")
+    float joint;  // index into the pose's joint matrices; 0 for a mesh without joints
+    Rgba8 color;
+};
+
+// The vertices and triangles to upload. A vertex that triangles of a tinted and an untinted
+// slot share is copied, so that every vertex has one tint and a mesh stays one draw.
+struct GpuGeometry {
+    std::vector<GpuVertex> vertices;
+    std::vector<uint32_t> indices;
+};
+
+GpuGeometry BuildGeometry(const MeshData& mesh, const std::string& name) {
+    GpuGeometry g;
+    g.vertices.reserve(mesh.positions.size());
+    for (size_t i = 0; i < mesh.positions.size(); ++i) {
+        GpuVertex v;
+        v.position = mesh.positions[i];
+        v.normal = i < mesh.normals.size() ? mesh.normals[i] : Vec3(0, 1, 0);
+        v.uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0);
+        v.tint = -1;  // not yet used by a slot
+        v.joint = i < mesh.vertexJoints.size() ? static_cast<float>(mesh.vertexJoints[i]) : 0.0f;
+        v.color = i < mesh.colors.size() ? mesh.colors[i] : Rgba8{255, 255, 255, 255};
+        g.vertices.push_back(v);
+    }
+    std::vector<int64_t> copyOf(mesh.positions.size(), -1);
+    for (const MeshSlot& slot : mesh.slots) {
+        const bool tinted = slot.material != "Paint";
+        if (tinted && slot.material != "Base") {
+            Log::Warning("Renderer: slot \"" + slot.material + "\" of mesh \"" + name +
+                         "\" is neither \"Base\" nor \"Paint\"; tinted like \"Base\"");
+        }
+        const float tint = tinted ? 1.0f : 0.0f;
+        const uint32_t end = std::min<uint32_t>(slot.firstIndex + slot.indexCount,
+                                                static_cast<uint32_t>(mesh.indices.size()));
+        for (uint32_t k = slot.firstIndex; k < end; ++k) {
+            uint32_t index = mesh.indices[k];
+            if (g.vertices[index].tint < 0) {
+                g.vertices[index].tint = tint;
+            } else if (g.vertices[index].tint != tint) {
+                if (copyOf[index] < 0) {
+                    copyOf[index] = static_cast<int64_t>(g.vertices.size());
+                    GpuVertex copy = g.vertices[index];
+                    copy.tint = tint;
+                    g.vertices.push_back(copy);
+                }
+                index = static_cast<uint32_t>(copyOf[index]);
+            }
+            g.indices.push_back(index);
+        }
+    }
+    for (GpuVertex& v : g.vertices) v.tint = std::max(v.tint, 0.0f);
+    return g;
+}
+
+void VertexAttribute(GLuint location, GLint size, GLenum type, GLboolean normalized,
+                     size_t offset) {
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, size, type, normalized, static_cast<GLsizei>(sizeof(GpuVertex)),
+                          reinterpret_cast<void*>(offset));
+}
+
+}  // namespace
+
+uint32_t Renderer::Upload(const MeshData& mesh, const std::string& name, bool fallbackBox) {
+    const GpuGeometry geometry = BuildGeometry(mesh, name);
     GpuMesh gpu;
     gpu.fallbackBox = fallbackBox;
-    gpu.boundsMin = mesh.boundsMin;
-    gpu.boundsMax = mesh.boundsMax;
-    gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
+    const MeshBounds bounds = mesh.Bounds();
+    gpu.boundsMin = bounds.min;
+    gpu.boundsMax = bounds.max;
+    gpu.source = fallbackBox ? nullptr : &mesh;
+    gpu.posable = !mesh.skeleton.empty() && mesh.skeleton.size() <= shaders::kMaxPoseJoints;
+    if (mesh.skeleton.size() > shaders::kMaxPoseJoints) {
+        Log::Warning("Renderer: mesh \"" + name + "\" has " + std::to_string(mesh.skeleton.size()) +
+                     " joints, over the " + std::to_string(shaders::kMaxPoseJoints) +
+                     " a pose holds; drawn unposed");
+    }
+    if (gpu.posable) {
+        const Vec3 margin = bounds.Size() * kPosedBoundsMargin;
+        gpu.boundsMin -= margin;
+        gpu.boundsMax += margin;
+    }
+    gpu.indexCount = static_cast<GLsizei>(geometry.indices.size());
     glGenVertexArrays(1, &gpu.vertexArray);
     glBindVertexArray(gpu.vertexArray);
     glGenBuffers(1, &gpu.vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
-                 mesh.vertices.data(), GL_STATIC_DRAW);
-    const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+                 static_cast<GLsizeiptr>(geometry.vertices.size() * sizeof(GpuVertex)),
+                 geometry.vertices.data(), GL_STATIC_DRAW);
+    VertexAttribute(kPositionLocation, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, position));
+    VertexAttribute(kNormalLocation, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, normal));
+    VertexAttribute(kUvLocation, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, uv));
+    VertexAttribute(kVertexColorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, color));
+    VertexAttribute(kTintLocation, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, tint));
+    VertexAttribute(kJointLocation, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, joint));
     glGenBuffers(1, &gpu.indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
+                 static_cast<GLsizeiptr>(geometry.indices.size() * sizeof(uint32_t)),
+                 geometry.indices.data(), GL_STATIC_DRAW);
     // The instance attributes step once per instance; their buffer offsets are set per batch.
     for (GLuint location = kModelLocation; location <= kUvTransformLocation; ++location) {
         glEnableVertexAttribArray(location);
         glVertexAttribDivisor(location, 1);
     }
+    glEnableVertexAttribArray(kPoseLocation);
+    glVertexAttribDivisor(kPoseLocation, 1);
     glBindVertexArray(0);
     meshes_.push_back(gpu);
     return static_cast<uint32_t>(meshes_.size() - 1);
@@ -199,7 +317,7 @@ uint32_t Renderer::MeshSlot(const std::string& name) {
     uint32_t slot = 0;
     const MeshLibrary* library = Engine::Current().FindService<MeshLibrary>();
     if (const MeshData* mesh = library ? library->Find(name) : nullptr) {
-        slot = Upload(*mesh, false);
+        slot = Upload(*mesh, name, false);
     } else {
         Log::Info("Renderer: mesh \"" + name + "\" has no model yet; drawn as a unit box");
     }
@@ -270,6 +388,7 @@ void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
     auto emission = drawn.colors.find("_EmissionColor");
     item.instance.emission = emission == drawn.colors.end() ? kNoEmission : emission->second;
     item.instance.uvTransform = Vec4(drawn.mainTextureScale, drawn.mainTextureOffset);
+    if (mesh.posable) item.instance.pose = PoseRow(object, renderer.mesh, mesh);
     // Every opaque renderer may throw a shadow into the view, seen or not; the shadow pass
     // culls them against its own volume.
     if (!item.transparent) casters_.push_back(item);
@@ -280,9 +399,55 @@ void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
     }
 }
 
+float Renderer::PoseRow(const SceneObject& object, const std::string& meshName,
+                        const GpuMesh& mesh) {
+    const Animator* animator = object.GetComponent<Animator>();
+    if (!animator || !animator->IsActiveAndEnabled()) return -1;
+    const int row = static_cast<int>(poseTexels_.size() / kPoseTexelsPerRow);
+    if (row >= maxPoseRows_) {
+        if (!reportedPoseRows_) {
+            Log::Warning("Renderer: more than " + std::to_string(maxPoseRows_) +
+                         " posed renderers in a frame; the rest are drawn unposed");
+        }
+        reportedPoseRows_ = true;
+        return -1;
+    }
+    const MeshData& source = *mesh.source;
+    clipPlayer_.SkinMatrices(animator->Playback(), source.skeleton, source.clips, meshName, skin_);
+    poseTexels_.resize(poseTexels_.size() + kPoseTexelsPerRow, Vec4(0));
+    Vec4* texel = poseTexels_.data() + static_cast<size_t>(row) * kPoseTexelsPerRow;
+    for (const Mat4& m : skin_) {
+        // The matrix's first three rows: an affine transform needs no fourth.
+        for (int r = 0; r < 3; ++r) *texel++ = Vec4(m[0][r], m[1][r], m[2][r], m[3][r]);
+    }
+    ++stats_.posed;
+    return static_cast<float>(row);
+}
+
+void Renderer::UploadPoses() {
+    const int rows = std::max(1, static_cast<int>(poseTexels_.size() / kPoseTexelsPerRow));
+    glActiveTexture(GL_TEXTURE0 + kPoseTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, poseTexture_);
+    if (rows > poseTextureRows_) {
+        // Grown to the next power of two, so a brood that hatches one by one reallocates a
+        // handful of times, not once a frame.
+        int capacity = 1;
+        while (capacity < rows) capacity *= 2;
+        poseTextureRows_ = std::min(capacity, maxPoseRows_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kPoseTexelsPerRow, poseTextureRows_, 0, GL_RGBA,
+                     GL_FLOAT, nullptr);
+    }
+    if (!poseTexels_.empty()) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPoseTexelsPerRow, rows, GL_RGBA, GL_FLOAT,
+                        poseTexels_.data());
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
 void Renderer::Gather(Engine& engine, const CameraView& camera) {
     items_.clear();
     casters_.clear();
+    poseTexels_.clear();
     std::vector<MeshRenderer*> renderers;
     engine.ActiveScene().FindComponents(renderers);
     engine.SurvivingScene().FindComponents(renderers);
@@ -291,6 +456,7 @@ void Renderer::Gather(Engine& engine, const CameraView& camera) {
         if (!renderer->IsActiveAndEnabled() || renderer->mesh.empty()) continue;
         AddItem(*renderer, camera, frustum);
     }
+    UploadPoses();
 }
 
 void Renderer::UploadInstances(const std::vector<InstanceData>& instances) {
@@ -317,6 +483,8 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
                               reinterpret_cast<void*>(base + offsetof(InstanceData, emission)));
         glVertexAttribPointer(kUvTransformLocation, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(InstanceData, uvTransform)));
+        glVertexAttribPointer(kPoseLocation, 1, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(InstanceData, pose)));
         // The world is left-handed, so outward faces run clockwise on screen; a mirroring
         // placement turns them round.
         glFrontFace(BatchMirrored(batch.key) ? GL_CCW : GL_CW);

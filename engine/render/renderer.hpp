@@ -17,7 +17,17 @@
 // The camera is the scene's active Camera with the highest depth. Items outside its frustum
 // are left out. A GL error after a pass is logged as an error and fails the frame.
 //
-// Until models exist, a mesh name no MeshLibrary mesh has is drawn as a flat-shaded unit box,
+// Meshes come from the MeshLibrary. A "Base" slot is drawn in its vertex colours times the
+// material's colour and gains its emission; a "Paint" slot keeps its vertex colours (and
+// takes only the material's alpha). A mesh with joints on an object with an active Animator
+// is posed by that animator's playback (ClipPlayer): every posed instance of the frame gets
+// a row of skin matrices in one float texture that the vertex shader reads, so posed
+// instances of one mesh and material still share one instanced draw, each in its own pose
+// (30 running followers are one draw, not 30). A mesh with more than kMaxPoseJoints joints,
+// or with no animator, is drawn at its rest pose. A posed mesh is culled by its rest bounds
+// grown by a quarter of their size, room for limbs swinging out.
+//
+// A mesh name no MeshLibrary mesh has is drawn as a flat-shaded unit box,
 // sized by the object's BoxCollider when it has one (so the box shows what the game
 // collides with) and by its transform otherwise; each such name is logged once.
 
@@ -30,6 +40,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/animation/clip_player.hpp"
 #include "engine/gpu/gl.hpp"
 #include "engine/gpu/gpu_surface.hpp"
 #include "engine/render/draw_list.hpp"
@@ -41,6 +52,7 @@ class Engine;
 class Light;
 class Material;
 class MeshRenderer;
+class SceneObject;
 class UiPass;
 struct MeshData;
 
@@ -50,6 +62,7 @@ struct FrameStats {
     int instances = 0;      // renderers drawn in the main pass
     int64_t triangles = 0;  // drawn in the main pass
     int culled = 0;         // renderers left out as outside the camera's frustum
+    int posed = 0;          // renderers drawn with an animator's pose (main and shadow pass)
     int shadowDrawCalls = 0;
     int shadowInstances = 0;
     int uiDrawCalls = 0;  // of the interface pass
@@ -93,6 +106,9 @@ class Renderer {
         GLsizei indexCount = 0;
         Vec3 boundsMin{-0.5f}, boundsMax{0.5f};
         bool fallbackBox = false;
+        // The library's mesh, for its skeleton and clips; null for the box.
+        const MeshData* source = nullptr;
+        bool posable = false;  // has joints, at most kMaxPoseJoints
     };
     struct Programs;
 
@@ -103,7 +119,10 @@ class Renderer {
     void AddItem(const MeshRenderer& renderer, const CameraView& camera, const Frustum& frustum);
     uint32_t MeshSlot(const std::string& name);
     uint32_t TextureSlot(const Material& material);
-    uint32_t Upload(const MeshData& mesh, bool fallbackBox);
+    // The instance's row of skin matrices for the animator's playback, or -1.
+    float PoseRow(const SceneObject& object, const std::string& meshName, const GpuMesh& mesh);
+    void UploadPoses();
+    uint32_t Upload(const MeshData& mesh, const std::string& name, bool fallbackBox);
 
     bool ShadowPass(const ShadowView& shadow);
     bool MainPass(const Camera* camera, const Light* light, const CameraView& view,
@@ -119,6 +138,13 @@ class Renderer {
     size_t instanceCapacity_ = 0;  // bytes
     GLuint shadowTexture_ = 0;
     GLuint shadowFramebuffer_ = 0;
+    GLuint poseTexture_ = 0;
+    int poseTextureRows_ = 0;
+    int maxPoseRows_ = 0;
+    std::vector<Vec4> poseTexels_;  // this frame's rows
+    std::vector<Mat4> skin_;
+    ClipPlayer clipPlayer_;
+    bool reportedPoseRows_ = false;
 
     std::vector<GpuMesh> meshes_;  // slot 0: the unit box
     std::unordered_map<std::string, uint32_t> meshSlots_;

@@ -9,6 +9,7 @@
 #include "engine/animation/animator.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/core/time.hpp"
 #include "engine/log/log.hpp"
 
 namespace engine {
@@ -128,6 +129,111 @@ TEST_F(AnimatorTest, AWrongNameOrKindWarnsOncePerNameAndChangesNothing) {
                   "Animator on /Hero: parameter \"Lives\" is an int, not a trigger; ignored",
                   "Animator on /Hero: parameter \"Speed\" is a float, not an int; ignored",
               }));
+}
+
+// The player ant's animator as the scene declares it: idle by default, running while "IsRun"
+// is true, dancing once "IsDance" fires; and a follower's, running by default.
+class AnimatorStates : public testing::Test {
+  protected:
+    Animator& Add(const std::string& name, std::string defaultState,
+                  std::vector<AnimatorParameter> declared) {
+        SceneObject* object = e.CreateObject(name);
+        object->SetActive(false);
+        auto* animator = object->AddComponent<Animator>();
+        animator->parameters = std::move(declared);
+        animator->defaultState = std::move(defaultState);
+        animator->crossfadeSeconds = 0.2f;
+        object->SetActive(true);
+        return *animator;
+    }
+    static constexpr float kFrame = 1.0f / 60;
+    Engine e;
+    Animator& player =
+        Add("Ant", "Idle", {{"IsRun", Kind::Bool, 0}, {"IsDance", Kind::Trigger, 0}});
+    Animator& baby = Add("Baby", "Run", {{"IsRun", Kind::Bool, 1}});
+};
+
+TEST_F(AnimatorStates, IsPrefixedBoolsAndTriggersSelectStatesTheLatestRaisedWinning) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* state;
+    };
+    const std::vector<Step> steps = {
+        {"at the start", [] {}, "Idle"},
+        {"IsRun true", [&] { player.SetBool("IsRun", true); }, "Run"},
+        {"IsRun set true again", [&] { player.SetBool("IsRun", true); }, "Run"},
+        {"IsRun false", [&] { player.SetBool("IsRun", false); }, "Idle"},
+        {"IsDance fired", [&] { player.SetTrigger("IsDance"); }, "Dance"},
+        {"a frame later, the trigger used up", [&] { e.Step(kFrame); }, "Dance"},
+        {"IsRun true after the dance", [&] { player.SetBool("IsRun", true); }, "Run"},
+        {"Play", [&] { player.Play("Fall"); }, "Fall"},
+        {"IsRun false does not end a played state", [&] { player.SetBool("IsRun", false); },
+         "Fall"},
+        {"IsRun true again", [&] { player.SetBool("IsRun", true); }, "Run"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(player.CurrentState(), step.state);
+    }
+    EXPECT_FALSE(player.IsTriggerSet("IsDance"));
+
+    EXPECT_EQ(baby.CurrentState(), "Run");
+    baby.SetBool("IsRun", false);
+    EXPECT_EQ(baby.CurrentState(), "Run") << "the default state";
+}
+
+TEST_F(AnimatorStates, PlaybackFadesOutOfTheLastStateOverTheCrossfadeAtThePlaybackSpeed) {
+    e.RunFrames(30, kFrame);
+    EXPECT_EQ(player.Playback().state, "Idle");
+    EXPECT_NEAR(player.Playback().time, 0.5f, 1e-4f);
+
+    player.SetBool("IsRun", true);
+    e.RunFrames(6, kFrame);
+    const AnimatorPlayback& p = player.Playback();
+    EXPECT_EQ(p.state, "Run");
+    EXPECT_NEAR(p.time, 0.1f, 1e-4f);
+    EXPECT_EQ(p.previous, "Idle");
+    EXPECT_NEAR(p.previousTime, 0.6f, 1e-4f);
+    EXPECT_NEAR(p.weight, 0.5f, 1e-4f);
+
+    player.speed = 0;
+    e.RunFrames(10, kFrame);
+    EXPECT_NEAR(p.time, 0.1f, 1e-4f);
+    EXPECT_NEAR(p.weight, 0.5f, 1e-4f);
+
+    player.speed = 2;
+    e.RunFrames(3, kFrame);
+    EXPECT_NEAR(p.time, 0.2f, 1e-4f);
+    EXPECT_FLOAT_EQ(p.weight, 1.0f);
+    EXPECT_EQ(p.previous, "") << "the fade is over";
+
+    // Time scale 0 (an interstitial up) stops playback.
+    Time::SetScale(0);
+    e.RunFrames(10, kFrame);
+    EXPECT_NEAR(p.time, 0.2f, 1e-4f);
+}
+
+TEST_F(AnimatorStates, ReactivationRestartsAtTheDefaultStateWithoutAFade) {
+    player.SetBool("IsRun", true);
+    e.RunFrames(40, kFrame);
+    player.SetTrigger("IsDance");
+    e.RunFrames(3, kFrame);
+    ASSERT_EQ(player.Playback().previous, "Run");
+
+    player.Object().SetActive(false);
+    e.RunFrames(5, kFrame);
+    player.Object().SetActive(true);
+    const AnimatorPlayback& p = player.Playback();
+    EXPECT_EQ(p.state, "Idle");
+    EXPECT_EQ(p.time, 0);
+    EXPECT_EQ(p.previous, "");
+    EXPECT_EQ(p.weight, 1);
+    e.RunFrames(6, kFrame);
+    EXPECT_EQ(p.state, "Idle");
+    EXPECT_NEAR(p.time, 0.1f, 1e-4f) << "clocked again after the reactivation";
+    EXPECT_NEAR(baby.Playback().time, 54 * kFrame, 1e-4f) << "the follower ran on all along";
 }
 
 // Scene files hand the parameter list to the registered field; nothing in it refers to other

@@ -288,8 +288,7 @@ TEST_F(RendererDraws, StandInBoxTakesTheBoxColliderSizeAndIsReportedOncePerMesh)
 TEST_F(RendererDraws, RegisteredMeshIsDrawnAsItIs) {
     AddSun({50, 30, 0});
     MeshData small = UnitBoxMesh();
-    for (MeshVertex& v : small.vertices) v.position *= 0.5f;
-    small.ComputeBounds();
+    for (Vec3& p : small.positions) p *= 0.5f;
     e.GetService<MeshLibrary>().Register("Pebble", std::move(small));
     MeshRenderer& pebble = AddBox("Pebble", {0, 1, 0}, {1, 1, 1}, "Red", kRed);
     pebble.mesh = "Pebble";

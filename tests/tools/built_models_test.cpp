@@ -1,0 +1,179 @@
+// The shipped models as the build leaves them in build/<preset>/content/models: each one the
+// scene names loads, has triangles facing outwards, fits the object it is drawn on, and the
+// ants' run cycles loop seamlessly and move their legs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/animation/clip_sampler.hpp"
+#include "engine/render/mesh_data.hpp"
+#include "engine/render/mesh_library.hpp"
+
+namespace engine {
+namespace {
+
+std::filesystem::path ContentDir() {
+    const char* dir = std::getenv("BROVIK_CONTENT_DIR");
+    return dir ? dir : "";
+}
+
+const MeshLibrary& Library() {
+    static const MeshLibrary library = [] {
+        MeshLibrary l;
+        const std::vector<std::string> errors = l.LoadAll(ContentDir());
+        for (const std::string& e : errors) ADD_FAILURE() << e;
+        return l;
+    }();
+    return library;
+}
+
+// The size each model is drawn at in the scene (its collider, or the scale of its object),
+// and how closely the model's box has to match it: along every axis the model is at most
+// `over` times the reference (it fits the collider), and its longest axis reaches at least
+// `under` times the reference's longest (it fills it rather than hiding inside it).
+struct Fit {
+    const char* name;
+    Vec3 reference;
+    float over;
+    float under;
+};
+
+const Fit kFits[] = {
+    // The player's box collider 0.14 x 0.12 x 0.2.
+    {"Ant/Player", {0.14f, 0.12f, 0.2f}, 1.0f, 0.85f},
+    {"Ant/Fallen", {0.14f, 0.12f, 0.2f}, 1.0f, 0.85f},
+    // A dead ant lies flat where an ant was: the player's footprint, a few hundredths high.
+    {"Ant/Flat", {0.2f, 0.03f, 0.2f}, 1.0f, 0.85f},
+    // A follower's sphere of radius 0.035 in slots 0.08 across and 0.1 deep.
+    {"Ant/Baby", {0.08f, 0.07f, 0.1f}, 1.0f, 0.8f},
+    // Food's sphere of radius 0.05: the model stands inside its 0.1 box.
+    {"Food/Sugar", {0.1f, 0.1f, 0.1f}, 1.0f, 0.7f},
+    {"Food/Cake", {0.1f, 0.1f, 0.1f}, 1.0f, 0.7f},
+    // Gold stacks 0.02 apart on the ant's back (about 0.14 wide).
+    {"Gold/Bar", {0.07f, 0.02f, 0.07f}, 1.0f, 0.8f},
+    // The end line spans the level-3 road (165 wide) within its 400 x 300 x 60 trigger.
+    {"Deco/FinishLine", {200.0f, 60.0f, 60.0f}, 1.0f, 0.825f},
+    // Unit meshes the scene scales: walls, bricks, the road and ground planes.
+    {"Cube", {1, 1, 1}, 1.0001f, 0.9999f},
+    {"Plane", {1, 0, 1}, 1.0001f, 0.9999f},
+};
+
+TEST(BuiltModels, EveryModelFitsWhatTheSceneDrawsItOn) {
+    for (const Fit& fit : kFits) {
+        SCOPED_TRACE(fit.name);
+        const MeshData* mesh = Library().Find(fit.name);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_GT(mesh->TriangleCount(), 0u);
+        const Vec3 size = mesh->Bounds().Size();
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_LE(size[axis], fit.reference[axis] * fit.over + 1e-6f) << axis;
+        const float longest = std::max({size.x, size.y, size.z});
+        EXPECT_GE(longest,
+                  std::max({fit.reference.x, fit.reference.y, fit.reference.z}) * fit.under);
+    }
+}
+
+TEST(BuiltModels, ModelsStandOnTheGroundWhereTheirObjectStands) {
+    for (const char* name :
+         {"Ant/Player", "Ant/Baby", "Ant/Flat", "Food/Sugar", "Food/Cake", "Gold/Bar"}) {
+        SCOPED_TRACE(name);
+        const MeshBounds b = Library().Find(name)->Bounds();
+        EXPECT_NEAR(b.min.y, 0.0f, 0.004f);
+        EXPECT_NEAR((b.min.x + b.max.x) * 0.5f, 0.0f, 0.01f);  // centred across
+    }
+}
+
+TEST(BuiltModels, EveryTriangleHasAreaAndFacesOutwards) {
+    for (const auto& [name, mesh] : Library().Meshes()) {
+        SCOPED_TRACE(name);
+        size_t inward = 0;
+        for (size_t i = 0; i < mesh.indices.size(); i += 3) {
+            const uint16_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+            const Vec3 face = glm::cross(mesh.positions[b] - mesh.positions[a],
+                                         mesh.positions[c] - mesh.positions[a]);
+            ASSERT_GT(glm::length(face), 0.0f) << "triangle " << i / 3;
+            const Vec3 normals = mesh.normals[a] + mesh.normals[b] + mesh.normals[c];
+            if (glm::dot(face, normals) <= 0) ++inward;
+        }
+        EXPECT_EQ(inward, 0u);
+    }
+}
+
+TEST(BuiltModels, EveryModelIsAMeshTheSceneNames) {
+    std::ifstream scene(ContentDir() / "scenes" / "game.json");
+    std::stringstream text;
+    text << scene.rdbuf();
+    for (const auto& [name, mesh] : Library().Meshes()) {
+        EXPECT_NE(text.str().find("\"" + name + "\""), std::string::npos) << name;
+    }
+    EXPECT_EQ(Library().Meshes().size(), std::size(kFits));
+}
+
+// The angle in degrees between two rotations.
+float Turn(const Mat4& a, const Mat4& b) {
+    const Quat qa = glm::quat_cast(glm::mat3(a)), qb = glm::quat_cast(glm::mat3(b));
+    return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(glm::normalize(qa),
+                                                                          glm::normalize(qb))))));
+}
+
+int JointIndex(const MeshData& mesh, const std::string& name) {
+    for (size_t i = 0; i < mesh.skeleton.size(); ++i) {
+        if (mesh.skeleton[i].name == name) return static_cast<int>(i);
+    }
+    ADD_FAILURE() << "no joint " << name;
+    return 0;
+}
+
+TEST(BuiltModels, RunCyclesLoopSeamlesslyAndSwingTheLegsInTripods) {
+    for (const char* name : {"Ant/Player", "Ant/Baby"}) {
+        SCOPED_TRACE(name);
+        const MeshData& mesh = *Library().Find(name);
+        const AnimationClip* run = mesh.FindClip("Run");
+        ASSERT_NE(run, nullptr);
+        EXPECT_TRUE(run->loop);
+        for (const ClipChannel& channel : run->channels) {
+            EXPECT_EQ(channel.times.front(), 0.0f);
+            EXPECT_EQ(channel.times.back(), run->duration);
+            EXPECT_EQ(channel.values.front(), channel.values.back())
+                << mesh.skeleton[channel.joint].name;
+        }
+        const auto at = [&](float t) {
+            return JointWorldMatrices(mesh.skeleton, SampleClip(*run, mesh.skeleton, t));
+        };
+        const std::vector<Mat4> start = at(0), half = at(run->duration / 2),
+                                end = at(run->duration * 0.9999f);
+        for (const char* leg : {"LegL1", "LegL2", "LegL3", "LegR1", "LegR2", "LegR3"}) {
+            const int j = JointIndex(mesh, leg);
+            EXPECT_GT(Turn(start[static_cast<size_t>(j)], half[static_cast<size_t>(j)]), 30.0f)
+                << leg;
+            EXPECT_LT(Turn(start[static_cast<size_t>(j)], end[static_cast<size_t>(j)]), 0.1f)
+                << leg;
+        }
+        // A quarter into the cycle one tripod is in the air: its feet are higher than the other's.
+        const std::vector<Mat4> quarter = SkinMatrices(mesh.skeleton, at(run->duration / 4));
+        // A leg's foot: the lowest vertex at rest that follows the leg's joint.
+        const auto footHeight = [&](const char* leg) {
+            const auto j = static_cast<uint16_t>(JointIndex(mesh, leg));
+            Vec3 foot(0, 1e9f, 0);
+            for (size_t v = 0; v < mesh.positions.size(); ++v) {
+                if (mesh.vertexJoints[v] == j && mesh.positions[v].y < foot.y)
+                    foot = mesh.positions[v];
+            }
+            return Vec3(quarter[j] * Vec4(foot, 1)).y;
+        };
+        for (const char* lifted : {"LegL1", "LegR2", "LegL3"}) {
+            for (const char* planted : {"LegR1", "LegL2", "LegR3"}) {
+                EXPECT_GT(footHeight(lifted), footHeight(planted)) << lifted << " over " << planted;
+            }
+        }
+    }
+    EXPECT_NE(Library().Find("Ant/Player")->FindClip("Idle"), nullptr);
+}
+
+}  // namespace
+}  // namespace engine
