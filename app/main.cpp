@@ -96,7 +96,8 @@ bool RunHeadless(engine::HeadlessRunner& runner, const app::AppOptions& options)
 
 bool RunScreenshots(engine::HeadlessRunner& runner, const app::AppOptions& options) {
     return app::RunScreenshotSession(runner,
-                                     {.dir = *options.screenshotDir,
+                                     {.contentDir = options.contentDir,
+                                      .dir = *options.screenshotDir,
                                       .times = options.shotTimes,
                                       .size = {options.width, options.height},
                                       .bot = options.bot,
@@ -168,7 +169,8 @@ int main(int argc, char** argv) {
     bool played = false;
     if (windowed) {
         played = app::RunWindowSession(e, *window,
-                                       {.bot = options.bot,
+                                       {.contentDir = options.contentDir,
+                                        .bot = options.bot,
                                         .maxSeconds = options.seconds,
                                         .frameReport = options.frameReport,
                                         .screenshotDir = dataDir},

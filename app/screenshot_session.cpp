@@ -1,5 +1,7 @@
 #include "app/screenshot_session.hpp"
 
+#include "app/game_renderer.hpp"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -145,13 +147,9 @@ bool RunScreenshotSession(engine::HeadlessRunner& runner, const ScreenshotOption
         out << "brovik: no offscreen GL surface for the screenshots: " << surface.message << "\n";
         return false;
     }
-    std::string why;
-    std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(why);
-    if (!renderer) {
-        out << "brovik: the renderer cannot start: " << why << "\n";
-        return false;
-    }
     engine::Engine& e = runner.GetEngine();
+    std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(e, options.contentDir, out);
+    if (!renderer) return false;
     // The headless runner's scripted finger stays the pointer; the game's screen is the
     // viewport, as in a window of this size.
     engine::FrameDriver frames(e, *surface.surface, *renderer, {.mouseIsPointer = false});
@@ -173,7 +171,7 @@ bool RunScreenshotSession(engine::HeadlessRunner& runner, const ScreenshotOption
             static_cast<int>(std::ceil((options.times.back() + 1) / kFrameSeconds));
         runner.RunUntil([&] { return !photographer.AfterFrame(); }, frameCap);
     }
-    if (!photographer.WriteList(why)) {
+    if (std::string why; !photographer.WriteList(why)) {
         out << "brovik: " << why << "\n";
         return false;
     }

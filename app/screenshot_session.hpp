@@ -16,6 +16,7 @@
 namespace app {
 
 struct ScreenshotOptions {
+    std::filesystem::path contentDir;  // the built models and interface atlases
     std::filesystem::path dir;
     std::vector<double> times;  // seconds of game time, ascending
     engine::SurfaceSize size{540, 960};

@@ -1,5 +1,7 @@
 #include "app/window_session.hpp"
 
+#include "app/game_renderer.hpp"
+
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -32,12 +34,8 @@ bot::BotOptions BotFor(const engine::Input& input) {
 
 bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
                       const WindowSessionOptions& options, std::ostream& out) {
-    std::string error;
-    std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(error);
-    if (!renderer) {
-        out << "brovik: the renderer cannot start: " << error << "\n";
-        return false;
-    }
+    std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(e, options.contentDir, out);
+    if (!renderer) return false;
     engine::FrameDriver frames(
         e, window, *renderer,
         {.mouseIsPointer = !options.bot, .screenshotDir = options.screenshotDir, .out = &out});

@@ -14,6 +14,7 @@
 namespace app {
 
 struct WindowSessionOptions {
+    std::filesystem::path contentDir;  // the built models and interface atlases
     bool bot = false;
     // Stop after this long in the game scene (the splash not counted); 0: no limit.
     double maxSeconds = 0;

@@ -64,11 +64,18 @@ std::map<std::string, glm::ivec3> MaterialColours() {
 }
 
 // Of all the materials, the one whose colour is nearest to `pixel`.
+// Sunlight and shade change how bright a lit surface comes out far more than its hue, so the
+// material is the one of the nearest hue among those of about the pixel's brightness.
 std::string NearestMaterial(glm::ivec3 pixel, const std::map<std::string, glm::ivec3>& colours) {
+    const auto sum = [](glm::vec3 c) { return c.r + c.g + c.b + 1.0f; };
+    const glm::vec3 seen(pixel);
     std::string best;
     float bestDistance = 1e9f;
     for (const auto& [name, colour] : colours) {
-        const float d = glm::distance(glm::vec3(pixel), glm::vec3(colour));
+        const glm::vec3 authored(colour);
+        const float brightness = sum(seen) / sum(authored);
+        if (brightness < 0.4f || brightness > 1.8f) continue;
+        const float d = glm::distance(seen / sum(seen), authored / sum(authored));
         if (d < bestDistance) {
             bestDistance = d;
             best = name;
@@ -105,9 +112,8 @@ class AppWindowTest : public ::testing::Test {
 
 // The bot's run drawn at two moments: as the run starts and three seconds into it. Each
 // picture is the asked size, not of one colour, and shows the road's colour where the road's
-// centre line lands in it by the camera the shot was taken with. (Until the models exist
-// things are drawn as boxes, the ant's a metre wide: the points looked at are those between
-// the camera and the ant's box.)
+// centre line lands in it by the camera the shot was taken with, between the camera and the
+// ant.
 TEST_F(AppWindowTest, ScreenshotsOfAPlayedRunShowTheRoadWhereTheCameraPutsIt) {
     const AppRun run =
         Run({"--screenshot", Shots().string(), "--at", "3,6", "--bot", "--seed", "3"});

@@ -29,7 +29,7 @@ std::filesystem::path ContentDir() {
 
 // Pixels of a rectangle (top left inclusive, bottom right exclusive) whose colours differ by
 // more than a little between two frames.
-int ChangedPixels(const Image& a, const Image& b, glm::ivec2 from, glm::ivec2 to) {
+int ChangedPixels(const PixelImage& a, const PixelImage& b, glm::ivec2 from, glm::ivec2 to) {
     int changed = 0;
     for (int y = std::max(from.y, 0); y < std::min(to.y, a.height); ++y) {
         for (int x = std::max(from.x, 0); x < std::min(to.x, a.width); ++x) {
@@ -90,7 +90,7 @@ TEST_F(ModelsDraw, PaintKeepsItsVertexColoursAndBaseTakesTheMaterialColourAndEmi
     // The ant faces away: the camera sees the back of its abdomen.
     const Vec3 antBack{1.2f, 0.05f * kModelScale, -1.5f};
     LogCapture log;
-    const Image red = Frame();
+    const PixelImage red = Frame();
     const Rgba8 sugarPixel = PixelAt(red, sugarFace);
     EXPECT_GT(Brightness(sugarPixel), 300);
     EXPECT_LE(std::abs(sugarPixel.r - sugarPixel.b), 12) << "white, not tinted red";
@@ -102,7 +102,7 @@ TEST_F(ModelsDraw, PaintKeepsItsVertexColoursAndBaseTakesTheMaterialColourAndEmi
     library.Define("Ant").color = kGreen;
     library.Define("Ant").SetColor("_EmissionColor", {0, 0, 0.6f, 1});
     library.Define("Food").SetColor("_EmissionColor", {0, 0, 0.6f, 1});
-    const Image green = Frame();
+    const PixelImage green = Frame();
     Keep(green, ".green-and-glowing");
     const Rgba8 glowing = PixelAt(green, antBack);
     EXPECT_GT(glowing.g, 60);
@@ -119,10 +119,10 @@ TEST_F(ModelsDraw, TheRunClipMovesTheLegsWhileTheBodyStays) {
     e.RunFrames(30, kFrame);  // past the crossfade into "Run"
     ASSERT_EQ(ant.Playback().state, "Run");
     ASSERT_EQ(ant.Playback().previous, "");
-    const Image stride = Frame();
+    const PixelImage stride = Frame();
     Keep(stride, ".a");
     e.RunFrames(12, kFrame);  // half of the 0.4 s cycle: the other tripod forward
-    const Image other = Frame();
+    const PixelImage other = Frame();
     Keep(other, ".b");
     EXPECT_EQ(renderer->Stats().posed, 1);
     const int legs = ChangedPixels(stride, other, LegsFrom(), LegsTo());
@@ -157,7 +157,7 @@ TEST_F(ModelsDraw, HalfwayThroughTheCrossfadeTheLegsStandBetweenBothClips) {
     ASSERT_NEAR(run.Playback().time, 0.1f, 1e-4f);
     ASSERT_NEAR(idle.Playback().time, 0.1f, 1e-4f);
 
-    std::vector<Image> frames;
+    std::vector<PixelImage> frames;
     const char* names[] = {".idle", ".run", ".half"};
     for (int shown = 0; shown < 3; ++shown) {
         // Hidden by its renderer: the animators stay as they are.
@@ -179,17 +179,17 @@ TEST_F(ModelsDraw, HalfwayThroughTheCrossfadeTheLegsStandBetweenBothClips) {
 
 TEST_F(ModelsDraw, ReactivatedAntStartsOverAtItsDefaultState) {
     Animator& ant = AddPlayerAnt();
-    const Image start = Frame();
+    const PixelImage start = Frame();
     ant.SetBool("IsRun", true);
     e.RunFrames(45, kFrame);
-    const Image running = Frame();
+    const PixelImage running = Frame();
     Keep(running, ".running");
     EXPECT_GT(ChangedPixels(start, running, LegsFrom(), LegsTo()), 40);
 
     ant.Object().SetActive(false);
     e.RunFrames(3, kFrame);
     ant.Object().SetActive(true);
-    const Image again = Frame();
+    const PixelImage again = Frame();
     Keep(again, ".again");
     EXPECT_EQ(ChangedPixels(start, again, {0, 0}, {kShotSize.width, kShotSize.height}), 0);
 }
@@ -226,7 +226,7 @@ TEST_F(ModelsDraw, ThirtyRunningBabiesAndThePlayerAreTwoDrawCalls) {
         object.SetActive(true);
         e.Step(kFrame);
     }
-    const Image brood = Frame();
+    const PixelImage brood = Frame();
     const FrameStats& stats = renderer->Stats();
     EXPECT_EQ(stats.instances, 31);
     EXPECT_EQ(stats.posed, 31) << "posed once for the shadow map and the view";
