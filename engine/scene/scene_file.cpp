@@ -1,6 +1,7 @@
 #include "engine/scene/scene_file.hpp"
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/material_library.hpp"
+#include "engine/render/render_settings.hpp"
 #include "engine/scene/json_document.hpp"
 
 namespace engine {
@@ -81,8 +83,9 @@ class SceneFileLoader {
 
     void LoadScene(const json& doc) {
         jd::ExpectObject(doc, "", "a scene with an \"objects\" list");
-        jd::ExpectOnlyKeys(doc, "", {"materials", "objects"}, "a scene file");
+        jd::ExpectOnlyKeys(doc, "", {"materials", "renderSettings", "objects"}, "a scene file");
         if (const json* materials = jd::Member(doc, "materials")) ReadMaterials(*materials);
+        if (const json* look = jd::Member(doc, "renderSettings")) ReadRenderSettings(*look);
         const json& objects = RequiredMember(doc, "objects", "", "the scene file");
         jd::ExpectList(objects, "objects", "a list of objects");
         for (size_t i = 0; i < objects.size(); ++i) {
@@ -96,6 +99,10 @@ class SceneFileLoader {
         if (jd::Member(doc, "materials")) {
             Fail("materials",
                  "a template file declares no materials; they go in the scene file that uses it");
+        }
+        if (jd::Member(doc, "renderSettings")) {
+            Fail("renderSettings",
+                 "a template file has no render settings; they belong to the scene file");
         }
         jd::ExpectOnlyKeys(doc, "", {"template"}, "a template file");
         const json& object = RequiredMember(doc, "template", "", "the template file");
@@ -112,6 +119,10 @@ class SceneFileLoader {
             library.Define(declared->name).CopyValuesFrom(*declared);
         }
         materials_.clear();
+        if (renderSettings_) {
+            engine_.GetService<RenderSettings>() = *renderSettings_;
+            renderSettings_.reset();
+        }
         for (const BuiltRoot& root : roots_) root.object->SetActive(root.active);
         roots_.clear();
     }
@@ -262,6 +273,42 @@ class SceneFileLoader {
             material->mainTextureOffset = ReadPlain<Vec2>(*offset, KeyPath(where, "offset"));
         }
         materials_.push_back(std::move(material));
+    }
+
+    // The scene's look (fog, shadows, ambient light, sky), as a scene sets it when it loads.
+    // What the file leaves out keeps the value it has now.
+    void ReadRenderSettings(const json& entry) {
+        const std::string where = "renderSettings";
+        jd::ExpectObject(entry, where, "render settings");
+        jd::ExpectOnlyKeys(
+            entry, where,
+            {"fog", "fogColor", "fogDensity", "shadowDistance", "ambientColor", "skyMaterial"},
+            "render settings");
+        RenderSettings look = engine_.GetService<RenderSettings>();
+        if (const json* v = jd::Member(entry, "fog"))
+            look.fog = ReadPlain<bool>(*v, KeyPath(where, "fog"));
+        if (const json* v = jd::Member(entry, "fogColor")) {
+            look.fogColor = ReadPlain<Rgba8>(*v, KeyPath(where, "fogColor")).ToFloat();
+        }
+        if (const json* v = jd::Member(entry, "fogDensity")) {
+            look.fogDensity = ReadNonNegative(*v, KeyPath(where, "fogDensity"));
+        }
+        if (const json* v = jd::Member(entry, "shadowDistance")) {
+            look.shadowDistance = ReadNonNegative(*v, KeyPath(where, "shadowDistance"));
+        }
+        if (const json* v = jd::Member(entry, "ambientColor")) {
+            look.ambientColor = ReadPlain<Rgba8>(*v, KeyPath(where, "ambientColor")).ToFloat();
+        }
+        if (const json* v = jd::Member(entry, "skyMaterial")) {
+            look.skyMaterial = jd::ExpectText(*v, KeyPath(where, "skyMaterial"), "a material name");
+        }
+        renderSettings_ = look;
+    }
+
+    static float ReadNonNegative(const json& value, const std::string& where) {
+        const float number = ReadPlain<float>(value, where);
+        if (!(number >= 0)) Fail(where, "must be a number of 0 or more, got " + value.dump());
+        return number;
     }
 
     // A value in a field type's notation that holds no references (layers, transforms,
@@ -555,6 +602,8 @@ class SceneFileLoader {
     // The scene's materials as read, in file order, and where each name was declared.
     std::vector<std::unique_ptr<Material>> materials_;
     std::unordered_map<std::string, std::string> materialNames_;
+    // The scene's render settings as read; applied with the materials.
+    std::optional<RenderSettings> renderSettings_;
 };
 
 template <class Body>

@@ -149,6 +149,7 @@ bool Build(const BuildOptions& options, Problems& problems, BuildResult& result)
 
     json doc = {{"objects", json::array()}};
     if (!game.materials.empty()) doc["materials"] = game.materials;
+    if (!game.renderSettings.is_null()) doc["renderSettings"] = game.renderSettings;
     for (const Node& root : roots) doc["objects"].push_back(root.ToJson());
     ScratchFile scratch(options.outFile.empty()
                             ? fs::temp_directory_path() /

@@ -200,8 +200,10 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
     record("", [&] {
         doc = &files.Read(main);
         Object(*doc, "the main file");
-        OnlyKeys(*doc, {"kinds", "sections", "layouts", "statues", "materials", "objects"},
-                 "the main file");
+        OnlyKeys(
+            *doc,
+            {"kinds", "sections", "layouts", "statues", "materials", "renderSettings", "objects"},
+            "the main file");
     });
     if (!doc || !doc->is_object()) return false;
 
@@ -319,6 +321,12 @@ bool ReadGameSource(SourceFiles& files, Problems& problems, const fs::path& main
             }
             out.materials.push_back(std::move(entry));
         }
+    });
+
+    record("renderSettings", [&] {
+        if (!doc->contains("renderSettings")) return;
+        out.renderSettings = doc->at("renderSettings");
+        if (out.renderSettings.is_object()) out.renderSettings.erase("comment");
     });
 
     record("objects", [&] {

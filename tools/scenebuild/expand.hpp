@@ -98,6 +98,9 @@ struct GameSource {
     // The main file's "materials", without comments: the scene file's list as it is written
     // out (the engine's loader checks the entries).
     nlohmann::json materials = nlohmann::json::array();
+    // The main file's "renderSettings", without its comment (null when it has none); the
+    // engine checks its values when it loads the scene.
+    nlohmann::json renderSettings;
 };
 
 // Reads the main file and what it names (kinds, the lists of layouts and statues). Problems

@@ -53,6 +53,10 @@ std::string AfterGoodObject(const std::string& objects) {
            objects + "]}";
 }
 
+std::string WithRenderSettings(const std::string& look) {
+    return R"({"renderSettings": )" + look + R"(, "objects": [)" + kGoodObject + "]}";
+}
+
 std::string WithMaterials(const std::string& materials) {
     return R"({"materials": )" + materials + R"(, "objects": [)" + kGoodObject + "]}";
 }
@@ -129,6 +133,17 @@ const std::vector<BadFile> kBadFiles = {
      kMaterial + ".tiling", "expected a list of 2 numbers"},
     {"OffsetNotNumbers", WithMaterial(R"({"name": "Tile", "offset": ["0", "1"]})"),
      kMaterial + ".offset", "expected a number, got string \"0\""},
+    // render settings
+    {"RenderSettingsNotAnObject", WithRenderSettings("[]"), "renderSettings",
+     "expected render settings (a JSON object)"},
+    {"MisspeltRenderSettingsKey", WithRenderSettings(R"({"fogDenisty": 0.1})"),
+     "renderSettings.fogDenisty", "unknown key \"fogDenisty\""},
+    {"NegativeFogDensity", WithRenderSettings(R"({"fogDensity": -0.5})"),
+     "renderSettings.fogDensity", "must be a number of 0 or more, got -0.5"},
+    {"FogNotBool", WithRenderSettings(R"({"fog": 1})"), "renderSettings.fog",
+     "expected true or false"},
+    {"FogColourOfText", WithRenderSettings(R"({"fogColor": "blue"})"), "renderSettings.fogColor",
+     "expected a colour"},
     // objects
     {"MissingName", AfterGoodObject(R"({"tag": "Enemy"})"), "objects[1]",
      "the object has no \"name\""},

@@ -10,8 +10,9 @@
 #include "engine/core/engine.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/material_library.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "engine/render/render_settings.hpp"
 #include "tests/engine/scene/test_types.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace engine {
 namespace {
@@ -393,6 +394,31 @@ TEST_F(SceneFileTest, DeclaredMaterialsHoldExactlyTheirValuesFromTheFirstMomentO
     EXPECT_EQ(road.texture, "Road/Asphalt");
     EXPECT_EQ(log_.Count(LogLevel::Warning), 0);
     EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+}
+
+TEST_F(SceneFileTest, RenderSettingsTakeTheFilesValuesOnLoadAndKeepTheRest) {
+    RenderSettings& look = engine_.GetService<RenderSettings>();
+    look.skyMaterial = "Sky/Day";
+    const fs::path file = temp_.Write("misty.json", R"({
+      "renderSettings": {"fog": true, "fogColor": [180, 226, 255], "fogDensity": 0.0005,
+                         "shadowDistance": 30, "ambientColor": "#76808c"},
+      "objects": [{"name": "Ground"}]})");
+    LoadActive(file);
+    EXPECT_TRUE(look.fog);
+    EXPECT_EQ(Bytes(look.fogColor), (Rgba8{180, 226, 255, 255}));
+    EXPECT_FLOAT_EQ(look.fogDensity, 0.0005f);
+    EXPECT_FLOAT_EQ(look.shadowDistance, 30);
+    EXPECT_EQ(Bytes(look.ambientColor), (Rgba8{0x76, 0x80, 0x8c, 255}));
+    EXPECT_EQ(look.skyMaterial, "Sky/Day");
+
+    // A file with a problem further on changes none of them.
+    look.fogDensity = 0.25f;
+    const fs::path broken = temp_.Write("broken.json", R"({
+      "renderSettings": {"fogDensity": 0.75},
+      "objects": [{"name": "Ground", "components": [{"type": "Nope"}]}]})");
+    AddSceneFiles(engine_, {broken});
+    EXPECT_FALSE(engine_.LoadScene("broken"));
+    EXPECT_FLOAT_EQ(look.fogDensity, 0.25f);
 }
 
 TEST_F(SceneFileTest, SceneListWarnsWhenTwoFilesShareAName) {
