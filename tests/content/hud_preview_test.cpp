@@ -6,23 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "engine/core/scene_object.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/glyph_atlas.hpp"
-#include "engine/ui/image.hpp"
-#include "engine/ui/rect_transform.hpp"
 #include "engine/ui/sprite_atlas.hpp"
-#include "engine/ui/text.hpp"
-#include "engine/ui/text_layout.hpp"
 #include "game/ui/ui_manager.hpp"
+#include "tests/content/canvas_picture.hpp"
 #include "tools/bot/headless_game.hpp"
-#include "tools/uibuild/png_write.hpp"
 #include "tools/uibuild/preview.hpp"
 
 namespace {
@@ -39,21 +32,11 @@ const Vec4 kFieldBottom{0.55f, 0.86f, 0.45f, 1};
 const Vec4 kOutline{0.16f, 0.08f, 0.32f, 0.85f};
 constexpr float kOutlineUnits = 5;
 
-std::filesystem::path PreviewDir() {
-    const char* dir = std::getenv("BROVIK_CONTENT_DIR");
-    return std::filesystem::path(dir ? dir : "").parent_path() / "previews";
-}
-
 class HudPreview : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(
-            engine::LoadGlyphAtlas(bot::BuiltContentDir() / "ui", "brovik-ui", glyphs, error))
-            << error;
-        ASSERT_TRUE(
-            engine::LoadSpriteAtlas(bot::BuiltContentDir() / "ui", "sprites", sprites, error))
-            << error;
+        ASSERT_NO_FATAL_FAILURE(content_test::LoadShippedAtlases(sprites, glyphs));
         game.GetEngine().GetService<engine::Input>().SetScreenSize(kScreen.x, kScreen.y);
         ASSERT_TRUE(game.Boot(error)) << error;
         game.Runner().RunFrames(1);
@@ -67,55 +50,21 @@ class HudPreview : public ::testing::Test {
     engine::SceneObject* Find(const char* path) { return game.GetEngine().FindObject(path); }
     UiRect RectOf(const char* path) {
         engine::SceneObject* o = Find(path);
-        return o ? o->GetComponent<engine::RectTransform>()->RectInCanvas(CanvasSize()) : UiRect{};
+        return o ? content_test::RectInCanvas(*o, kScreen) : UiRect{};
     }
     Vec2 CanvasSize() { return canvas->GetComponent<engine::Canvas>()->Size(kScreen); }
 
-    // Draws an object's image and text, then its active children in order (later on top).
-    void Draw(uibuild::Compositor& out, const engine::SceneObject& o) {
-        if (const auto* rt = o.GetComponent<engine::RectTransform>()) {
-            const UiRect rect = rt->RectInCanvas(CanvasSize());
-            if (const auto* image = o.GetComponent<engine::Image>()) {
-                const engine::Sprite* sprite = sprites.Find(image->sprite);
-                EXPECT_TRUE(sprite || image->sprite.empty()) << o.Path() << ": " << image->sprite;
-                out.DrawSprite(sprites, sprite, rect, image->color, image->FillAmount());
-            }
-            if (const auto* text = o.GetComponent<engine::Text>()) {
-                const engine::TextLayout layout =
-                    engine::LayoutText(glyphs, text->text, text->fontSize, rect);
-                out.DrawText(glyphs, layout, text->color, kOutline, kOutlineUnits);
-            }
-        }
-        for (const engine::SceneObject* child : o.Children())
-            if (child->ActiveSelf()) Draw(out, *child);
-    }
-
     uibuild::Compositor Compose(const char* file) {
-        uibuild::Compositor out(static_cast<int>(kScreen.x), static_cast<int>(kScreen.y), kSkyTop,
-                                kFieldBottom);
-        Draw(out, *canvas);
-        std::string error;
-        EXPECT_TRUE(uibuild::WritePng(PreviewDir() / file, out.Image(), error)) << error;
-        return out;
+        return content_test::ComposePreview(*canvas, kScreen,
+                                            {sprites, glyphs, kOutline, kOutlineUnits}, kSkyTop,
+                                            kFieldBottom, file);
     }
 
-    // Pixels of the composition inside a canvas rectangle that are nearly white.
     static int WhitePixels(const uibuild::Compositor& c, const UiRect& r) {
-        const engine::AtlasImage& image = c.Image();
-        int white = 0;
-        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
-            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
-                const uint8_t* p = image.Pixel(x, image.height - 1 - y);
-                if (p[0] > 240 && p[1] > 240 && p[2] > 240) ++white;
-            }
-        }
-        return white;
+        return content_test::WhitePixels(c.Image(), r);
     }
     static Vec4 ColorAt(const uibuild::Compositor& c, Vec2 at) {
-        const engine::AtlasImage& image = c.Image();
-        const uint8_t* p =
-            image.Pixel(static_cast<int>(at.x), image.height - 1 - static_cast<int>(at.y));
-        return Vec4(p[0], p[1], p[2], p[3]) / 255.0f;
+        return content_test::ColorAt(c.Image(), at);
     }
 
     bot::HeadlessGame game;

@@ -1,0 +1,53 @@
+#pragma once
+// A canvas of a running scene drawn on the CPU from the built atlases, the way the renderer
+// draws it (one pixel a canvas unit): each active object's image, then its text, then its
+// active children in order, later ones on top. For the preview tests, which write their
+// pictures to previews/ in the build folder and look at their pixels.
+
+#include <filesystem>
+#include <string>
+
+#include "engine/core/scene_object.hpp"
+#include "engine/math/types.hpp"
+#include "engine/ui/glyph_atlas.hpp"
+#include "engine/ui/sprite_atlas.hpp"
+#include "engine/ui/ui_rect.hpp"
+#include "tools/uibuild/preview.hpp"
+
+namespace content_test {
+
+// previews/ beside the built content folder.
+std::filesystem::path PreviewDir();
+
+// The built content's sprite and glyph atlases; a failure to load is a fatal test failure.
+void LoadShippedAtlases(engine::SpriteAtlas& sprites, engine::GlyphAtlas& glyphs);
+
+struct CanvasArt {
+    const engine::SpriteAtlas& sprites;
+    const engine::GlyphAtlas& glyphs;
+    // Texts get an outline of this colour, this many canvas units wide, under them.
+    engine::Vec4 textOutline{0, 0, 0, 0};
+    float outlineUnits = 0;
+};
+
+// Draws `canvas` (an object with a Canvas) and its active descendants for a screen of
+// `screen` pixels; an image naming a sprite the atlas lacks is a test failure.
+void DrawCanvas(uibuild::Compositor& out, const engine::SceneObject& canvas, engine::Vec2 screen,
+                const CanvasArt& art);
+
+// The canvas drawn over a background going from `top` to `bottom`, written to PreviewDir()/file;
+// a failure to write is a test failure.
+uibuild::Compositor ComposePreview(const engine::SceneObject& canvas, engine::Vec2 screen,
+                                   const CanvasArt& art, engine::Vec4 top, engine::Vec4 bottom,
+                                   const std::string& file);
+
+// An object's rectangle in its canvas (the nearest Canvas above it) for that screen; empty
+// when it has no RectTransform.
+engine::UiRect RectInCanvas(const engine::SceneObject& o, engine::Vec2 screen);
+
+// Pixels of a picture inside a canvas rectangle (y up) that are nearly white.
+int WhitePixels(const engine::AtlasImage& image, const engine::UiRect& r);
+// The picture's colour at a canvas point (y up), channels 0 to 1.
+engine::Vec4 ColorAt(const engine::AtlasImage& image, engine::Vec2 at);
+
+}  // namespace content_test
