@@ -23,6 +23,7 @@
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_draw_list.hpp"
 #include "game/ui/ui_manager.hpp"
+#include "tests/content/canvas_picture.hpp"
 #include "tests/content/hud_states.hpp"
 #include "tools/bot/headless_game.hpp"
 #include "tools/uibuild/png_write.hpp"
@@ -39,21 +40,11 @@ const Vec2 kScreen{1080, 1920};
 const Vec4 kSkyTop{0.42f, 0.76f, 1.0f, 1};
 const Vec4 kFieldBottom{0.55f, 0.86f, 0.45f, 1};
 
-std::filesystem::path PreviewDir() {
-    const char* dir = std::getenv("BROVIK_CONTENT_DIR");
-    return std::filesystem::path(dir ? dir : "").parent_path() / "previews";
-}
-
 class HudPreview : public ::testing::Test {
   protected:
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(content_test::LoadShippedAtlases(sprites, glyphs));
         std::string error;
-        ASSERT_TRUE(
-            engine::LoadGlyphAtlas(bot::BuiltContentDir() / "ui", "brovik-ui", glyphs, error))
-            << error;
-        ASSERT_TRUE(
-            engine::LoadSpriteAtlas(bot::BuiltContentDir() / "ui", "sprites", sprites, error))
-            << error;
         game.GetEngine().GetService<engine::Input>().SetScreenSize(kScreen.x, kScreen.y);
         ASSERT_TRUE(game.Boot(error)) << error;
         game.Runner().RunFrames(1);
@@ -72,40 +63,14 @@ class HudPreview : public ::testing::Test {
     Vec2 CanvasSize() { return canvas->GetComponent<engine::Canvas>()->Size(kScreen); }
 
     uibuild::Compositor Compose(const char* file) {
-        uibuild::Compositor out(static_cast<int>(kScreen.x), static_cast<int>(kScreen.y), kSkyTop,
-                                kFieldBottom);
-        engine::UiDrawListBuilder builder;
-        builder.SetAtlases(&sprites, &glyphs);
-        std::vector<engine::UiQuad> quads;
-        {
-            engine::LogCapture log;
-            builder.Build(game.GetEngine(), kScreen, nullptr, quads);
-            EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0)
-                << testing::PrintToString(log.Texts(engine::LogLevel::Warning));
-        }
-        out.Draw(quads, &sprites, &glyphs);
-        std::string error;
-        EXPECT_TRUE(uibuild::WritePng(PreviewDir() / file, out.Image(), error)) << error;
-        return out;
+        return content_test::ComposePreview(game.GetEngine(), kScreen, sprites, glyphs, kSkyTop,
+                                            kFieldBottom, file);
     }
-
-    // Pixels of the composition inside a canvas rectangle that are nearly white.
     static int WhitePixels(const uibuild::Compositor& c, const UiRect& r) {
-        const engine::AtlasImage& image = c.Image();
-        int white = 0;
-        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
-            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
-                const uint8_t* p = image.Pixel(x, image.height - 1 - y);
-                if (p[0] > 240 && p[1] > 240 && p[2] > 240) ++white;
-            }
-        }
-        return white;
+        return content_test::WhitePixels(c.Image(), r);
     }
     static Vec4 ColorAt(const uibuild::Compositor& c, Vec2 at) {
-        const engine::AtlasImage& image = c.Image();
-        const uint8_t* p =
-            image.Pixel(static_cast<int>(at.x), image.height - 1 - static_cast<int>(at.y));
-        return Vec4(p[0], p[1], p[2], p[3]) / 255.0f;
+        return content_test::ColorAt(c.Image(), at);
     }
 
     bot::HeadlessGame game;

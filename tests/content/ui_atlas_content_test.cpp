@@ -1,16 +1,20 @@
-// The shipped interface atlases against the shipped game scene: every sprite it names is in
-// the sprite atlas with something to see, and uibuild stops the build, naming the place, when
-// a scene names a sprite or shows a character the atlases lack.
+// The shipped interface atlases against the shipped scenes (the boot scene's splash and the
+// game scene): every sprite they name is in the sprite atlas with something to see, and
+// uibuild stops the build, naming the place, when a scene names a sprite or shows a character
+// the atlases lack.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/bootstrap/content_list.hpp"
 #include "engine/ui/sprite_atlas.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tools/uibuild/scene_ui.hpp"
@@ -34,20 +38,43 @@ engine::SpriteAtlas ShippedSprites() {
     return atlas;
 }
 
-TEST(ShippedSprites, HoldEverySpriteTheGameSceneNames) {
-    const engine::SpriteAtlas atlas = ShippedSprites();
-    uibuild::SceneUi ui;
+// The sprites each scene of the built content names, by the scene's file name.
+std::map<std::string, std::vector<uibuild::SceneMention>> SpritesOfEveryScene() {
+    std::vector<std::filesystem::path> scenes;
     std::string error;
-    ASSERT_TRUE(uibuild::ReadSceneUi(BuiltContent() / "scenes/game.json", ui, error)) << error;
-    // The HUD's images and the toggles' pictures for both states.
-    ASSERT_GE(ui.sprites.size(), 16u);
-    std::vector<std::string> names;
-    for (const uibuild::SceneMention& m : ui.sprites) {
-        EXPECT_NE(atlas.Find(m.value), nullptr) << m.where << " names " << m.value;
-        names.push_back(m.value);
+    EXPECT_TRUE(engine::ReadSceneList(BuiltContent(), scenes, error)) << error;
+    std::map<std::string, std::vector<uibuild::SceneMention>> named;
+    for (const std::filesystem::path& scene : scenes) {
+        uibuild::SceneUi ui;
+        EXPECT_TRUE(uibuild::ReadSceneUi(scene, ui, error)) << error;
+        named[scene.filename().string()] = ui.sprites;
     }
+    return named;
+}
+
+bool Names(const std::vector<uibuild::SceneMention>& mentions, const std::string& sprite) {
+    return std::any_of(mentions.begin(), mentions.end(),
+                       [&](const uibuild::SceneMention& m) { return m.value == sprite; });
+}
+
+TEST(ShippedSprites, HoldEverySpriteOfEverySceneTheContentLists) {
+    const engine::SpriteAtlas atlas = ShippedSprites();
+    const auto named = SpritesOfEveryScene();
+    ASSERT_EQ(named.size(), 2u);
+    for (const auto& [scene, mentions] : named) {
+        for (const uibuild::SceneMention& m : mentions)
+            EXPECT_NE(atlas.Find(m.value), nullptr)
+                << scene << ": " << m.where << " names " << m.value;
+    }
+    // The splash's logo in the boot scene.
+    ASSERT_TRUE(named.contains("boot.json"));
+    EXPECT_TRUE(Names(named.at("boot.json"), "Splash/KestavoLogo"));
+    // The game scene: the HUD's images and the toggles' pictures for both states.
+    ASSERT_TRUE(named.contains("game.json"));
+    const std::vector<uibuild::SceneMention>& game = named.at("game.json");
+    ASSERT_GE(game.size(), 16u);
     for (const char* toggle : {"UI/HapticOn", "UI/HapticOff", "UI/SoundOn", "UI/SoundOff"})
-        EXPECT_NE(std::find(names.begin(), names.end(), toggle), names.end()) << toggle;
+        EXPECT_TRUE(Names(game, toggle)) << toggle;
 }
 
 TEST(ShippedSprites, EachHasVisiblePixelsInsideItsCellAndStretchersHaveBorders) {
@@ -92,13 +119,21 @@ class UibuildChecks : public ::testing::Test {
                    R"({"sprites": [{"name": "UI/Dot", "svg": "dot.svg", "size": [8, 8]}]})");
     }
     int Sprites(const std::string& scene, std::string& errors) {
-        temp.Write("scene.json", scene);
+        return Sprites(std::vector<std::string>{scene}, errors);
+    }
+    // Each scene checked in its own file, scene0.json, scene1.json, ...
+    int Sprites(const std::vector<std::string>& scenes, std::string& errors) {
+        std::string sceneArgs;
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            const std::string file = "scene" + std::to_string(i) + ".json";
+            temp.Write(file, scenes[i]);
+            sceneArgs += " --scene '" + (temp.Path() / file).string() + "'";
+        }
         return RunUibuild(temp,
                           "sprites --list '" + (temp.Path() / "sprites.json").string() +
                               "' --rsvg-convert " BROVIK_RSVG_CONVERT " --work-dir '" +
                               (temp.Path() / "work").string() + "' --out-dir '" +
-                              (temp.Path() / "out").string() + "' --name s --scene '" +
-                              (temp.Path() / "scene.json").string() + "'",
+                              (temp.Path() / "out").string() + "' --name s" + sceneArgs,
                           errors);
     }
     int Font(const std::string& charset, const std::string& scene, std::string& errors) {
@@ -137,6 +172,19 @@ TEST_F(UibuildChecks, ASpriteTheSceneNamesButTheListLacksStopsTheBuildNamingIt) 
                 errors),
         0);
     EXPECT_NE(errors.find("onOffSprite[1] names the sprite \"UI/Gone\""), std::string::npos)
+        << errors;
+}
+
+// The boot scene and the game scene are both checked: a sprite only the second one names,
+// and the list lacks, stops the build naming that scene.
+TEST_F(UibuildChecks, EveryGivenSceneIsCheckedNotOnlyTheFirst) {
+    std::string errors;
+    const std::string fine = Scene(R"({"type": "Image", "fields": {"sprite": "UI/Dot"}})");
+    const std::string lacking = Scene(R"({"type": "Image", "fields": {"sprite": "Splash/Logo"}})");
+    EXPECT_EQ(Sprites(std::vector<std::string>{fine, fine}, errors), 0) << errors;
+    EXPECT_NE(Sprites(std::vector<std::string>{fine, lacking}, errors), 0);
+    EXPECT_NE(errors.find("scene1.json: /Canvas/Thing: sprite names the sprite \"Splash/Logo\""),
+              std::string::npos)
         << errors;
 }
 
