@@ -5,6 +5,7 @@
 #include "engine/camera/camera_director.hpp"
 #include "engine/camera/virtual_camera.hpp"
 #include "engine/core/scene_object.hpp"
+#include "engine/math/easing.hpp"
 #include "engine/math/rotation.hpp"
 
 namespace engine {
@@ -60,7 +61,8 @@ void CameraBrain::Place(const VirtualCamera& camera) {
         Object().SetRotation(shot.Rotation());
         return;
     }
-    const float t = BlendProgress();
+    // The view eases in and out of a blend rather than starting and stopping with a jolt.
+    const float t = Evaluate(Ease::InOutSine, BlendProgress());
     Object().SetPosition(glm::mix(fromPosition_, shot.Position(), t));
     Object().SetRotation(SlerpShortest(fromRotation_, shot.Rotation(), t));
 }

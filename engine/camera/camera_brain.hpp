@@ -1,8 +1,9 @@
 #pragma once
 // Sits on the real camera's object and shows the live virtual camera: it moves its object to
 // that camera's pose, blending over the new camera's blend time whenever the live camera
-// changes (position in a straight line, rotation the shorter way round, scaled time). The
-// very first camera a brain shows is cut to. When no camera is live the object stays put.
+// changes (eased in and out: position in a straight line, rotation the shorter way round,
+// scaled time). The very first camera a brain shows is cut to. When no camera is live the
+// object stays put.
 //
 // The brain runs after everything else in the frame (see CameraDirector), so it shows where
 // targets moved to in that frame.
@@ -19,7 +20,8 @@ class CameraBrain : public Behaviour {
   public:
     VirtualCamera* LiveCamera() const;
     bool IsBlending() const { return blending_; }
-    // 0 when a blend starts, 1 once it is over (and whenever no blend is running).
+    // The share of the blend time gone: 0 when a blend starts, 1 once it is over (and whenever
+    // no blend is running). The view moves by this share eased in and out (InOutSine).
     float BlendProgress() const;
 
   protected:

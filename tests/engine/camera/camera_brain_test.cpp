@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "camera_rig.hpp"
+#include "engine/math/easing.hpp"
 
 namespace engine {
 namespace {
@@ -74,12 +75,21 @@ TEST(CameraBrain, BlendsOverTheNewCamerasBlendTimeThenSitsExactlyOnIt) {
         EXPECT_EQ(rig.brain->BlendProgress(), 0);
         EXPECT_EQ(rig.View().Position(), Vec3(0, 0, 0));
 
-        const int partway = c.framesToBlend / 2;
-        const float share = float(partway) / float(c.framesToBlend);
-        rig.e.RunFrames(partway, kFrame);
-        EXPECT_NEAR(rig.brain->BlendProgress(), share, 1e-4f);
-        EXPECT_NEAR(glm::distance(rig.View().Position(), share * Vec3(10, 4, 0)), 0.0f, 1e-3f);
-        ExpectSameRotation(rig.View().Rotation(), EulerToQuat({0, -90 * share, 0}), 1e-3f);
+        // The view eases in and out: a quarter of the time in it has covered less than a
+        // quarter of the way, at half time half of it.
+        EXPECT_LT(Evaluate(Ease::InOutSine, 0.25f), 0.25f);
+        EXPECT_NEAR(Evaluate(Ease::InOutSine, 0.5f), 0.5f, 1e-6f);
+        int done = 0;
+        for (const int at : {c.framesToBlend / 4, c.framesToBlend / 2}) {
+            rig.e.RunFrames(at - done, kFrame);
+            done = at;
+            const float share = float(at) / float(c.framesToBlend);
+            const float eased = Evaluate(Ease::InOutSine, share);
+            EXPECT_NEAR(rig.brain->BlendProgress(), share, 1e-4f);
+            EXPECT_NEAR(glm::distance(rig.View().Position(), eased * Vec3(10, 4, 0)), 0.0f, 1e-3f);
+            ExpectSameRotation(rig.View().Rotation(), EulerToQuat({0, -90 * eased, 0}), 1e-3f);
+        }
+        const int partway = done;
 
         rig.e.RunFrames(c.framesToBlend - partway - 1, kFrame);
         EXPECT_TRUE(rig.brain->IsBlending());
