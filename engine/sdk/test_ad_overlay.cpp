@@ -16,8 +16,7 @@ namespace {
 
 constexpr Vec4 kDarkText{0.10f, 0.06f, 0.18f, 1};
 constexpr Vec4 kLightText{1, 1, 1, 1};
-// In canvas units of the 1080-wide canvas: a 50-point banner on a 360-point-wide phone.
-constexpr float kStripHeight = 150;
+constexpr float kStripHeight = TestAdOverlay::kStripHeight;
 
 struct Box {
     Vec2 anchorMin{0.5f, 0.5f};
@@ -165,7 +164,7 @@ void TestAdOverlay::Build() {
     CardLine(engine_, "Title", *card, 110, 150, "Test ad", 120);
     format_ = CardLine(engine_, "Format", *card, 280, 110, "", 80)->GetComponent<Text>();
     // The lower part of the card; its middle stays plain, the card's colour.
-    CardLine(engine_, "Note", *card, 820, 170, "Local test network:\nno real ad is shown", 50);
+    CardLine(engine_, "Note", *card, 820, 170, "Local test network:\nno real ad is shown", 56);
     countdown_ = CardLine(engine_, "Countdown", *card, 1010, 100, "", 64)->GetComponent<Text>();
 
     SceneObject* close = MakeElement(engine_, "Close", *card,

@@ -50,6 +50,9 @@ class TestAdOverlay final : public System {
     static constexpr Vec4 kCardColor{1.0f, 0.84f, 0.25f, 1};
     static constexpr Vec4 kBackdropColor{0.03f, 0.02f, 0.08f, 0.78f};
     static constexpr Vec4 kBannerColor{0.12f, 0.47f, 0.85f, 1};
+    // A banner strip's height in canvas units (the canvas is 1080 across): a 50-point banner
+    // on a phone 360 points wide.
+    static constexpr float kStripHeight = 150;
 
     enum class Strip { Top, Centre, Bottom };
     static constexpr std::array<Strip, 3> kStrips{Strip::Top, Strip::Centre, Strip::Bottom};
