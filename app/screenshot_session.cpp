@@ -19,6 +19,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/render_view.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/sdk/test_ad_overlay.hpp"
 
 namespace app {
 
@@ -157,6 +158,8 @@ bool RunScreenshotSession(engine::HeadlessRunner& runner, const ScreenshotOption
     out << "brovik: screenshots at " << options.size.width << "x" << options.size.height << " on "
         << surface.surface->Describe() << "\n";
 
+    // The test network's ads over the game, in the pictures as in a window.
+    engine::InstallTestAdOverlay(e);
     if (!runner.Boot()) {
         out << "brovik: the boot scene could not be loaded (see the error above)\n";
         return false;

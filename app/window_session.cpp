@@ -14,6 +14,7 @@
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/sdk/test_ad_overlay.hpp"
 #include "tools/bot/bot.hpp"
 #include "tools/bot/timeline.hpp"
 
@@ -57,6 +58,8 @@ bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
     bot::Timeline timeline;
     TimelinePrinter printer(timeline, out);
 
+    // The test network's ads over the game, so a player sees them.
+    engine::InstallTestAdOverlay(e);
     engine::RunStartupHooks();
     if (e.SceneCount() > 0 && !e.LoadScene(0)) {
         out << "brovik: the boot scene could not be loaded (see the error above)\n";

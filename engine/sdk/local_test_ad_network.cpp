@@ -48,6 +48,8 @@ TestAdNetworkSettings Checked(TestAdNetworkSettings s) {
                 defaults.interstitialAutoCloseSeconds);
     KeepInRange(s.rewardedVideoSeconds, "rewardedVideoSeconds", 0, kNoLimit,
                 defaults.rewardedVideoSeconds);
+    KeepInRange(s.closeButtonAfterSeconds, "closeButtonAfterSeconds", 0, kNoLimit,
+                defaults.closeButtonAfterSeconds);
     KeepInRange(s.displayFailureRate, "displayFailureRate", 0, 1, defaults.displayFailureRate);
     KeepInRange(s.revenuePerImpression, "revenuePerImpression", 0, kNoLimit,
                 defaults.revenuePerImpression);
@@ -322,6 +324,35 @@ bool LocalTestAdNetwork::CloseIsDue(const ShowingAd& ad) const {
     return engine_.clock().realTime + kTimeEpsilon >= endsAt;
 }
 
+double LocalTestAdNetwork::SecondsShown(const ShowingAd& ad) const {
+    if (ad.stage == ShowStage::Requested) return 0;
+    return engine_.clock().realTime - ad.displayedAt;
+}
+
+double LocalTestAdNetwork::SecondsUntilClosable() const {
+    if (!showing_ || showing_->tappedAt) return 0;
+    return std::max(0.0, settings_.closeButtonAfterSeconds - SecondsShown(*showing_));
+}
+
+double LocalTestAdNetwork::SecondsUntilEnd() const {
+    if (!showing_ || showing_->tappedAt) return 0;
+    return std::max(0.0, ShownSeconds(settings_, showing_->format) - SecondsShown(*showing_));
+}
+
+bool LocalTestAdNetwork::CanCloseShowingAd() const {
+    if (!showing_ || showing_->tappedAt || showing_->stage == ShowStage::Requested) return false;
+    return SecondsShown(*showing_) + kTimeEpsilon >= settings_.closeButtonAfterSeconds;
+}
+
+bool LocalTestAdNetwork::CloseShowingAd() {
+    if (!CanCloseShowingAd()) {
+        Log::Warning(showing_ ? "ads: the showing ad does not offer its close button yet"
+                              : "ads: CloseShowingAd while no ad is showing");
+        return false;
+    }
+    return TapToClose();
+}
+
 bool LocalTestAdNetwork::WatchedToTheEnd(const ShowingAd& ad) const {
     const double endsAt = ad.displayedAt + ShownSeconds(settings_, ad.format);
     return !ad.tappedAt || *ad.tappedAt + kTimeEpsilon >= endsAt;
@@ -433,6 +464,14 @@ void LocalTestAdNetwork::DestroyBanner(std::string adUnitId) {
 bool LocalTestAdNetwork::IsBannerShowing(const std::string& adUnitId) const {
     auto it = banners_.find(adUnitId);
     return it != banners_.end() && it->second.loaded && it->second.visible;
+}
+
+std::vector<LocalTestAdNetwork::ShownBanner> LocalTestAdNetwork::ShowingBanners() const {
+    std::vector<ShownBanner> shown;
+    for (const auto& [adUnitId, banner] : banners_) {
+        if (banner.loaded && banner.visible) shown.push_back({adUnitId, banner.position});
+    }
+    return shown;
 }
 
 bool LocalTestAdNetwork::ClickBanner(const std::string& adUnitId) {

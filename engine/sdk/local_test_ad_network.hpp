@@ -17,18 +17,23 @@
 //   failure   a show fails to display with probability displayFailureRate or when
 //             FailNextDisplays scripted it; the ad is consumed either way. Showing an ad that
 //             is not loaded, or while another is on screen, fails to display with the reason.
+//   closing   closeButtonAfterSeconds after it was displayed, the showing ad offers its close
+//             button (CanCloseShowingAd); CloseShowingAd is that button. TapToClose closes at
+//             any time, as a tap that leaves the ad does.
 //   banner    loads like the others; its revenue is paid once per load, in the frame after it
 //             is both loaded and shown. It does not refresh or retry by itself.
 //
 // Loads made before Initialize() fail with AdErrorCode::kNotInitialized. The SDK key is never
-// logged. The input layer is to consult CapturesInput() and send taps to TapToClose() while
-// an ad is on screen; the app wires that up together with the config that fills the settings.
+// logged. Nothing is drawn here: TestAdOverlay (test_ad_overlay.hpp) shows the ads from the
+// queries below, takes the pointer while one is on screen (CapturesInput) and closes them
+// with CloseShowingAd.
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/engine.hpp"
 #include "engine/sdk/ad_mediation.hpp"
@@ -41,6 +46,9 @@ struct TestAdNetworkSettings {
     double fillRate = 1.0;  // 0..1
     double interstitialAutoCloseSeconds = 2.0;
     double rewardedVideoSeconds = 5.0;
+    // From display until the close button is offered; one at or above the ad's length is
+    // never offered (the ad ends first).
+    double closeButtonAfterSeconds = 1.0;
     double displayFailureRate = 0;  // 0..1
     double revenuePerImpression = 0.0001;
     std::string rewardLabel = "coins";
@@ -93,9 +101,28 @@ class LocalTestAdNetwork final : public AdMediation, public System {
     bool TapToClose();
     // Clicked is raised in a later Services phase, once the ad has been displayed.
     bool ClickShowingAd();
+    // Real seconds until the showing ad offers its close button: closeButtonAfterSeconds
+    // from its display (all of it while the display is still to come); 0 once it offers it,
+    // and when no ad is showing.
+    double SecondsUntilClosable() const;
+    // Real seconds until the showing ad ends by itself, counted as above; 0 when none is
+    // showing or it has been closed and only its hidden event is still to come.
+    double SecondsUntilEnd() const;
+    // Displayed, its close button due, and not closed yet.
+    bool CanCloseShowingAd() const;
+    // The close button: closes the showing ad as TapToClose does (a rewarded video closed
+    // before its end grants nothing). False, with nothing closed, when it is not offered.
+    bool CloseShowingAd();
+
     bool ClickBanner(const std::string& adUnitId);
     // Loaded and shown.
     bool IsBannerShowing(const std::string& adUnitId) const;
+    struct ShownBanner {
+        std::string adUnitId;
+        BannerPosition position = BannerPosition::BottomCenter;
+    };
+    // Every banner loaded and shown, in ad unit order.
+    std::vector<ShownBanner> ShowingBanners() const;
 
     const TestAdNetworkSettings& settings() const { return settings_; }
 
@@ -138,6 +165,8 @@ class LocalTestAdNetwork final : public AdMediation, public System {
     void PayBannerRevenueLater(const std::string& adUnitId);
     void AdvanceShowingAd();
     bool CloseIsDue(const ShowingAd& ad) const;
+    // Real seconds since the showing ad was displayed; 0 before that.
+    double SecondsShown(const ShowingAd& ad) const;
     bool WatchedToTheEnd(const ShowingAd& ad) const;
     void Close();
     bool FillsNextLoad();

@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/sdk/test_ad_overlay.hpp"
 #include "tests/app/app_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -99,6 +104,24 @@ bool Project(const Json& shot, glm::vec3 world, glm::ivec2& pixel) {
     return std::abs(ndc.x) < 1 && std::abs(ndc.y) < 1;
 }
 
+glm::ivec3 Rgb(engine::Vec4 colour) {
+    return glm::ivec3(glm::vec3(colour) * 255.0f + 0.5f);
+}
+
+bool Near(glm::ivec3 a, glm::ivec3 b, int tolerance = 3) {
+    const glm::ivec3 off = glm::abs(a - b);
+    return std::max({off.r, off.g, off.b}) <= tolerance;
+}
+
+// Whether the test network's banner strip across the bottom of the picture (the HUD shows the
+// banner from the start) hides the world at `pixel` (from the top-left): the pixel lies in
+// the strip and the strip's corner has the banner's colour. The picture is one canvas wide.
+bool UnderBottomBanner(const Picture& picture, glm::ivec2 pixel) {
+    const int strip = static_cast<int>(engine::TestAdOverlay::kStripHeight * picture.width / 1080);
+    return pixel.y >= picture.height - strip &&
+           Near(picture.At(2, picture.height - 2), Rgb(engine::TestAdOverlay::kBannerColor));
+}
+
 class AppWindowTest : public ::testing::Test {
   protected:
     AppRun Run(std::vector<std::string> args, const std::vector<std::string>& launcher = {}) const {
@@ -147,16 +170,69 @@ TEST_F(AppWindowTest, ScreenshotsOfAPlayedRunShowTheRoadWhereTheCameraPutsIt) {
         EXPECT_GT(forward[2], 0.5f);
         EXPECT_LT(forward[1], -0.3f);
 
-        // The road's centre line between the camera and the ant's box.
+        // The road's centre line between the camera and the ant's box, where the banner does
+        // not cover it.
         int onRoad = 0, seen = 0;
         for (float z = camera[2] + 0.3f; z < player[2] - 0.8f; z += 0.05f) {
             glm::ivec2 p;
-            if (!Project(shot, {0, 0, z}, p)) continue;
+            if (!Project(shot, {0, 0, z}, p) || UnderBottomBanner(picture, p)) continue;
             ++seen;
             if (NearestMaterial(picture.At(p.x, p.y), colours) == "Road") ++onRoad;
         }
         ASSERT_GE(seen, 2) << "the road between the camera and the ant is out of the picture";
         EXPECT_GE(onRoad, seen * 3 / 4) << onRoad << " of " << seen << " points on the road";
+    }
+}
+
+// The game time of the first "interstitial ad shown" line of a timeline.
+std::optional<double> FirstInterstitialShown(const std::string& output) {
+    static const std::regex line(R"(([0-9]+\.[0-9]+) s  interstitial ad shown)");
+    std::smatch match;
+    if (!std::regex_search(output, match, line)) return std::nullopt;
+    return std::stod(match[1].str());
+}
+
+// The pacing's first interstitial (after the third clear, with the desktop config) as a player
+// sees it: the test network's card in the middle of the picture in its colour, the game
+// dimmed around it. Game time stands still while the ad is up, and the timeline prints the
+// moment it was displayed (to a hundredth), so a picture a hundredth earlier is taken with the
+// ad on screen: in the frame of the show or of its display.
+TEST_F(AppWindowTest, TheInterstitialThePacingShowsIsOnThePicture) {
+    const std::vector<std::string> play{"--bot", "--seed", "3", "--at"};
+    std::vector<std::string> first{"--screenshot", (folder.Path() / "first").string()};
+    first.insert(first.end(), play.begin(), play.end());
+    first.push_back("100");
+    const AppRun scout = Run(first);
+    ASSERT_EQ(scout.exitCode, 0) << scout.output;
+    const std::optional<double> shown = FirstInterstitialShown(scout.output);
+    ASSERT_TRUE(shown) << "no interstitial in the first 100 s:\n" << scout.output;
+
+    std::filesystem::remove_all(folder.Path() / "data");  // the same fresh install again
+    char at[32];
+    std::snprintf(at, sizeof at, "%.2f", *shown - 0.01);
+    std::vector<std::string> again{"--screenshot", Shots().string()};
+    again.insert(again.end(), play.begin(), play.end());
+    again.push_back(at);
+    const AppRun run = Run(again);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(FirstInterstitialShown(run.output), shown) << "the same run as the first";
+    const size_t adShown = run.output.find("interstitial ad shown");
+    const size_t shot = run.output.find("screenshot ");
+    const size_t adClosed = run.output.find("interstitial ad closed");
+    ASSERT_NE(shot, std::string::npos) << run.output;
+    EXPECT_TRUE(adShown == std::string::npos || adShown < shot) << run.output;
+    EXPECT_TRUE(adClosed == std::string::npos || shot < adClosed) << run.output;
+
+    const Picture picture = ReadPng(Shots() / ("shot-" + std::string(at) + ".png"));
+    ASSERT_EQ(picture.width, 540);
+    ASSERT_EQ(picture.height, 960);
+    const glm::ivec3 centre = picture.At(270, 480);
+    EXPECT_TRUE(Near(centre, Rgb(engine::TestAdOverlay::kCardColor)))
+        << "the card's centre is " << centre.r << "," << centre.g << "," << centre.b;
+    // Beside the card (a strip 40 pixels wide at each side) the game is darkened.
+    for (const int x : {10, 530}) {
+        const glm::ivec3 dimmed = picture.At(x, 480);
+        EXPECT_LT(dimmed.r + dimmed.g + dimmed.b, 3 * 60) << x;
     }
 }
 

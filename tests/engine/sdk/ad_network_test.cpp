@@ -423,6 +423,76 @@ INSTANTIATE_TEST_SUITE_P(
                                 1.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The close button's offer and the countdowns, second by second of real time, for an ad
+// that ends by itself after 4 s and offers closing after 3 s; a rewarded video closed with the
+// button before its end grants nothing.
+class AdCloseButton : public AdNetworkTest, public ::testing::WithParamInterface<AdFormat> {};
+
+TEST_P(AdCloseButton, IsOfferedAfterItsDelayAndClosesTheAdThroughTheNetwork) {
+    const AdFormat format = GetParam();
+    TestAdNetworkSettings settings;
+    settings.interstitialAutoCloseSeconds = 4;
+    settings.rewardedVideoSeconds = 4;
+    settings.closeButtonAfterSeconds = 3;
+    Start(settings);
+    LoadAndWait(format, "unit-1");
+    LogCapture log;
+    Show(format, "unit-1", "menu");
+    // Until it is displayed, the whole of each wait is still to come.
+    EXPECT_EQ(ads->SecondsUntilClosable(), 3);
+    EXPECT_EQ(ads->SecondsUntilEnd(), 4);
+    EXPECT_FALSE(ads->CanCloseShowingAd());
+    EXPECT_FALSE(ads->CloseShowingAd());
+    ASSERT_TRUE(RunUntil(Name(format) + " displayed unit-1"));
+    const double displayedAt = engine.clock().realTime;
+    for (int second = 0; second < 3; ++second) {
+        SCOPED_TRACE(second);
+        while (engine.clock().realTime < displayedAt + second - kEpsilon) engine.Step(kFrame);
+        EXPECT_NEAR(ads->SecondsUntilClosable(), 3 - second, kEpsilon);
+        EXPECT_NEAR(ads->SecondsUntilEnd(), 4 - second, kEpsilon);
+        EXPECT_FALSE(ads->CanCloseShowingAd());
+    }
+    EXPECT_FALSE(ads->CloseShowingAd()) << "refused before it is offered";
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning, "ads: the showing ad does not offer its close button yet"));
+    engine.RunFrames(30, kFrame);
+    EXPECT_TRUE(ads->IsShowingAd()) << "a refused close closes nothing";
+
+    while (engine.clock().realTime < displayedAt + 3 - kEpsilon) engine.Step(kFrame);
+    EXPECT_TRUE(ads->CanCloseShowingAd());
+    EXPECT_EQ(ads->SecondsUntilClosable(), 0);
+    EXPECT_NEAR(ads->SecondsUntilEnd(), 1, kEpsilon);
+    const size_t first = seen.size();
+    EXPECT_TRUE(ads->CloseShowingAd());
+    EXPECT_FALSE(ads->CanCloseShowingAd()) << "closed already";
+    EXPECT_EQ(ads->SecondsUntilEnd(), 0);
+    const std::optional<Seen> hidden = RunUntil(Name(format) + " hidden unit-1", 0.1);
+    ASSERT_TRUE(hidden);
+    EXPECT_LT(hidden->realTime - displayedAt, 3 + kFrame + kEpsilon);
+    EXPECT_THAT(TextsFrom(first), ElementsAre(Name(format) + " hidden unit-1"))
+        << "closed before its end, a rewarded video grants nothing";
+    EXPECT_FALSE(ads->IsShowingAd());
+    EXPECT_FALSE(ads->CloseShowingAd());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AdCloseButton,
+                         ::testing::Values(AdFormat::Interstitial, AdFormat::Rewarded),
+                         [](const auto& info) { return std::string(FormatName(info.param)); });
+
+TEST_F(AdNetworkTest, ACloseButtonDueOnlyAtTheEndIsNeverOffered) {
+    TestAdNetworkSettings settings;
+    settings.interstitialAutoCloseSeconds = 2;
+    settings.closeButtonAfterSeconds = 5;
+    Start(settings);
+    LoadAndWait(AdFormat::Interstitial, "inter-1");
+    ads->ShowInterstitial("inter-1", "");
+    for (int i = 0; i < 200 && ads->IsShowingAd(); ++i) {
+        EXPECT_FALSE(ads->CanCloseShowingAd()) << "frame " << engine.clock().frame;
+        engine.Step(kFrame);
+    }
+    EXPECT_FALSE(ads->IsShowingAd()) << "it ended by itself";
+}
+
 struct DisplayFailureCase {
     const char* name;
     AdFormat format;
@@ -542,6 +612,27 @@ TEST_F(AdNetworkTest, BannerLoadsShowsAndPaysOncePerLoad) {
     EXPECT_FALSE(ads->ClickBanner("banner-1"));
 }
 
+TEST_F(AdNetworkTest, ShowingBannersListsTheLoadedAndShownOnesWithTheirPositions) {
+    Start();
+    ads->CreateBanner("bottom", BannerPosition::BottomCenter);
+    ads->CreateBanner("top", BannerPosition::TopLeft);
+    ads->CreateBanner("hidden", BannerPosition::Centered);
+    ads->ShowBanner("bottom");
+    ads->ShowBanner("top");
+    EXPECT_TRUE(ads->ShowingBanners().empty()) << "not loaded yet";
+    ASSERT_TRUE(RunUntil("banner loaded top"));
+    engine.Step(kFrame);
+    const auto shown = ads->ShowingBanners();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].adUnitId, "bottom");
+    EXPECT_EQ(shown[0].position, BannerPosition::BottomCenter);
+    EXPECT_EQ(shown[1].adUnitId, "top");
+    EXPECT_EQ(shown[1].position, BannerPosition::TopLeft);
+    ads->HideBanner("bottom");
+    ASSERT_EQ(ads->ShowingBanners().size(), 1u);
+    EXPECT_EQ(ads->ShowingBanners()[0].adUnitId, "top");
+}
+
 TEST_F(AdNetworkTest, BannerWithoutFillReportsTheFailureAndNeverShows) {
     TestAdNetworkSettings settings;
     settings.fillRate = 0;
@@ -645,7 +736,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "ads: test network setting interstitialAutoCloseSeconds is nan, not a "
                      "number; using 2",
                      [](const TestAdNetworkSettings& s) { return s.interstitialAutoCloseSeconds; },
-                     2}),
+                     2},
+        SettingsCase{"negative_close_button_delay",
+                     [](TestAdNetworkSettings& s) { s.closeButtonAfterSeconds = -1; },
+                     "ads: test network setting closeButtonAfterSeconds is -1, below 0; using 0",
+                     [](const TestAdNetworkSettings& s) { return s.closeButtonAfterSeconds; }, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
