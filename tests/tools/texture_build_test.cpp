@@ -112,6 +112,10 @@ struct BadSource {
     const char* message;
 };
 
+void PrintTo(const BadSource& source, std::ostream* out) {
+    *out << source.name;
+}
+
 class TextureSourceErrors : public ::testing::TestWithParam<BadSource> {};
 
 TEST_P(TextureSourceErrors, NameTheFileThePlaceAndTheProblem) {
