@@ -33,6 +33,11 @@ const char* UsageText() {
            "                   the camera of each; the run ends after the last one\n"
            "  --at T1,T2,...   seconds of game time (the timeline's clock, from start-up,\n"
            "                   the splash included) of the screenshots\n"
+           "  --shot-objects NAME,...\n"
+           "                   with --screenshot: list with each shot the active objects\n"
+           "                   whose names begin with one of these (world place, and the\n"
+           "                   picture rectangle of interface elements)\n"
+           "  --careless       the bot plays carelessly, into obstacles, so that runs fail\n"
            "  --frame-report   at exit, the median, 95th and 99th percentile frame times and\n"
            "                   the draw calls of the last frame\n"
            "  --reset-progress forget the stage and statue progress before playing\n"
@@ -159,6 +164,20 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
             out.headless = true;
         } else if (a == "--bot") {
             out.bot = true;
+        } else if (a == "--careless") {
+            out.careless = true;
+        } else if (a == "--shot-objects") {
+            if (!NeedsValue(args, i, error)) return false;
+            const std::string& v = args[++i];
+            for (size_t from = 0; from <= v.size();) {
+                const size_t comma = std::min(v.find(',', from), v.size());
+                if (comma == from) {
+                    error = "--shot-objects wants names separated by commas, got \"" + v + "\"";
+                    return false;
+                }
+                out.shotObjects.push_back(v.substr(from, comma - from));
+                from = comma + 1;
+            }
         } else if (a == "--frame-report") {
             out.frameReport = true;
         } else if (a == "--reset-progress") {
@@ -185,6 +204,10 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
             error = "unknown option \"" + a + "\" (see --help)";
             return false;
         }
+    }
+    if (!out.shotObjects.empty() && !out.screenshotDir) {
+        error = "--shot-objects needs --screenshot";
+        return false;
     }
     if (out.screenshotDir.has_value() != !out.shotTimes.empty()) {
         error = out.screenshotDir ? "--screenshot needs --at with the seconds to shoot at"

@@ -41,9 +41,13 @@ struct AppOptions {
     bool headless = false;
     // The bot plays in the window (a demo) or in the screenshot run.
     bool bot = false;
+    // The bot plays carelessly (into obstacles while the ant is small), so that runs fail.
+    bool careless = false;
     // Offscreen pictures at these seconds of game time (the timeline's clock), in order.
     std::optional<std::filesystem::path> screenshotDir;
     std::vector<double> shotTimes;
+    // Objects whose names begin with one of these are listed in shots.json with each shot.
+    std::vector<std::string> shotObjects;
     bool frameReport = false;
     // The stage and statue progress is forgotten before the run.
     bool resetProgress = false;

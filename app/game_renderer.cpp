@@ -1,8 +1,11 @@
 #include "app/game_renderer.hpp"
 
 #include <string>
+#include <vector>
 
+#include "engine/log/log.hpp"
 #include "engine/render/mesh_library.hpp"
+#include "engine/texture/texture_set.hpp"
 
 namespace app {
 namespace {
@@ -11,6 +14,24 @@ namespace {
 constexpr const char* kUiFolder = "ui";
 constexpr const char* kSpriteAtlas = "sprites";
 constexpr const char* kGlyphAtlas = "brovik-ui";
+// Where the build puts the world's textures (tools/uibuild textures).
+constexpr const char* kTextureFolder = "textures";
+
+// Every built texture, by the name materials give it. One that cannot be loaded is said once
+// here; the renderer then draws its materials white and names the texture when first drawn.
+void LoadTextures(engine::Renderer& renderer, const std::filesystem::path& directory) {
+    std::vector<engine::Texture> textures;
+    std::vector<std::string> problems;
+    engine::LoadTextureSet(directory, textures, problems);
+    for (const std::string& problem : problems) engine::Log::Warning("Renderer: " + problem);
+    for (const engine::Texture& t : textures) {
+        engine::PixelImage image;
+        image.width = t.image.width;
+        image.height = t.image.height;
+        image.rgba = t.image.pixels;
+        renderer.SetTexture(t.name, image);
+    }
+}
 
 }  // namespace
 
@@ -25,6 +46,7 @@ std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Engine& engine,
     }
     engine::LoadBuiltModels(engine, contentDir);
     renderer->LoadUiAtlases(contentDir / kUiFolder, kSpriteAtlas, kGlyphAtlas);
+    LoadTextures(*renderer, contentDir / kTextureFolder);
     return renderer;
 }
 

@@ -85,7 +85,9 @@ bool RunHeadless(engine::HeadlessRunner& runner, const app::AppOptions& options)
     }
     std::cout << "brovik: scene \"" << e.ActiveScene().Name()
               << "\" loaded: " << CountObjects(e.ActiveScene()) << " objects\n";
-    const bool played = app::RunPlaySession(runner, {options.stages, options.seconds}, std::cout);
+    app::PlaySessionOptions play{options.stages, options.seconds};
+    if (options.careless) play.bot.mode = bot::Mode::Careless;
+    const bool played = app::RunPlaySession(runner, play, std::cout);
     std::cout << "brovik: ran " << runner.FramesRun() << " frames; now in scene \""
               << e.ActiveScene().Name() << "\" with " << CountObjects(e.ActiveScene())
               << " objects, " << CountObjects(e.SurvivingScene())
@@ -101,8 +103,10 @@ bool RunScreenshots(engine::HeadlessRunner& runner, const app::AppOptions& optio
                                       .times = options.shotTimes,
                                       .size = {options.width, options.height},
                                       .bot = options.bot,
+                                      .careless = options.careless,
                                       .maxSeconds = options.seconds,
-                                      .frameReport = options.frameReport},
+                                      .frameReport = options.frameReport,
+                                      .objects = options.shotObjects},
                                      std::cout);
 }
 

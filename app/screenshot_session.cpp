@@ -14,12 +14,16 @@
 #include "app/frame_report.hpp"
 #include "app/play_session.hpp"
 #include "engine/bootstrap/frame_driver.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/core/time.hpp"
 #include "engine/gpu/headless_surface.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render_view.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/sdk/test_ad_overlay.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/rect_transform.hpp"
 
 namespace app {
 
@@ -45,6 +49,41 @@ std::string ShotName(double seconds) {
     char name[48];
     std::snprintf(name, sizeof name, "shot-%.2f.png", seconds);
     return name;
+}
+
+// An interface element's rectangle in a picture of `pictureHeight` rows whose game picture is
+// `viewport` (GL's, from the bottom): [left, top, width, height] in pixels from the top-left.
+Json PictureRect(const engine::SceneObject& object, const engine::PixelRect& viewport,
+                 int pictureHeight) {
+    const engine::Canvas* canvas = object.GetComponentInParent<engine::Canvas>();
+    const engine::RectTransform* rt = object.GetComponent<engine::RectTransform>();
+    if (!canvas || !rt) return nullptr;
+    const engine::Vec2 screen(viewport.width, viewport.height);
+    const engine::UiRect rect = rt->RectInCanvas(canvas->Size(screen));
+    const engine::Vec2 min = canvas->CanvasToScreen(rect.min, screen);
+    const engine::Vec2 max = canvas->CanvasToScreen(rect.max, screen);
+    const float top = static_cast<float>(pictureHeight - viewport.y - viewport.height) +
+                      (static_cast<float>(viewport.height) - max.y);
+    return Json::array({viewport.x + min.x, top, max.x - min.x, max.y - min.y});
+}
+
+void ListObjects(const engine::SceneObject& object, const std::vector<std::string>& beginnings,
+                 const engine::PixelRect& viewport, int pictureHeight, Json& out) {
+    if (!object.ActiveInHierarchy()) return;
+    for (const std::string& beginning : beginnings) {
+        if (!object.Name().starts_with(beginning)) continue;
+        Json entry = {{"path", object.Path()},
+                      {"position", ToJson(object.Position())},
+                      {"scale", ToJson(object.LossyScale())}};
+        if (Json rect = PictureRect(object, viewport, pictureHeight); !rect.is_null())
+            entry["rect"] = std::move(rect);
+        if (const auto* image = object.GetComponent<engine::Image>())
+            entry["fillAmount"] = image->FillAmount();
+        out.push_back(std::move(entry));
+        break;
+    }
+    for (const engine::SceneObject* child : object.Children())
+        ListObjects(*child, beginnings, viewport, pictureHeight, out);
 }
 
 // Takes the pictures whose moment has come, after each frame.
@@ -119,6 +158,14 @@ class Photographer {
         if (const engine::SceneObject* player = e_.FindObject("Player")) {
             shot["player"] = ToJson(player->Position());
         }
+        if (!options_.objects.empty()) {
+            Json objects = Json::array();
+            for (const engine::Scene* scene : {&e_.ActiveScene(), &e_.SurvivingScene()}) {
+                for (const engine::SceneObject* root : scene->Roots())
+                    ListObjects(*root, options_.objects, v, options_.size.height, objects);
+            }
+            shot["objects"] = std::move(objects);
+        }
         return shot;
     }
 
@@ -166,6 +213,7 @@ bool RunScreenshotSession(engine::HeadlessRunner& runner, const ScreenshotOption
     }
     if (options.bot) {
         PlaySessionOptions play{.stages = 100000, .maxSeconds = options.maxSeconds};
+        if (options.careless) play.bot.mode = bot::Mode::Careless;
         play.bot.fingerSpeed *= static_cast<float>(frames.Viewport().width) / 1080.0f;
         play.afterFrame = [&] { return photographer.AfterFrame(); };
         if (!RunPlaySession(runner, play, out) && photographer.Taken() == 0) return false;

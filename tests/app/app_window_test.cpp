@@ -3,12 +3,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,6 +17,7 @@
 
 #include "engine/sdk/test_ad_overlay.hpp"
 #include "tests/app/app_process.hpp"
+#include "tests/app/shot_pictures.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace app::test {
@@ -26,101 +25,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using Json = nlohmann::json;
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-
-    glm::ivec3 At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-Picture ReadPng(const std::filesystem::path& file) {
-    Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(file.string().c_str(), &p.width, &p.height, &channels, 3);
-    if (!data) return p;
-    p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
-    stbi_image_free(data);
-    return p;
-}
-
-Json ReadJson(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    return Json::parse(in, nullptr, false);
-}
-
-glm::ivec3 HexColour(const std::string& hex) {
-    const unsigned long v = std::strtoul(hex.c_str() + 1, nullptr, 16);
-    return {static_cast<int>(v >> 16 & 0xff), static_cast<int>(v >> 8 & 0xff),
-            static_cast<int>(v & 0xff)};
-}
-
-// The colours of the game's materials as the scene's author set them, by name.
-std::map<std::string, glm::ivec3> MaterialColours() {
-    const Json game = ReadJson(std::filesystem::path(std::getenv("BROVIK_SOURCE_DIR")) /
-                               "content/source/game/game.json");
-    std::map<std::string, glm::ivec3> colours;
-    for (const Json& m : game.at("materials")) colours[m.at("name")] = HexColour(m.at("color"));
-    return colours;
-}
-
-// Of all the materials, the one whose colour is nearest to `pixel`.
-// Sunlight and shade change how bright a lit surface comes out far more than its hue, so the
-// material is the one of the nearest hue among those of about the pixel's brightness.
-std::string NearestMaterial(glm::ivec3 pixel, const std::map<std::string, glm::ivec3>& colours) {
-    const auto sum = [](glm::vec3 c) { return c.r + c.g + c.b + 1.0f; };
-    const glm::vec3 seen(pixel);
-    std::string best;
-    float bestDistance = 1e9f;
-    for (const auto& [name, colour] : colours) {
-        const glm::vec3 authored(colour);
-        const float brightness = sum(seen) / sum(authored);
-        if (brightness < 0.4f || brightness > 1.8f) continue;
-        const float d = glm::distance(seen / sum(seen), authored / sum(authored));
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = name;
-        }
-    }
-    return best;
-}
-
-// Where a world point lands in a shot, in pixels from the top-left; false when outside.
-bool Project(const Json& shot, glm::vec3 world, glm::ivec2& pixel) {
-    const std::vector<float> m = shot.at("camera").at("viewProjection");
-    glm::mat4 viewProjection;
-    for (int i = 0; i < 16; ++i) viewProjection[i / 4][i % 4] = m[i];
-    const glm::vec4 clip = viewProjection * glm::vec4(world, 1);
-    if (clip.w <= 0) return false;
-    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    const std::vector<int> v = shot.at("viewport");
-    const int height = shot.at("size")[1];
-    pixel = {v[0] + static_cast<int>((ndc.x * 0.5f + 0.5f) * v[2]),
-             height - v[1] - v[3] + static_cast<int>((0.5f - ndc.y * 0.5f) * v[3])};
-    return std::abs(ndc.x) < 1 && std::abs(ndc.y) < 1;
-}
-
-glm::ivec3 Rgb(engine::Vec4 colour) {
-    return glm::ivec3(glm::vec3(colour) * 255.0f + 0.5f);
-}
-
-bool Near(glm::ivec3 a, glm::ivec3 b, int tolerance = 3) {
-    const glm::ivec3 off = glm::abs(a - b);
-    return std::max({off.r, off.g, off.b}) <= tolerance;
-}
-
-// Whether the test network's banner strip across the bottom of the picture (the HUD shows the
-// banner from the start) hides the world at `pixel` (from the top-left): the pixel lies in
-// the strip and the strip's corner has the banner's colour. The picture is one canvas wide.
-bool UnderBottomBanner(const Picture& picture, glm::ivec2 pixel) {
-    const int strip = static_cast<int>(engine::TestAdOverlay::kStripHeight * picture.width / 1080);
-    return pixel.y >= picture.height - strip &&
-           Near(picture.At(2, picture.height - 2), Rgb(engine::TestAdOverlay::kBannerColor));
-}
 
 class AppWindowTest : public ::testing::Test {
   protected:
@@ -134,9 +38,9 @@ class AppWindowTest : public ::testing::Test {
 };
 
 // The bot's run drawn at two moments: as the run starts and three seconds into it. Each
-// picture is the asked size, not of one colour, and shows the road's colour where the road's
-// centre line lands in it by the camera the shot was taken with, between the camera and the
-// ant.
+// picture is the asked size, not of one colour, and shows the road's colour where a line along
+// the road, a fifth of its width right of the centre (clear of the painted centre line), lands
+// in it by the camera the shot was taken with, between the camera and the ant.
 TEST_F(AppWindowTest, ScreenshotsOfAPlayedRunShowTheRoadWhereTheCameraPutsIt) {
     const AppRun run =
         Run({"--screenshot", Shots().string(), "--at", "3,6", "--bot", "--seed", "3"});
@@ -170,12 +74,12 @@ TEST_F(AppWindowTest, ScreenshotsOfAPlayedRunShowTheRoadWhereTheCameraPutsIt) {
         EXPECT_GT(forward[2], 0.5f);
         EXPECT_LT(forward[1], -0.3f);
 
-        // The road's centre line between the camera and the ant's box, where the banner does
-        // not cover it.
+        // A line along the level-1 road (1.5 wide) between the camera and the ant's box, off
+        // the dashed centre line, where the banner does not cover it.
         int onRoad = 0, seen = 0;
         for (float z = camera[2] + 0.3f; z < player[2] - 0.8f; z += 0.05f) {
             glm::ivec2 p;
-            if (!Project(shot, {0, 0, z}, p) || UnderBottomBanner(picture, p)) continue;
+            if (!Project(shot, {0.3f, 0, z}, p) || UnderBottomBanner(picture, p)) continue;
             ++seen;
             if (NearestMaterial(picture.At(p.x, p.y), colours) == "Road") ++onRoad;
         }

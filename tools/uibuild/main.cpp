@@ -8,6 +8,10 @@
 //                   --name NAME [--scene SCENE.json]... [--preview PNG]
 //     rasterizes and packs the listed SVG sources into DIR/NAME.png and DIR/NAME.json; each
 //     sprite a scene names must be among them.
+//   uibuild textures --sources DIR --out-dir DIR [--scene SCENE.json]...
+//     renders every texture description under the sources folder into DIR/<name>.png with
+//     the manifest DIR/textures.json (engine/texture/texture_set.hpp); each texture a scene's
+//     materials name must be among them.
 //
 // Whatever is wrong stops the build with a line naming the file and the problem; the files
 // written are loaded back and checked the way the engine loads them.
@@ -18,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/json_document.hpp"
 #include "engine/settings/utf8.hpp"
+#include "engine/texture/texture_set.hpp"
 #include "engine/ui/atlas_image.hpp"
 #include "engine/ui/glyph_atlas.hpp"
 #include "engine/ui/sprite_atlas.hpp"
@@ -27,6 +33,7 @@
 #include "tools/uibuild/preview.hpp"
 #include "tools/uibuild/scene_ui.hpp"
 #include "tools/uibuild/sprite_sheet.hpp"
+#include "tools/uibuild/texture_source.hpp"
 
 namespace {
 
@@ -89,6 +96,39 @@ bool CheckSprites(const std::vector<std::string>& scenes, const engine::SpriteAt
             if (atlas.Find(sprite.value)) continue;
             error = scene + ": " + sprite.where + " names the sprite \"" + sprite.value +
                     "\", which " + list + " does not list";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every texture a scene's materials name must have been built.
+bool CheckTextures(const std::vector<std::string>& scenes,
+                   const std::vector<engine::TextureInfo>& built, const std::string& sources,
+                   std::string& error) {
+    namespace doc = engine::json_document;
+    for (const std::string& scene : scenes) {
+        nlohmann::json root;
+        doc::Problem problem;
+        if (!doc::ReadFile(scene, root, problem, doc::kSceneFileCap)) {
+            error = doc::Describe(scene, problem);
+            return false;
+        }
+        const nlohmann::json* materials =
+            root.is_object() ? doc::Member(root, "materials") : nullptr;
+        if (!materials || !materials->is_array()) continue;
+        for (size_t i = 0; i < materials->size(); ++i) {
+            const nlohmann::json& m = (*materials)[i];
+            const nlohmann::json* texture = m.is_object() ? doc::Member(m, "texture") : nullptr;
+            if (!texture || !texture->is_string()) continue;
+            const std::string name = texture->get<std::string>();
+            const bool found =
+                std::any_of(built.begin(), built.end(),
+                            [&](const engine::TextureInfo& t) { return t.name == name; });
+            if (found) continue;
+            error = scene + ": " + doc::IndexPath("materials", i) + " names the texture " +
+                    doc::Quote(name) + ", which " + sources + " has no source for (" + name +
+                    ".json)";
             return false;
         }
     }
@@ -160,21 +200,57 @@ int Sprites(const Options& options) {
     return 0;
 }
 
+// Renders, writes and loads back every texture: what the engine loads must be what was
+// rendered, pixel for pixel.
+int Textures(const Options& options) {
+    const std::filesystem::path sources = One(options, "--sources");
+    const std::filesystem::path outDir = One(options, "--out-dir");
+    if (sources.empty() || outDir.empty()) return Fail("textures needs --sources and --out-dir");
+    std::string error;
+    std::vector<uibuild::TextureSource> descriptions;
+    if (!uibuild::ReadTextureSources(sources, descriptions, error)) return Fail(error);
+    std::vector<engine::TextureInfo> infos;
+    std::vector<engine::AtlasImage> images;
+    for (const uibuild::TextureSource& source : descriptions) {
+        images.push_back(uibuild::RenderTexture(source));
+        infos.push_back({source.name, source.width, source.height});
+        std::error_code ec;
+        const std::filesystem::path file = engine::TextureFile(outDir, source.name);
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (!uibuild::WritePng(file, images.back(), error)) return Fail(error);
+    }
+    if (!WriteText(outDir / engine::kTextureManifestFile, engine::EncodeTextureManifest(infos),
+                   error))
+        return Fail(error);
+    std::vector<engine::Texture> loaded;
+    std::vector<std::string> problems;
+    if (!engine::LoadTextureSet(outDir, loaded, problems) || !problems.empty())
+        return Fail(problems.front());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        if (loaded.size() != images.size() || loaded[i].name != infos[i].name ||
+            loaded[i].image.pixels != images[i].pixels)
+            return Fail(engine::TextureFile(outDir, infos[i].name).string() +
+                        ": reads back other than it was written");
+    }
+    if (!CheckTextures(All(options, "--scene"), infos, sources.string(), error)) return Fail(error);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Fail("usage: uibuild font|sprites --option value ...");
+    if (argc < 2) return Fail("usage: uibuild font|sprites|textures --option value ...");
     const std::string command = argv[1];
     const std::map<std::string, std::vector<std::string>> known{
         {"font",
          {"--font", "--charset", "--out-dir", "--name", "--em-pixels", "--margin", "--scene",
           "--preview"}},
         {"sprites",
-         {"--list", "--rsvg-convert", "--work-dir", "--out-dir", "--name", "--scene",
-          "--preview"}}};
+         {"--list", "--rsvg-convert", "--work-dir", "--out-dir", "--name", "--scene", "--preview"}},
+        {"textures", {"--sources", "--out-dir", "--scene"}}};
     const auto allowed = known.find(command);
     if (allowed == known.end())
-        return Fail("unknown command \"" + command + "\" (font or sprites)");
+        return Fail("unknown command \"" + command + "\" (font, sprites or textures)");
     Options options;
     for (int i = 2; i < argc; i += 2) {
         const std::string key = argv[i];
@@ -184,5 +260,6 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return Fail("option " + key + " needs a value");
         options.emplace(key, argv[i + 1]);
     }
-    return command == "font" ? Font(options) : Sprites(options);
+    if (command == "font") return Font(options);
+    return command == "sprites" ? Sprites(options) : Textures(options);
 }
