@@ -58,6 +58,10 @@ const Fit kFits[] = {
     {"Gold/Bar", {0.07f, 0.02f, 0.07f}, 1.0f, 0.8f},
     // The end line spans the level-3 road (165 wide) within its 400 x 300 x 60 trigger.
     {"Deco/FinishLine", {200.0f, 60.0f, 60.0f}, 1.0f, 0.825f},
+    // The start gate spans the level-1 road (1.5 wide) with its posts just outside it; the
+    // banner hangs between the posts (1.6 apart).
+    {"Deco/Gate", {1.8f, 0.7f, 0.1f}, 1.0f, 0.9f},
+    {"Deco/Banner", {1.5f, 0.15f, 0.05f}, 1.0f, 0.85f},
     // Unit meshes the scene scales: walls, bricks, the road and ground planes.
     {"Cube", {1, 1, 1}, 1.0001f, 0.9999f},
     {"Plane", {1, 0, 1}, 1.0001f, 0.9999f},
@@ -79,8 +83,8 @@ TEST(BuiltModels, EveryModelFitsWhatTheSceneDrawsItOn) {
 }
 
 TEST(BuiltModels, ModelsStandOnTheGroundWhereTheirObjectStands) {
-    for (const char* name :
-         {"Ant/Player", "Ant/Baby", "Ant/Flat", "Food/Sugar", "Food/Cake", "Gold/Bar"}) {
+    for (const char* name : {"Ant/Player", "Ant/Baby", "Ant/Flat", "Food/Sugar", "Food/Cake",
+                             "Gold/Bar", "Deco/Gate"}) {
         SCOPED_TRACE(name);
         const MeshBounds b = Library().Find(name)->Bounds();
         EXPECT_NEAR(b.min.y, 0.0f, 0.004f);
