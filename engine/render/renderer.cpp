@@ -355,6 +355,10 @@ void Renderer::SetTexture(const std::string& name, const PixelImage& image) {
     reportedTextures_.erase(name);
 }
 
+const std::vector<UiQuad>& Renderer::InterfaceQuads() const {
+    return ui_->Quads();
+}
+
 bool Renderer::LoadUiAtlases(const std::filesystem::path& directory, const std::string& spriteAtlas,
                              const std::string& glyphAtlas) {
     return ui_->LoadAtlases(directory, spriteAtlas, glyphAtlas);

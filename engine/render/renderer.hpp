@@ -55,6 +55,7 @@ class MeshRenderer;
 class SceneObject;
 class UiPass;
 struct MeshData;
+struct UiQuad;
 
 // What the last frame cost; read by tests and benchmarks.
 struct FrameStats {
@@ -87,6 +88,8 @@ class Renderer {
     // size. False when a GL error came up (it is logged, naming the pass).
     bool DrawFrame(Engine& engine, SurfaceSize target);
     const FrameStats& Stats() const { return stats_; }
+    // The interface's quads of the last frame, as the interface pass drew them.
+    const std::vector<UiQuad>& InterfaceQuads() const;
 
     // A texture that materials name in Material::texture. A name no texture has draws white
     // (logged once per name).

@@ -161,14 +161,19 @@ bool UiPass::Draw(Engine& engine, SurfaceSize target) {
     const UiEvents* events = engine.FindService<UiEvents>();
     const Button* pressed = events ? events->ButtonHeldDown() : nullptr;
     builder_.Build(engine, Vec2(target.width, target.height), pressed, quads_);
-    if (quads_.empty()) return true;
+    return DrawQuads(quads_, target);
+}
+
+bool UiPass::DrawQuads(const std::vector<UiQuad>& quads, SurfaceSize target) {
+    stats_ = {};
+    if (quads.empty()) return true;
     if (!atlasesRequested_ && !reportedNoAtlases_) {
         Log::Warning(
             "Renderer: no interface atlases were loaded (Renderer::LoadUiAtlases); the "
             "interface's images are drawn untextured and its texts not at all");
         reportedNoAtlases_ = true;
     }
-    Upload(quads_);
+    Upload(quads);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, target.width, target.height);
@@ -193,7 +198,7 @@ bool UiPass::Draw(Engine& engine, SurfaceSize target) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     stats_.drawCalls = 1;
-    stats_.quads = static_cast<int>(quads_.size());
+    stats_.quads = static_cast<int>(quads.size());
 
     std::string error;
     if (gl::NoErrorsAfter("the interface pass", error)) return true;

@@ -1,0 +1,203 @@
+// Whole frames of the real game scene on the headless surface at the phone's 720x1280, against
+// the least any frame costs, measured the same way in the same run (each frame ends with a
+// read-back of the picture, which waits for the GPU's work):
+//   BM_EmptyFrame         the clear alone (no camera, no interface);
+//   BM_FloorFrame         the per-pixel work no renderer avoids: the clear, one floor filling
+//                         the screen in the world's lit, fogged and shadowed shader, and the
+//                         interface's quads of the heaviest moment in the interface's shader;
+//   BM_HeaviestGameFrame  the game at its heaviest moment (see heavy_moment.hpp): the engine's
+//                         step, the world and the HUD drawn with the built models and atlases.
+// The last reports x_floor (its time over the floor's) and x_empty as counters, with the
+// renderer's stats: world draw calls (drawCalls) and the interface's (uiDrawCalls).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/game/heavy_moment.hpp"
+#include "bench/render/render_bench_scene.hpp"
+#include "engine/render/mesh_library.hpp"
+#include "engine/render/ui_pass.hpp"
+#include "tools/bot/headless_game.hpp"
+#include "tools/bot/session.hpp"
+
+namespace engine::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Where the build puts the interface atlases, and their names (tools/uibuild).
+constexpr const char* kUiFolder = "ui";
+constexpr const char* kSpriteAtlas = "sprites";
+constexpr const char* kGlyphAtlas = "brovik-ui";
+// Frames timed at each visit of the heavy moment.
+constexpr int kHeavyFrames = 30;
+
+double emptyFrameMs = 0;
+double floorFrameMs = 0;
+
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double PerIteration(const benchmark::State& state, Clock::duration took) {
+    return state.iterations() > 0 ? Milliseconds(took) / static_cast<double>(state.iterations())
+                                  : 0;
+}
+
+void ReadBack() {
+    PixelImage frame = Surface()->ReadPixels();
+    benchmark::DoNotOptimize(frame.rgba.data());
+}
+
+// The renderer as the app makes it: the built models and the interface atlases.
+std::unique_ptr<Renderer> MakeGameRenderer(benchmark::State& state, Engine& engine) {
+    auto renderer = MakeRenderer(state);
+    if (!renderer) return nullptr;
+    const std::filesystem::path content = ::bot::BuiltContentDir();
+    if (LoadBuiltModels(engine, content) == 0) {
+        state.SkipWithError("no built models (set BROVIK_CONTENT_DIR to build/<preset>/content)");
+        return nullptr;
+    }
+    if (!renderer->LoadUiAtlases(content / kUiFolder, kSpriteAtlas, kGlyphAtlas)) {
+        state.SkipWithError("no interface atlases in the built content");
+        return nullptr;
+    }
+    return renderer;
+}
+
+// The game booted at the heavy layout and played to its heaviest moment.
+struct HeavyGame {
+    ::bot::HeadlessGame game;
+    std::unique_ptr<::bot::Session> session;
+    ::bench::HeavyMoment moment;
+
+    bool Reach(std::string& error) {
+        if (!::bench::BootAtHeavyLayout(game, error)) return false;
+        session = std::make_unique<::bot::Session>(game.Runner());
+        return ::bench::ReachHeavyMoment(game, *session, moment, error);
+    }
+};
+
+// The interface's quads at the heaviest moment, built once per run.
+const std::vector<UiQuad>* HeavyHudQuads(benchmark::State& state) {
+    static std::vector<UiQuad> quads;
+    static bool built = false;
+    if (built) return &quads;
+    HeavyGame heavy;
+    std::string error;
+    if (!heavy.Reach(error)) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    auto renderer = MakeGameRenderer(state, heavy.game.GetEngine());
+    if (!renderer) return nullptr;
+    renderer->DrawFrame(heavy.game.GetEngine(), kPhone);
+    quads = renderer->InterfaceQuads();
+    built = true;
+    return &quads;
+}
+
+void BM_EmptyFrame(benchmark::State& state) {
+    auto renderer = MakeRenderer(state);
+    if (!renderer) return;
+    Log::SetStderrLevel(LogLevel::Error);  // "no active camera" is the point here
+    Engine e;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        if (!renderer->DrawFrame(e, kPhone)) state.SkipWithError("GL error");
+        ReadBack();
+    }
+    emptyFrameMs = PerIteration(state, Clock::now() - start);
+    state.counters["frameMs"] = emptyFrameMs;
+}
+
+void BM_FloorFrame(benchmark::State& state) {
+    const std::vector<UiQuad>* hud = HeavyHudQuads(state);
+    if (!hud) return;
+    auto renderer = MakeRenderer(state);
+    if (!renderer) return;
+    std::string error;
+    std::unique_ptr<UiPass> ui = UiPass::Create(error);
+    if (!ui) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::filesystem::path content = ::bot::BuiltContentDir();
+    ui->LoadAtlases(content / kUiFolder, kSpriteAtlas, kGlyphAtlas);
+    BenchScene scene;
+    scene.MakeFloor();
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        if (!renderer->DrawFrame(scene.e, kPhone) || !ui->DrawQuads(*hud, kPhone)) {
+            state.SkipWithError("GL error");
+        }
+        ReadBack();
+    }
+    floorFrameMs = PerIteration(state, Clock::now() - start);
+    ReportStats(state, *renderer);
+    state.counters["frameMs"] = floorFrameMs;
+    state.counters["uiQuads"] = ui->Stats().quads;
+    state.counters["uiDrawCalls"] = ui->Stats().drawCalls;
+}
+
+void BM_HeaviestGameFrame(benchmark::State& state) {
+    double stepMs = 0, drawMs = 0, totalMs = 0;
+    int frames = 0;
+    std::unique_ptr<Renderer> last;
+    for (auto _ : state) {
+        state.PauseTiming();
+        HeavyGame heavy;
+        std::string error;
+        if (!heavy.Reach(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        auto renderer = MakeGameRenderer(state, heavy.game.GetEngine());
+        if (!renderer) return;
+        // One frame untimed: the meshes' first upload is loading, not drawing.
+        renderer->DrawFrame(heavy.game.GetEngine(), kPhone);
+        ReadBack();
+        state.ResumeTiming();
+        double iterationMs = 0;
+        for (int i = 0; i < kHeavyFrames; ++i) {
+            const auto start = Clock::now();
+            heavy.game.Runner().RunFrames(1);
+            const auto stepped = Clock::now();
+            if (!renderer->DrawFrame(heavy.game.GetEngine(), kPhone)) {
+                state.SkipWithError("GL error");
+            }
+            ReadBack();
+            const auto end = Clock::now();
+            stepMs += Milliseconds(stepped - start);
+            drawMs += Milliseconds(end - stepped);
+            iterationMs += Milliseconds(end - start);
+        }
+        frames += kHeavyFrames;
+        totalMs += iterationMs;
+        state.SetIterationTime(iterationMs / kHeavyFrames / 1000);
+        last = std::move(renderer);
+    }
+    if (!last || frames == 0) return;
+    ReportStats(state, *last);
+    const double frameMs = totalMs / frames;
+    state.counters["frameMs"] = frameMs;
+    state.counters["stepMs"] = stepMs / frames;
+    state.counters["drawReadMs"] = drawMs / frames;
+    if (floorFrameMs > 0) state.counters["x_floor"] = frameMs / floorFrameMs;
+    if (emptyFrameMs > 0) state.counters["x_empty"] = frameMs / emptyFrameMs;
+}
+
+// In this order: the heavy frame's ratios need the two before it.
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeaviestGameFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace engine::bench
+
+BENCHMARK_MAIN();
