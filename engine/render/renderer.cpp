@@ -18,6 +18,7 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_library.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "engine/render/render_registry.hpp"
 #include "engine/render/render_settings.hpp"
 #include "engine/render/render_shaders.hpp"
 #include "engine/render/stream_buffer.hpp"
@@ -63,16 +64,14 @@ GLuint MakeTexture(int width, int height, const void* rgba) {
     return texture;
 }
 
-// The active, enabled component of the type with the highest `rank`; ties go to the first
-// found (the active scene before the surviving one).
+// The member of `list` with the highest `rank`; ties go to the one that became active and
+// enabled first (lists keep that order until someone leaves). Destroyed components stay in the
+// lists until the end of their frame and are passed over.
 template <class T, class Rank>
-T* Pick(Engine& engine, Rank rank) {
-    std::vector<T*> found;
-    engine.ActiveScene().FindComponents(found);
-    engine.SurvivingScene().FindComponents(found);
+T* Pick(const EnabledList<T>& list, Rank rank) {
     T* best = nullptr;
-    for (T* candidate : found) {
-        if (!candidate->IsActiveAndEnabled()) continue;
+    for (T* candidate : list.Items()) {
+        if (candidate->IsDestroyed()) continue;
         if (!best || rank(*candidate) > rank(*best)) best = candidate;
     }
     return best;
@@ -452,12 +451,9 @@ void Renderer::Gather(Engine& engine, const CameraView& camera) {
     items_.clear();
     casters_.clear();
     poseTexels_.clear();
-    std::vector<MeshRenderer*> renderers;
-    engine.ActiveScene().FindComponents(renderers);
-    engine.SurvivingScene().FindComponents(renderers);
     const Frustum frustum(camera.viewProjection);
-    for (MeshRenderer* renderer : renderers) {
-        if (!renderer->IsActiveAndEnabled() || renderer->mesh.empty()) continue;
+    for (MeshRenderer* renderer : engine.GetService<RenderRegistry>().renderers.Items()) {
+        if (renderer->IsDestroyed() || renderer->mesh.empty()) continue;
         AddItem(*renderer, camera, frustum);
     }
     UploadPoses();
@@ -618,7 +614,8 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
         meshSlots_.clear();
         meshRevision_ = library->Revision();
     }
-    const Camera* camera = Pick<Camera>(engine, [](const Camera& c) { return c.depth; });
+    const RenderRegistry& registry = engine.GetService<RenderRegistry>();
+    const Camera* camera = Pick(registry.cameras, [](const Camera& c) { return c.depth; });
     bool ok = true;
     if (!camera) {
         if (!reportedNoCamera_) Log::Warning("Renderer: no active camera; the frame is black");
@@ -629,8 +626,9 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
         const CameraView view = MakeCameraView(*camera, target.width, target.height);
         Gather(engine, view);
         // Point lights are not drawn yet: the first active directional light is the sun.
-        const Light* light = Pick<Light>(
-            engine, [](const Light& l) { return l.type == LightType::Directional ? 1 : 0; });
+        const Light* light = Pick(registry.lights, [](const Light& l) {
+            return l.type == LightType::Directional ? 1 : 0;
+        });
         if (light && light->type != LightType::Directional) light = nullptr;
         const RenderSettings* settings = engine.FindService<RenderSettings>();
         const float shadowDistance =

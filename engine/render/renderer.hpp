@@ -3,7 +3,8 @@
 // shaders) into the current surface's default framebuffer.
 //
 // A frame, in order:
-//   1. gather: every active and enabled MeshRenderer of the active and the surviving scene,
+//   1. gather: every active and enabled MeshRenderer of the active and the surviving scene
+//      (the RenderRegistry's list, so no walk over the scenes' objects),
 //      placed by its object's world transform, with its drawn material (the instance once it
 //      has one, otherwise the shared one);
 //   2. the shadow pass: the first active directional Light renders the opaque items into a
@@ -14,8 +15,9 @@
 //      light and the ambient colour, gains "_EmissionColor" and is fogged
 //      (exponential squared, RenderSettings' colour and density) when fog is on.
 //   4. the interface: every active canvas over the world (see ui_pass.hpp).
-// The camera is the scene's active Camera with the highest depth. Items outside its frustum
-// are left out. A GL error after a pass is logged as an error and fails the frame.
+// The camera is the active Camera with the highest depth (of equals, the one enabled first). Items
+// outside its frustum are left out. A GL error after a pass is logged as an error and fails the
+// frame.
 //
 // Meshes come from the MeshLibrary. A "Base" slot is drawn in its vertex colours times the
 // material's colour and gains its emission; a "Paint" slot keeps its vertex colours (and
