@@ -37,12 +37,25 @@ void BuildBatches(std::vector<DrawItem>& items, std::vector<InstanceData>& insta
     for (const DrawItem& item : items) {
         if (batches.empty() || batches.back().key != item.key ||
             batches.back().transparent != item.transparent) {
-            batches.push_back(
-                {item.key, item.transparent, static_cast<uint32_t>(instances.size()), 0});
+            batches.push_back({item.key, item.transparent, static_cast<uint32_t>(instances.size()),
+                               0, item.viewDepth});
         }
-        ++batches.back().count;
+        Batch& batch = batches.back();
+        ++batch.count;
+        batch.nearestDepth = std::min(batch.nearestDepth, item.viewDepth);
         instances.push_back(item.instance);
     }
+    // Opaque batches nearest first: what they cover is then hidden by the depth test before it
+    // is shaded. The transparent ones, after them, keep their order.
+    const auto opaqueEnd = std::find_if(batches.begin(), batches.end(),
+                                        [](const Batch& batch) { return batch.transparent; });
+    std::stable_sort(batches.begin(), opaqueEnd, [](const Batch& a, const Batch& b) {
+        return a.nearestDepth < b.nearestDepth;
+    });
+}
+
+void OffsetBatches(std::vector<Batch>& batches, uint32_t offset) {
+    for (Batch& batch : batches) batch.first += offset;
 }
 
 }  // namespace engine

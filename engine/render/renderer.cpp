@@ -516,19 +516,19 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
     glBindVertexArray(0);
 }
 
-bool Renderer::ShadowPass(const ShadowView& shadow) {
+void Renderer::CullCasters(const ShadowView& shadow) {
     const Frustum volume(shadow.viewProjection);
-    std::vector<DrawItem> inVolume;
-    inVolume.reserve(casters_.size());
+    inVolume_.clear();
     for (const DrawItem& caster : casters_) {
         Vec3 center, halfExtent;
         TransformBounds(caster.instance.model, meshes_[BatchMesh(caster.key)].boundsMin,
                         meshes_[BatchMesh(caster.key)].boundsMax, center, halfExtent);
-        if (volume.IntersectsBox(center, halfExtent)) inVolume.push_back(caster);
+        if (volume.IntersectsBox(center, halfExtent)) inVolume_.push_back(caster);
     }
-    BuildBatches(inVolume, instances_, batches_);
-    UploadInstances(instances_);
+    BuildBatches(inVolume_, shadowInstances_, shadowBatches_);
+}
 
+bool Renderer::ShadowPass(const ShadowView& shadow) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
     glViewport(0, 0, options_.shadowMapSize, options_.shadowMapSize);
     glDepthMask(GL_TRUE);
@@ -544,7 +544,7 @@ bool Renderer::ShadowPass(const ShadowView& shadow) {
     glUseProgram(programs_->shadow);
     glUniformMatrix4fv(programs_->shadowLightViewProjection, 1, GL_FALSE,
                        glm::value_ptr(shadow.viewProjection));
-    DrawBatches(batches_, false);
+    DrawBatches(shadowBatches_, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -553,9 +553,6 @@ bool Renderer::ShadowPass(const ShadowView& shadow) {
 
 bool Renderer::MainPass(const Camera* camera, const Light* light, const CameraView& view,
                         const ShadowView* shadow, Engine& engine, SurfaceSize target) {
-    BuildBatches(items_, instances_, batches_);
-    UploadInstances(instances_);
-
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, target.width, target.height);
     const Vec4 background = camera ? camera->backgroundColor : Vec4(0, 0, 0, 1);
@@ -638,8 +635,17 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
         if (shadows) {
             shadow = FitShadowView(view, light->Object().Forward(), shadowDistance,
                                    std::max(kMinCasterReach, shadowDistance));
-            ok = ShadowPass(shadow);
+            CullCasters(shadow);
         }
+        // Both passes' instances go up in one upload before either draws: refilling the
+        // buffer between the passes would wait for the shadow pass to finish.
+        BuildBatches(items_, instances_, batches_);
+        if (shadows) {
+            OffsetBatches(shadowBatches_, static_cast<uint32_t>(instances_.size()));
+            instances_.insert(instances_.end(), shadowInstances_.begin(), shadowInstances_.end());
+        }
+        UploadInstances(instances_);
+        if (shadows) ok = ShadowPass(shadow);
         ok = MainPass(camera, light, view, shadows ? &shadow : nullptr, engine, target) && ok;
     }
     ok = ui_->Draw(engine, target) && ok;

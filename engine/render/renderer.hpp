@@ -129,6 +129,8 @@ class Renderer {
     void UploadPoses();
     uint32_t Upload(const MeshData& mesh, const std::string& name, bool fallbackBox);
 
+    // The casters inside the shadow's volume, into shadowBatches_ over shadowInstances_.
+    void CullCasters(const ShadowView& shadow);
     bool ShadowPass(const ShadowView& shadow);
     bool MainPass(const Camera* camera, const Light* light, const CameraView& view,
                   const ShadowView* shadow, Engine& engine, SurfaceSize target);
@@ -162,6 +164,9 @@ class Renderer {
     std::vector<DrawItem> casters_;
     std::vector<InstanceData> instances_;
     std::vector<Batch> batches_;
+    std::vector<DrawItem> inVolume_;
+    std::vector<InstanceData> shadowInstances_;
+    std::vector<Batch> shadowBatches_;
     bool reportedNoCamera_ = false;
     FrameStats stats_;
 };
