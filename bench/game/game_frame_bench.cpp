@@ -7,13 +7,17 @@
 //                         interface's quads of the heaviest moment in the interface's shader;
 //   BM_HeaviestGameFrame  the game at its heaviest moment (see heavy_moment.hpp): the engine's
 //                         step, the world and the HUD drawn with the built models and atlases.
-// The last reports x_floor (its time over the floor's) and x_empty as counters, with the
-// renderer's stats: world draw calls (drawCalls) and the interface's (uiDrawCalls).
+// Each reports the median of its frames (medianMs); the last reports x_floor (its median over
+// the floor's) and x_empty as counters, with the renderer's stats: world draw calls
+// (drawCalls) and the interface's (uiDrawCalls). With BROVIK_BENCH_SHOTS set, the heaviest
+// frame is kept there as heaviest.png.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,9 +48,13 @@ double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double PerIteration(const benchmark::State& state, Clock::duration took) {
-    return state.iterations() > 0 ? Milliseconds(took) / static_cast<double>(state.iterations())
-                                  : 0;
+// The median of `frames` (milliseconds): a frame that another process on the machine held
+// up moves it much less than the mean.
+double Median(std::vector<double> frames) {
+    if (frames.empty()) return 0;
+    const auto middle = frames.begin() + static_cast<std::ptrdiff_t>(frames.size() / 2);
+    std::nth_element(frames.begin(), middle, frames.end());
+    return *middle;
 }
 
 void ReadBack() {
@@ -107,13 +115,15 @@ void BM_EmptyFrame(benchmark::State& state) {
     if (!renderer) return;
     Log::SetStderrLevel(LogLevel::Error);  // "no active camera" is the point here
     Engine e;
-    const auto start = Clock::now();
+    std::vector<double> frames;
     for (auto _ : state) {
+        const auto start = Clock::now();
         if (!renderer->DrawFrame(e, kPhone)) state.SkipWithError("GL error");
         ReadBack();
+        frames.push_back(Milliseconds(Clock::now() - start));
     }
-    emptyFrameMs = PerIteration(state, Clock::now() - start);
-    state.counters["frameMs"] = emptyFrameMs;
+    emptyFrameMs = Median(frames);
+    state.counters["medianMs"] = emptyFrameMs;
 }
 
 void BM_FloorFrame(benchmark::State& state) {
@@ -131,24 +141,26 @@ void BM_FloorFrame(benchmark::State& state) {
     ui->LoadAtlases(content / kUiFolder, kSpriteAtlas, kGlyphAtlas);
     BenchScene scene;
     scene.MakeFloor();
-    const auto start = Clock::now();
+    std::vector<double> frames;
     for (auto _ : state) {
+        const auto start = Clock::now();
         if (!renderer->DrawFrame(scene.e, kPhone) || !ui->DrawQuads(*hud, kPhone)) {
             state.SkipWithError("GL error");
         }
         ReadBack();
+        frames.push_back(Milliseconds(Clock::now() - start));
     }
-    floorFrameMs = PerIteration(state, Clock::now() - start);
+    floorFrameMs = Median(frames);
     ReportStats(state, *renderer);
-    state.counters["frameMs"] = floorFrameMs;
+    state.counters["medianMs"] = floorFrameMs;
     state.counters["uiQuads"] = ui->Stats().quads;
     state.counters["uiDrawCalls"] = ui->Stats().drawCalls;
 }
 
 void BM_HeaviestGameFrame(benchmark::State& state) {
-    double stepMs = 0, drawMs = 0, totalMs = 0;
-    int frames = 0;
+    std::vector<double> frames, steps, draws;
     std::unique_ptr<Renderer> last;
+    PixelImage lastFrame;
     for (auto _ : state) {
         state.PauseTiming();
         HeavyGame heavy;
@@ -173,21 +185,27 @@ void BM_HeaviestGameFrame(benchmark::State& state) {
             }
             ReadBack();
             const auto end = Clock::now();
-            stepMs += Milliseconds(stepped - start);
-            drawMs += Milliseconds(end - stepped);
-            iterationMs += Milliseconds(end - start);
+            steps.push_back(Milliseconds(stepped - start));
+            draws.push_back(Milliseconds(end - stepped));
+            frames.push_back(Milliseconds(end - start));
+            iterationMs += frames.back();
         }
-        frames += kHeavyFrames;
-        totalMs += iterationMs;
         state.SetIterationTime(iterationMs / kHeavyFrames / 1000);
         last = std::move(renderer);
+        lastFrame = Surface()->ReadPixels();
     }
-    if (!last || frames == 0) return;
+    if (!last || frames.empty()) return;
+    if (const char* shots = std::getenv("BROVIK_BENCH_SHOTS")) {
+        std::string error;
+        if (!WritePng(lastFrame, std::string(shots) + "/heaviest.png", error)) {
+            state.SkipWithError(error.c_str());
+        }
+    }
     ReportStats(state, *last);
-    const double frameMs = totalMs / frames;
-    state.counters["frameMs"] = frameMs;
-    state.counters["stepMs"] = stepMs / frames;
-    state.counters["drawReadMs"] = drawMs / frames;
+    const double frameMs = Median(frames);
+    state.counters["medianMs"] = frameMs;
+    state.counters["stepMs"] = Median(steps);
+    state.counters["drawReadMs"] = Median(draws);
     if (floorFrameMs > 0) state.counters["x_floor"] = frameMs / floorFrameMs;
     if (emptyFrameMs > 0) state.counters["x_empty"] = frameMs / emptyFrameMs;
 }
@@ -195,7 +213,7 @@ void BM_HeaviestGameFrame(benchmark::State& state) {
 // In this order: the heavy frame's ratios need the two before it.
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HeaviestGameFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HeaviestGameFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace engine::bench

@@ -5,6 +5,7 @@
 // Batches over one array of per-instance data. No GL here, so the ordering is tested on its
 // own.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,11 +48,14 @@ uint32_t BatchTexture(uint64_t key);
 bool BatchMirrored(uint64_t key);
 
 // Orders `items` (in place) and fills `instances` and `batches` (both cleared first): the
-// opaque items by key, in the order they came within a key, one batch per key, the batches
-// ordered by their nearest item (nearest first; equals by key); then the transparent ones from
-// the farthest to the nearest, neighbours with the same key sharing a batch.
-void BuildBatches(std::vector<DrawItem>& items, std::vector<InstanceData>& instances,
-                  std::vector<Batch>& batches);
+// opaque items by key, nearest first within a key, one batch per key, the batches ordered by
+// their nearest item (equals by key); then the transparent ones from the farthest to the
+// nearest, neighbours with the same key sharing a batch. An opaque, unposed item placed
+// exactly like an earlier one of its batch is left out: drawn over itself it would fail the
+// depth test at every pixel (a heap of pooled effects shown at one spot costs one). Returns
+// how many were left out so.
+size_t BuildBatches(std::vector<DrawItem>& items, std::vector<InstanceData>& instances,
+                    std::vector<Batch>& batches);
 // Moves `batches` `offset` instances further into the instance array (for batches whose
 // instances were appended behind another list's).
 void OffsetBatches(std::vector<Batch>& batches, uint32_t offset);

@@ -47,6 +47,11 @@ constexpr float kPosedBoundsMargin = 0.25f;
 constexpr float kOpaqueAlpha = 1.0f;
 // How far behind the shadowed sphere (towards the light) casters still throw shadows.
 constexpr float kMinCasterReach = 50.0f;
+// The least downward slope of the light (the sine of its elevation) for which shadows are
+// followed to where they land; a flatter light keeps every caster in the shadow volume.
+constexpr float kMinLightDescent = 0.05f;
+// Above this many receivers in view, unseen casters are not checked against each of them.
+constexpr size_t kMaxReceiversPerCaster = 256;
 
 const Vec4 kNoEmission{0, 0, 0, 0};
 
@@ -392,11 +397,16 @@ void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
     item.instance.emission = emission == drawn.colors.end() ? kNoEmission : emission->second;
     item.instance.uvTransform = Vec4(drawn.mainTextureScale, drawn.mainTextureOffset);
     if (mesh.posable) item.instance.pose = PoseRow(object, renderer.mesh, mesh);
-    // Every opaque renderer may throw a shadow into the view, seen or not; the shadow pass
-    // culls them against its own volume.
-    if (!item.transparent) casters_.push_back(item);
+    // Every opaque renderer may throw a shadow into the view, seen or not; CullCasters keeps
+    // those whose shadow can land on something seen.
+    if (!item.transparent) {
+        casters_.push_back(item);
+        casterBoxes_.push_back({center, halfExtent});
+        casterSeen_.push_back(inView);
+    }
     if (inView) {
         items_.push_back(item);
+        receiverBoxes_.push_back({center, halfExtent});
     } else {
         ++stats_.culled;
     }
@@ -450,6 +460,9 @@ void Renderer::UploadPoses() {
 void Renderer::Gather(Engine& engine, const CameraView& camera) {
     items_.clear();
     casters_.clear();
+    casterBoxes_.clear();
+    casterSeen_.clear();
+    receiverBoxes_.clear();
     poseTexels_.clear();
     const Frustum frustum(camera.viewProjection);
     for (MeshRenderer* renderer : engine.GetService<RenderRegistry>().renderers.Items()) {
@@ -516,14 +529,23 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
     glBindVertexArray(0);
 }
 
-void Renderer::CullCasters(const ShadowView& shadow) {
+void Renderer::CullCasters(const ShadowView& shadow, const CameraView& camera, Vec3 lightForward) {
     const Frustum volume(shadow.viewProjection);
+    const Frustum view(camera.viewProjection);
+    const Vec3 light = glm::normalize(lightForward);
+    // A light from the horizon or below sweeps without end; so does a crowd of receivers
+    // checked one by one against every unseen caster: keep those casters whole.
+    const bool sweepCasters =
+        light.y < -kMinLightDescent && receiverBoxes_.size() <= kMaxReceiversPerCaster;
     inVolume_.clear();
-    for (const DrawItem& caster : casters_) {
-        Vec3 center, halfExtent;
-        TransformBounds(caster.instance.model, meshes_[BatchMesh(caster.key)].boundsMin,
-                        meshes_[BatchMesh(caster.key)].boundsMax, center, halfExtent);
-        if (volume.IntersectsBox(center, halfExtent)) inVolume_.push_back(caster);
+    for (size_t i = 0; i < casters_.size(); ++i) {
+        const WorldBox& box = casterBoxes_[i];
+        if (!volume.IntersectsBox(box.center, box.halfExtent)) continue;
+        bool throwsIntoView = casterSeen_[i] || !sweepCasters;
+        for (size_t r = 0; !throwsIntoView && r < receiverBoxes_.size(); ++r) {
+            throwsIntoView = ShadowMayLandInView(box, receiverBoxes_[r], light, view);
+        }
+        if (throwsIntoView) inVolume_.push_back(casters_[i]);
     }
     BuildBatches(inVolume_, shadowInstances_, shadowBatches_);
 }
@@ -635,11 +657,11 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
         if (shadows) {
             shadow = FitShadowView(view, light->Object().Forward(), shadowDistance,
                                    std::max(kMinCasterReach, shadowDistance));
-            CullCasters(shadow);
+            CullCasters(shadow, view, light->Object().Forward());
         }
         // Both passes' instances go up in one upload before either draws: refilling the
         // buffer between the passes would wait for the shadow pass to finish.
-        BuildBatches(items_, instances_, batches_);
+        stats_.coincident = static_cast<int>(BuildBatches(items_, instances_, batches_));
         if (shadows) {
             OffsetBatches(shadowBatches_, static_cast<uint32_t>(instances_.size()));
             instances_.insert(instances_.end(), shadowInstances_.begin(), shadowInstances_.end());

@@ -8,7 +8,9 @@
 //      placed by its object's world transform, with its drawn material (the instance once it
 //      has one, otherwise the shared one);
 //   2. the shadow pass: the first active directional Light renders the opaque items into a
-//      depth map fitted to the view up to RenderSettings::shadowDistance;
+//      depth map fitted to the view up to RenderSettings::shadowDistance; an item the camera
+//      does not see is left out when its shadow cannot land on anything it sees (its box swept
+//      along the light, down to each seen item's bottom, misses the view);
 //   3. the main pass: cleared to the camera's background colour, opaque items grouped into
 //      instanced draws (same mesh, shared material and texture), then transparent items
 //      (drawn colour alpha below 1) back to front with blending; each fragment is lit by the
@@ -65,6 +67,7 @@ struct FrameStats {
     int instances = 0;      // renderers drawn in the main pass
     int64_t triangles = 0;  // drawn in the main pass
     int culled = 0;         // renderers left out as outside the camera's frustum
+    int coincident = 0;     // left out as exact copies of a drawn one (see BuildBatches)
     int posed = 0;          // renderers drawn with an animator's pose (main and shadow pass)
     int shadowDrawCalls = 0;
     int shadowInstances = 0;
@@ -129,8 +132,9 @@ class Renderer {
     void UploadPoses();
     uint32_t Upload(const MeshData& mesh, const std::string& name, bool fallbackBox);
 
-    // The casters inside the shadow's volume, into shadowBatches_ over shadowInstances_.
-    void CullCasters(const ShadowView& shadow);
+    // The casters inside the shadow's volume whose shadow can land on a receiver in view
+    // (what the camera sees of the frame's items), into shadowBatches_ over shadowInstances_.
+    void CullCasters(const ShadowView& shadow, const CameraView& camera, Vec3 lightForward);
     bool ShadowPass(const ShadowView& shadow);
     bool MainPass(const Camera* camera, const Light* light, const CameraView& view,
                   const ShadowView* shadow, Engine& engine, SurfaceSize target);
@@ -162,6 +166,9 @@ class Renderer {
 
     std::vector<DrawItem> items_;
     std::vector<DrawItem> casters_;
+    std::vector<WorldBox> casterBoxes_;    // beside casters_
+    std::vector<bool> casterSeen_;         // beside casters_: in the camera's view
+    std::vector<WorldBox> receiverBoxes_;  // of items_
     std::vector<InstanceData> instances_;
     std::vector<Batch> batches_;
     std::vector<DrawItem> inVolume_;

@@ -1,21 +1,26 @@
 // The frame's draw order, without GL: opaque batches nearest first, transparent items back to
-// front after them, and the shadow pass's batches placed behind the main pass's instances.
+// front after them, exact copies drawn once, and the shadow pass's batches placed behind the
+// main pass's instances.
 
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <glm/ext/matrix_transform.hpp>
 
 #include "engine/render/draw_list.hpp"
 
 namespace engine {
 namespace {
 
-DrawItem Item(uint32_t mesh, float depth, bool transparent = false) {
+DrawItem Item(uint32_t mesh, float depth, bool transparent = false, float pose = -1) {
     DrawItem item;
     item.key = MakeBatchKey(mesh, 1, 0, false);
     item.viewDepth = depth;
     item.transparent = transparent;
     item.instance.color = Vec4(static_cast<float>(mesh), depth, 0, 1);  // to tell them apart
+    item.instance.model = glm::translate(Mat4(1), Vec3(0, 0, depth));
+    item.instance.pose = pose;
     return item;
 }
 
@@ -33,11 +38,11 @@ TEST(DrawList, OpaqueBatchesGoNearestFirstByTheirNearestItem) {
     BuildBatches(items, instances, batches);
     EXPECT_EQ(MeshesInOrder(batches), (std::vector<uint32_t>{1, 2, 3}));
     ASSERT_EQ(instances.size(), 5u);
-    // Each batch's instances stay in the order they came.
+    // Within a batch too, nearest first.
     const Batch& first = batches[0];
     EXPECT_EQ(first.count, 2u);
-    EXPECT_EQ(instances[first.first].color.y, 90);
-    EXPECT_EQ(instances[first.first + 1].color.y, 2);
+    EXPECT_EQ(instances[first.first].color.y, 2);
+    EXPECT_EQ(instances[first.first + 1].color.y, 90);
     EXPECT_EQ(first.nearestDepth, 2);
     for (const Batch& batch : batches) {
         for (uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
@@ -62,6 +67,45 @@ TEST(DrawList, EqualNearestDepthsKeepTheKeyOrder) {
     std::vector<Batch> batches;
     BuildBatches(items, instances, batches);
     EXPECT_EQ(MeshesInOrder(batches), (std::vector<uint32_t>{2, 3, 4}));
+}
+
+// A heap of one pooled model shown at one spot: the copies after the first change no pixel.
+// Three items at the same place and depth, beside two elsewhere, and how many of the three
+// are drawn.
+TEST(DrawList, ExactCopiesOfAnOpaqueUnposedItemAreDrawnOnce) {
+    struct Case {
+        const char* name;
+        std::vector<DrawItem> atOneSpot;
+        size_t drawn;
+    };
+    const Case cases[] = {
+        {"opaque and unposed", {Item(1, 5), Item(1, 5), Item(1, 5)}, 1},
+        // Each posed one has a pose of its own; blended ones add up on screen.
+        {"posed", {Item(1, 5, false, 0), Item(1, 5, false, 1), Item(1, 5, false, 2)}, 3},
+        {"transparent", {Item(1, 5, true), Item(1, 5, true), Item(1, 5, true)}, 3},
+        {"of other meshes", {Item(1, 5), Item(2, 5), Item(3, 5)}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DrawItem> items{Item(1, 9), Item(1, 2)};
+        items.insert(items.begin() + 1, c.atOneSpot.begin(), c.atOneSpot.end());
+        std::vector<InstanceData> instances;
+        std::vector<Batch> batches;
+        EXPECT_EQ(BuildBatches(items, instances, batches), 3 - c.drawn);
+        size_t atTheSpot = 0;
+        for (const InstanceData& instance : instances) atTheSpot += instance.color.y == 5;
+        EXPECT_EQ(atTheSpot, c.drawn);
+        EXPECT_EQ(instances.size(), 2 + c.drawn);
+    }
+}
+
+TEST(DrawList, CopiesAtTheSameDepthButElsewhereAreAllDrawn) {
+    std::vector<DrawItem> items{Item(1, 5), Item(1, 5), Item(1, 5)};
+    items[1].instance.model = glm::translate(Mat4(1), Vec3(3, 0, 5));
+    std::vector<InstanceData> instances;
+    std::vector<Batch> batches;
+    EXPECT_EQ(BuildBatches(items, instances, batches), 1u);
+    EXPECT_EQ(instances.size(), 2u);
 }
 
 TEST(DrawList, OffsetBatchesPointBehindTheInstancesBeforeThem) {

@@ -109,6 +109,36 @@ TEST_F(RendererShadows, NoShadowBeyondTheShadowDistance) {
         std::abs(Brightness(PixelAt(frame, kInShadow)) - Brightness(PixelAt(frame, kInLight))), 3);
 }
 
+// The camera straight down over the shadow's spot, below the slab: the slab is out of sight,
+// its shadow fills the view.
+TEST_F(RendererShadows, ASlabOutOfSightStillShadowsTheFloorInSight) {
+    settings.shadowDistance = 50;
+    camera->Object().SetPosition(kInShadow + Vec3(0, 1.5f, 0));
+    camera->Object().SetRotation(EulerToQuat({90, 0, 0}));
+    const PixelImage shadowed = Frame();
+    EXPECT_EQ(renderer->Stats().instances, 1);  // the floor alone
+    EXPECT_EQ(renderer->Stats().shadowInstances, 2);
+    const int inShadow = Brightness(shadowed.At(90, 160));
+
+    SceneObject* slab = e.FindObject("Slab");
+    ASSERT_TRUE(slab);
+    slab->SetActive(false);
+    const PixelImage lit = Frame();
+    EXPECT_LT(inShadow + 150, Brightness(lit.At(90, 160)));
+}
+
+// A box on the floor behind the camera: its shadow stays as near to it as it is tall, out of
+// sight, so the shadow map does without it; the slab and the floor stay in.
+TEST_F(RendererShadows, AnUnseenCasterWhoseShadowCannotReachTheViewIsLeftOut) {
+    settings.shadowDistance = 50;
+    AddBox("Behind", {0, 0.5f, -20}, {1, 1, 1}, "Red", kRed);
+    const PixelImage frame = Frame();
+    EXPECT_EQ(renderer->Stats().instances, 2);
+    EXPECT_EQ(renderer->Stats().culled, 1);
+    EXPECT_EQ(renderer->Stats().shadowInstances, 2);
+    EXPECT_LT(Brightness(PixelAt(frame, kInShadow)) + 150, Brightness(PixelAt(frame, kInLight)));
+}
+
 // 100 boxes of one mesh and one shared material, in a 10 by 10 wall facing the camera.
 class RendererInstancing : public RenderRig {
   protected:
@@ -432,6 +462,23 @@ TEST_F(RendererDraws, WhenTheDrawingCameraGoesTheNextHighestDraws) {
     EXPECT_EQ(Frame().At(2, 2), Rgba8::FromFloat(kBackground));
     e.Step(1.0f / 60);
     EXPECT_EQ(Frame().At(2, 2), Rgba8::FromFloat(kBackground));
+}
+
+// Five boxes of one material in one place, each in its own colour: the heap looks as the
+// first of them alone would, and the other four are not drawn.
+TEST_F(RendererDraws, AHeapOfCopiesInOnePlaceIsDrawnAsItsFirst) {
+    AddSun({50, 30, 0});
+    const Vec4 colors[] = {kGreen, kRed, kBlue, kWhite, kRed};
+    for (const Vec4& color : colors) {
+        AddBox("Copy", {0, 1, 0}, {1, 1, 1}, "Shared", kWhite).InstanceMaterial().color = color;
+    }
+    const PixelImage frame = Frame();
+    EXPECT_EQ(renderer->Stats().instances, 1);
+    EXPECT_EQ(renderer->Stats().coincident, 4);
+    const Rgba8 centre = PixelAt(frame, {0, 1, -0.5f});
+    EXPECT_GT(centre.g, 60);
+    EXPECT_EQ(centre.r, 0);
+    EXPECT_EQ(centre.b, 0);
 }
 
 TEST_F(RendererDraws, GlErrorFailsTheFrameAndNamesThePass) {
