@@ -7,10 +7,11 @@
 //                         interface's quads of the heaviest moment in the interface's shader;
 //   BM_HeaviestGameFrame  the game at its heaviest moment (see heavy_moment.hpp): the engine's
 //                         step, the world and the HUD drawn with the built models and atlases.
-// Each reports the median of its frames (medianMs); the last reports x_floor (its median over
-// the floor's) and x_empty as counters, with the renderer's stats: world draw calls
-// (drawCalls) and the interface's (uiDrawCalls). With BROVIK_BENCH_SHOTS set, the heaviest
-// frame is kept there as heaviest.png.
+// Each reports the median of its frames (medianMs). The last also draws floor and empty frames
+// right after each visit of the heavy moment (floorMs, emptyMs), so that its ratios x_floor
+// and x_empty come from the same minutes of the machine's load, with the renderer's stats:
+// world draw calls (drawCalls) and the interface's (uiDrawCalls). With BROVIK_BENCH_SHOTS
+// set, the heaviest frame is kept there as heaviest.png.
 
 #include <benchmark/benchmark.h>
 
@@ -40,9 +41,6 @@ constexpr const char* kSpriteAtlas = "sprites";
 constexpr const char* kGlyphAtlas = "brovik-ui";
 // Frames timed at each visit of the heavy moment.
 constexpr int kHeavyFrames = 30;
-
-double emptyFrameMs = 0;
-double floorFrameMs = 0;
 
 double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -110,89 +108,122 @@ const std::vector<UiQuad>* HeavyHudQuads(benchmark::State& state) {
     return &quads;
 }
 
-void BM_EmptyFrame(benchmark::State& state) {
-    auto renderer = MakeRenderer(state);
-    if (!renderer) return;
-    Log::SetStderrLevel(LogLevel::Error);  // "no active camera" is the point here
-    Engine e;
-    std::vector<double> frames;
-    for (auto _ : state) {
+// The empty frame: the clear (no camera, no interface) and the read-back. One engine at a
+// time: a rig lives only while no game does.
+struct EmptyRig {
+    explicit EmptyRig(benchmark::State& state) : renderer(MakeRenderer(state)) {
+        Log::SetStderrLevel(LogLevel::Error);  // "no active camera" is the point here
+    }
+    // Milliseconds.
+    double Frame(benchmark::State& state) {
         const auto start = Clock::now();
         if (!renderer->DrawFrame(e, kPhone)) state.SkipWithError("GL error");
         ReadBack();
-        frames.push_back(Milliseconds(Clock::now() - start));
+        return Milliseconds(Clock::now() - start);
     }
-    emptyFrameMs = Median(frames);
-    state.counters["medianMs"] = emptyFrameMs;
+
+    std::unique_ptr<Renderer> renderer;
+    Engine e;
+};
+
+// The floor frame: the floor scene, then `hud` drawn with the interface's shader, read back.
+struct FloorRig {
+    FloorRig(benchmark::State& state, const std::vector<UiQuad>& hud)
+        : renderer(MakeRenderer(state)), hud(hud) {
+        std::string error;
+        ui = UiPass::Create(error);
+        if (!ui) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        ui->LoadAtlases(::bot::BuiltContentDir() / kUiFolder, kSpriteAtlas, kGlyphAtlas);
+        scene.MakeFloor();
+    }
+    bool Ready() const { return renderer && ui; }
+    // Milliseconds.
+    double Frame(benchmark::State& state) {
+        const auto start = Clock::now();
+        if (!renderer->DrawFrame(scene.e, kPhone) || !ui->DrawQuads(hud, kPhone)) {
+            state.SkipWithError("GL error");
+        }
+        ReadBack();
+        return Milliseconds(Clock::now() - start);
+    }
+
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<UiPass> ui;
+    const std::vector<UiQuad>& hud;
+    BenchScene scene;
+};
+
+void BM_EmptyFrame(benchmark::State& state) {
+    EmptyRig rig(state);
+    if (!rig.renderer) return;
+    std::vector<double> frames;
+    for (auto _ : state) frames.push_back(rig.Frame(state));
+    state.counters["medianMs"] = Median(frames);
 }
 
 void BM_FloorFrame(benchmark::State& state) {
     const std::vector<UiQuad>* hud = HeavyHudQuads(state);
     if (!hud) return;
-    auto renderer = MakeRenderer(state);
-    if (!renderer) return;
-    std::string error;
-    std::unique_ptr<UiPass> ui = UiPass::Create(error);
-    if (!ui) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    const std::filesystem::path content = ::bot::BuiltContentDir();
-    ui->LoadAtlases(content / kUiFolder, kSpriteAtlas, kGlyphAtlas);
-    BenchScene scene;
-    scene.MakeFloor();
+    FloorRig rig(state, *hud);
+    if (!rig.Ready()) return;
     std::vector<double> frames;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        if (!renderer->DrawFrame(scene.e, kPhone) || !ui->DrawQuads(*hud, kPhone)) {
-            state.SkipWithError("GL error");
-        }
-        ReadBack();
-        frames.push_back(Milliseconds(Clock::now() - start));
-    }
-    floorFrameMs = Median(frames);
-    ReportStats(state, *renderer);
-    state.counters["medianMs"] = floorFrameMs;
-    state.counters["uiQuads"] = ui->Stats().quads;
-    state.counters["uiDrawCalls"] = ui->Stats().drawCalls;
+    for (auto _ : state) frames.push_back(rig.Frame(state));
+    ReportStats(state, *rig.renderer);
+    state.counters["medianMs"] = Median(frames);
+    state.counters["uiQuads"] = rig.ui->Stats().quads;
+    state.counters["uiDrawCalls"] = rig.ui->Stats().drawCalls;
 }
 
+// Each visit of the heavy moment is followed by as many floor and empty frames, so that the
+// three medians come from the same minutes of the machine's load.
 void BM_HeaviestGameFrame(benchmark::State& state) {
-    std::vector<double> frames, steps, draws;
+    std::vector<double> frames, steps, draws, floors, empties;
     std::unique_ptr<Renderer> last;
     PixelImage lastFrame;
+    std::vector<UiQuad> hud;
     for (auto _ : state) {
-        state.PauseTiming();
-        HeavyGame heavy;
-        std::string error;
-        if (!heavy.Reach(error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        auto renderer = MakeGameRenderer(state, heavy.game.GetEngine());
-        if (!renderer) return;
-        // One frame untimed: the meshes' first upload is loading, not drawing.
-        renderer->DrawFrame(heavy.game.GetEngine(), kPhone);
-        ReadBack();
-        state.ResumeTiming();
-        double iterationMs = 0;
-        for (int i = 0; i < kHeavyFrames; ++i) {
-            const auto start = Clock::now();
-            heavy.game.Runner().RunFrames(1);
-            const auto stepped = Clock::now();
-            if (!renderer->DrawFrame(heavy.game.GetEngine(), kPhone)) {
-                state.SkipWithError("GL error");
+        {
+            HeavyGame heavy;
+            std::string error;
+            if (!heavy.Reach(error)) {
+                state.SkipWithError(error.c_str());
+                return;
             }
+            auto renderer = MakeGameRenderer(state, heavy.game.GetEngine());
+            if (!renderer) return;
+            // One frame untimed: the meshes' first upload is loading, not drawing.
+            renderer->DrawFrame(heavy.game.GetEngine(), kPhone);
             ReadBack();
-            const auto end = Clock::now();
-            steps.push_back(Milliseconds(stepped - start));
-            draws.push_back(Milliseconds(end - stepped));
-            frames.push_back(Milliseconds(end - start));
-            iterationMs += frames.back();
+            double iterationMs = 0;
+            for (int i = 0; i < kHeavyFrames; ++i) {
+                const auto start = Clock::now();
+                heavy.game.Runner().RunFrames(1);
+                const auto stepped = Clock::now();
+                if (!renderer->DrawFrame(heavy.game.GetEngine(), kPhone)) {
+                    state.SkipWithError("GL error");
+                }
+                ReadBack();
+                const auto end = Clock::now();
+                steps.push_back(Milliseconds(stepped - start));
+                draws.push_back(Milliseconds(end - stepped));
+                frames.push_back(Milliseconds(end - start));
+                iterationMs += frames.back();
+            }
+            state.SetIterationTime(iterationMs / kHeavyFrames / 1000);
+            hud = renderer->InterfaceQuads();
+            lastFrame = Surface()->ReadPixels();
+            last = std::move(renderer);
         }
-        state.SetIterationTime(iterationMs / kHeavyFrames / 1000);
-        last = std::move(renderer);
-        lastFrame = Surface()->ReadPixels();
+        FloorRig floor(state, hud);
+        if (!floor.Ready()) return;
+        floor.Frame(state);  // the floor's first upload, untimed
+        for (int i = 0; i < kHeavyFrames; ++i) floors.push_back(floor.Frame(state));
+        EmptyRig empty(state);
+        if (!empty.renderer) return;
+        for (int i = 0; i < kHeavyFrames; ++i) empties.push_back(empty.Frame(state));
     }
     if (!last || frames.empty()) return;
     if (const char* shots = std::getenv("BROVIK_BENCH_SHOTS")) {
@@ -206,11 +237,12 @@ void BM_HeaviestGameFrame(benchmark::State& state) {
     state.counters["medianMs"] = frameMs;
     state.counters["stepMs"] = Median(steps);
     state.counters["drawReadMs"] = Median(draws);
-    if (floorFrameMs > 0) state.counters["x_floor"] = frameMs / floorFrameMs;
-    if (emptyFrameMs > 0) state.counters["x_empty"] = frameMs / emptyFrameMs;
+    state.counters["floorMs"] = Median(floors);
+    state.counters["emptyMs"] = Median(empties);
+    state.counters["x_floor"] = frameMs / Median(floors);
+    state.counters["x_empty"] = frameMs / Median(empties);
 }
 
-// In this order: the heavy frame's ratios need the two before it.
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeaviestGameFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
