@@ -150,11 +150,12 @@ bool Renderer::Init(std::string& error, RendererOptions options) {
     textures_.push_back(MakeTexture(1, 1, white));
     Upload(UnitBoxMesh(), "the unit box", true);
 
-    // The shadow map: depth only, compared in the sampler (2x2 filtered by the hardware).
+    // The shadow map: depth only, compared in the sampler (2x2 filtered by the hardware). It
+    // starts at one texel, enough to check the framebuffer, and takes its full size at the
+    // first shadow pass: a frame without shadows (the splash) neither waits for nor holds it.
     glGenTextures(1, &shadowTexture_);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options_.shadowMapSize,
-                 options_.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    AllocateShadowMap(1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -550,7 +551,20 @@ void Renderer::CullCasters(const ShadowView& shadow, const CameraView& camera, V
     BuildBatches(inVolume_, shadowInstances_, shadowBatches_);
 }
 
+void Renderer::AllocateShadowMap(int size) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    shadowMapAllocated_ = size;
+}
+
 bool Renderer::ShadowPass(const ShadowView& shadow) {
+    if (shadowMapAllocated_ != options_.shadowMapSize) {
+        // On the unit the main pass samples it from.
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+        AllocateShadowMap(options_.shadowMapSize);
+        glActiveTexture(GL_TEXTURE0);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
     glViewport(0, 0, options_.shadowMapSize, options_.shadowMapSize);
     glDepthMask(GL_TRUE);

@@ -136,6 +136,8 @@ class Renderer {
     // (what the camera sees of the frame's items), into shadowBatches_ over shadowInstances_.
     void CullCasters(const ShadowView& shadow, const CameraView& camera, Vec3 lightForward);
     bool ShadowPass(const ShadowView& shadow);
+    // (Re)sizes the bound shadow texture, `size` texels a side.
+    void AllocateShadowMap(int size);
     bool MainPass(const Camera* camera, const Light* light, const CameraView& view,
                   const ShadowView* shadow, Engine& engine, SurfaceSize target);
     void DrawBatches(const std::vector<Batch>& batches, bool mainPass);
@@ -149,6 +151,7 @@ class Renderer {
     size_t instanceCapacity_ = 0;  // bytes
     GLuint shadowTexture_ = 0;
     GLuint shadowFramebuffer_ = 0;
+    int shadowMapAllocated_ = 0;  // texels a side
     GLuint poseTexture_ = 0;
     int poseTextureRows_ = 0;
     int maxPoseRows_ = 0;
