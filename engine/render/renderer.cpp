@@ -481,6 +481,9 @@ void Renderer::UploadInstances(const std::vector<InstanceData>& instances) {
 void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
     const auto stride = static_cast<GLsizei>(sizeof(InstanceData));
     GLuint boundTexture = ~0u;
+    GLenum boundFrontFace = GL_NONE;
+    // Both passes start with depth writes on and blending off.
+    bool blending = false;
     for (const Batch& batch : batches) {
         const GpuMesh& mesh = meshes_[BatchMesh(batch.key)];
         glBindVertexArray(mesh.vertexArray);
@@ -501,7 +504,8 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
                               reinterpret_cast<void*>(base + offsetof(InstanceData, pose)));
         // The world is left-handed, so outward faces run clockwise on screen; a mirroring
         // placement turns them round.
-        glFrontFace(BatchMirrored(batch.key) ? GL_CCW : GL_CW);
+        const GLenum frontFace = BatchMirrored(batch.key) ? GL_CCW : GL_CW;
+        if (frontFace != boundFrontFace) glFrontFace(boundFrontFace = frontFace);
         if (mainPass) {
             const GLuint texture = textures_[BatchTexture(batch.key)];
             if (texture != boundTexture) {
@@ -509,11 +513,15 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
                 glBindTexture(GL_TEXTURE_2D, texture);
                 boundTexture = texture;
             }
-            glDepthMask(batch.transparent ? GL_FALSE : GL_TRUE);
-            if (batch.transparent) {
-                glEnable(GL_BLEND);
-            } else {
-                glDisable(GL_BLEND);
+            // Opaque batches come first, then the transparent ones: one switch a frame.
+            if (batch.transparent != blending) {
+                blending = batch.transparent;
+                glDepthMask(blending ? GL_FALSE : GL_TRUE);
+                if (blending) {
+                    glEnable(GL_BLEND);
+                } else {
+                    glDisable(GL_BLEND);
+                }
             }
         }
         glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
@@ -552,8 +560,12 @@ void Renderer::CullCasters(const ShadowView& shadow, const CameraView& camera, V
 }
 
 void Renderer::AllocateShadowMap(int size) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    // 16 bits of depth: half the memory of 24 (a 2048-texel map stores 8 MB, not 16), and over
+    // the deepest shadow volume the game fits (about 1,300 m at the giant ant's shadow
+    // distance) still steps of 2 cm, well within the polygon offset that keeps lit faces
+    // from shadowing themselves.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     shadowMapAllocated_ = size;
 }
 
@@ -624,6 +636,7 @@ bool Renderer::MainPass(const Camera* camera, const Light* light, const CameraVi
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);  // as DrawBatches expects; the depth mask is on since the clear
     DrawBatches(batches_, true);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

@@ -37,6 +37,12 @@ GLuint MakeAtlasTexture(const AtlasImage& image) {
     return texture;
 }
 
+// Once uploaded, an atlas's pixels live in its texture; layout needs only the image's size.
+// The sprite atlas alone is 4 MB.
+void KeepSizeOnly(AtlasImage& image) {
+    std::vector<uint8_t>().swap(image.pixels);
+}
+
 // Filtering mixes neighbours; with premultiplied colours a transparent neighbour does not
 // darken an edge.
 AtlasImage Premultiplied(AtlasImage image) {
@@ -114,7 +120,8 @@ bool UiPass::LoadAtlases(const std::filesystem::path& directory, const std::stri
     auto sprites = std::make_unique<SpriteAtlas>();
     bool ok = LoadSpriteAtlas(directory, spriteAtlas, *sprites, error);
     if (ok) {
-        Replace(spriteTexture_, MakeAtlasTexture(Premultiplied(sprites->image)));
+        Replace(spriteTexture_, MakeAtlasTexture(Premultiplied(std::move(sprites->image))));
+        KeepSizeOnly(sprites->image);
         sprites_ = std::move(sprites);
     } else {
         Log::Warning("Renderer: " + error + "; the interface's images are drawn untextured");
@@ -124,6 +131,7 @@ bool UiPass::LoadAtlases(const std::filesystem::path& directory, const std::stri
     auto glyphs = std::make_unique<GlyphAtlas>();
     if (LoadGlyphAtlas(directory, glyphAtlas, *glyphs, error)) {
         Replace(glyphTexture_, MakeAtlasTexture(glyphs->image));
+        KeepSizeOnly(glyphs->image);
         glyphs_ = std::move(glyphs);
     } else {
         Log::Warning("Renderer: " + error + "; the interface's texts are not drawn");
