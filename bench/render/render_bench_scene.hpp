@@ -87,6 +87,8 @@ inline void ReportStats(benchmark::State& state, const Renderer& renderer) {
     state.counters["shadowDrawCalls"] = stats.shadowDrawCalls;
     state.counters["instances"] = stats.instances;
     state.counters["culled"] = stats.culled;
+    state.counters["coincident"] = stats.coincident;
+    state.counters["shadowInstances"] = stats.shadowInstances;
     state.counters["triangles"] = static_cast<double>(stats.triangles);
     state.counters["uiDrawCalls"] = stats.uiDrawCalls;
     state.counters["uiQuads"] = stats.uiQuads;
