@@ -41,7 +41,7 @@ size_t BuildBatches(std::vector<DrawItem>& items, std::vector<InstanceData>& ins
                     std::vector<Batch>& batches) {
     instances.clear();
     batches.clear();
-    // Stable sorts keep the scene order among equals, so a frame is drawn the same way
+    // Stable sorts keep the gathering order among equals, so a frame is drawn the same way
     // every time the scene is the same.
     auto transparentBegin = std::stable_partition(
         items.begin(), items.end(), [](const DrawItem& item) { return !item.transparent; });

@@ -69,8 +69,8 @@ GLuint MakeTexture(int width, int height, const void* rgba) {
     return texture;
 }
 
-// The member of `list` with the highest `rank`; ties go to the one that became active and
-// enabled first (lists keep that order until someone leaves). Destroyed components stay in the
+// The member of `list` with the highest `rank`; ties go to the first in the list (the order
+// of enabling, until someone leaves). Destroyed components stay in the
 // lists until the end of their frame and are passed over.
 template <class T, class Rank>
 T* Pick(const EnabledList<T>& list, Rank rank) {

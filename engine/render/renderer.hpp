@@ -4,22 +4,23 @@
 //
 // A frame, in order:
 //   1. gather: every active and enabled MeshRenderer of the active and the surviving scene
-//      (the RenderRegistry's list, so no walk over the scenes' objects),
-//      placed by its object's world transform, with its drawn material (the instance once it
-//      has one, otherwise the shared one);
+//      (the RenderRegistry's list, so no walk over the scenes' objects), placed by its
+//      object's world transform, with its drawn material (the instance once it has one,
+//      otherwise the shared one);
 //   2. the shadow pass: the first active directional Light renders the opaque items into a
 //      depth map fitted to the view up to RenderSettings::shadowDistance; an item the camera
 //      does not see is left out when its shadow cannot land on anything it sees (its box swept
 //      along the light, down to each seen item's bottom, misses the view);
 //   3. the main pass: cleared to the camera's background colour, opaque items grouped into
-//      instanced draws (same mesh, shared material and texture), then transparent items
+//      instanced draws (same mesh, shared material and texture), nearest first (exact copies
+//      of an unposed item at one spot drawn once, see BuildBatches), then transparent items
 //      (drawn colour alpha below 1) back to front with blending; each fragment is lit by the
 //      light and the ambient colour, gains "_EmissionColor" and is fogged
 //      (exponential squared, RenderSettings' colour and density) when fog is on.
 //   4. the interface: every active canvas over the world (see ui_pass.hpp).
-// The camera is the active Camera with the highest depth (of equals, the one enabled first). Items
-// outside its frustum are left out. A GL error after a pass is logged as an error and fails the
-// frame.
+// The camera is the active Camera with the highest depth (of equals, the first in the
+// registry's list). Items outside its frustum are left out. A GL error after a pass is logged
+// as an error and fails the frame.
 //
 // Meshes come from the MeshLibrary. A "Base" slot is drawn in its vertex colours times the
 // material's colour and gains its emission; a "Paint" slot keeps its vertex colours (and
