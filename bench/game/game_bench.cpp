@@ -14,18 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/game/heavy_moment.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/time.hpp"
-#include "engine/settings/settings.hpp"
-#include "game/actors/food_man.hpp"
-#include "game/actors/obstacle_man.hpp"
-#include "game/actors/obstacle_rock.hpp"
-#include "game/followers/death_ant_spawner.hpp"
-#include "game/run/player_controller.hpp"
-#include "game/stage/obstacle_manager.hpp"
 #include "game/stage/stage_manager.hpp"
-#include "game/statue/ant_worker.hpp"
-#include "game/statue/worker_manager.hpp"
 #include "tools/bot/headless_game.hpp"
 #include "tools/bot/session.hpp"
 
@@ -37,94 +29,12 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// The last layout has the most food men, golfers and rock pieces.
-constexpr int kHeavyLayout = 27;
-
 // The figures, printed once more after the table with their targets.
 double heaviestFrameUs = 0;
 double stageSpeedUp = 0;
 double stageSpeedUpGameOnly = 0;
 
-// What the moment holds, for the counters.
-struct HeavyMoment {
-    int foodMen = 0;
-    int running = 0;
-    int workers = 0;
-    int deadAnts = 0;
-    int balls = 0;
-};
-
-template <class T>
-std::vector<T*> InLayout(int layout) {
-    std::vector<T*> out;
-    const ObstacleManager* obstacles = ObstacleManager::instance.Get();
-    if (!obstacles) return out;
-    if (engine::SceneObject* l = obstacles->Object().Child(layout)) l->GetComponentsInChildren(out);
-    return out;
-}
-
-// Plays the heavy layout until the ant is giant and the food men run, then puts every pool to
-// work. False (with the reason) when the moment cannot be reached.
-bool ReachHeavyMoment(bot::HeadlessGame& game, bot::Session& session, HeavyMoment& m,
-                      std::string& error) {
-    PlayerController* player = PlayerController::instance.Get();
-    std::vector<FoodMan*> men;
-    if (engine::SceneObject* layouts = game.GetEngine().FindObject("Food Layouts")) {
-        if (engine::SceneObject* l = layouts->Child(kHeavyLayout)) l->GetComponentsInChildren(men);
-    }
-    // Giant, the growth over (the food men run from the moment it ends).
-    auto giant = [&] {
-        if (player->antLevel != 3 || engine::Time::Scale() != 1.0f) return false;
-        for (const FoodMan* man : men) {
-            if (man->isRun) return true;
-        }
-        return false;
-    };
-    if (!session.RunUntil(giant, 60 * 60)) {
-        error = "the ant did not grow giant";
-        return false;
-    }
-    // The golfers swing at once: their balls fly 1.4 s later.
-    for (ObstacleMan* man : InLayout<ObstacleMan>(kHeavyLayout)) {
-        if (man->myType != ObstacleMan::Type::Golf) continue;
-        man->delay = 0;
-        man->MoveObstacleMan();
-    }
-    session.RunUntil([] { return false; }, 90);
-
-    // All 30 dead ants shown where the ant is, and 20 workers sent to the rocks' pieces.
-    DeathAntSpawner* dead = DeathAntSpawner::instance.Get();
-    WorkerManager* workers = WorkerManager::instance.Get();
-    if (!dead || !workers) {
-        error = "no dead-ant spawner or worker manager";
-        return false;
-    }
-    for (int i = 0; i < DeathAntSpawner::kPoolSize; ++i) dead->FoodSpawnAnt(&player->Object());
-    std::vector<engine::SceneObject*> pieces;
-    for (ObstacleRock* rock : InLayout<ObstacleRock>(kHeavyLayout)) {
-        for (engine::SceneObject* piece : rock->Object().Children()) pieces.push_back(piece);
-    }
-    if (pieces.empty()) {
-        error = "no rock pieces in the layout";
-        return false;
-    }
-    for (int i = 0; i < WorkerManager::kPoolSize; ++i) {
-        workers->OnWork(player->Object().Position(), pieces[i % pieces.size()]);
-    }
-    game.Runner().RunFrames(1);
-
-    for (const FoodMan* man : men) {
-        m.foodMen += man->Object().ActiveInHierarchy();
-        m.running += man->isRun && man->Object().ActiveInHierarchy();
-    }
-    for (const auto& w : workers->workers) m.workers += w && w->Object().ActiveInHierarchy();
-    for (ObstacleMan* man : InLayout<ObstacleMan>(kHeavyLayout)) {
-        m.balls += man->myType == ObstacleMan::Type::Golf && man->golfTw[0].IsPlaying();
-    }
-    for (const engine::SceneObject* ant : dead->Object().Children())
-        m.deadAnts += ant->ActiveSelf();
-    return true;
-}
+using bench::HeavyMoment;
 
 void HeaviestFrame(benchmark::State& state) {
     HeavyMoment moment;
@@ -132,17 +42,14 @@ void HeaviestFrame(benchmark::State& state) {
     int runs = 0;
     for (auto _ : state) {
         bot::HeadlessGame game;
-        game.GetEngine().GetService<engine::Settings>().store().SetInt("StageLevel", kHeavyLayout);
-        game.GetEngine().GetService<engine::Settings>().store().SetInt("FBStageLevel",
-                                                                       kHeavyLayout + 1);
         std::string error;
-        if (!game.Boot(error)) {
+        if (!bench::BootAtHeavyLayout(game, error)) {
             state.SkipWithError(error.c_str());
             return;
         }
         bot::Session session(game.Runner());
         moment = HeavyMoment{};
-        if (!ReachHeavyMoment(game, session, moment, error)) {
+        if (!bench::ReachHeavyMoment(game, session, moment, error)) {
             state.SkipWithError(error.c_str());
             return;
         }

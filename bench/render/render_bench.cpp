@@ -8,82 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/render/render_bench_scene.hpp"
 #include "engine/animation/animator.hpp"
-#include "engine/core/engine.hpp"
-#include "engine/gpu/headless_surface.hpp"
-#include "engine/log/log.hpp"
-#include "engine/math/rotation.hpp"
-#include "engine/render/camera.hpp"
-#include "engine/render/light.hpp"
-#include "engine/render/material_library.hpp"
 #include "engine/render/mesh_library.hpp"
-#include "engine/render/mesh_renderer.hpp"
-#include "engine/render/render_settings.hpp"
-#include "engine/render/renderer.hpp"
 
-namespace engine {
+namespace engine::bench {
 namespace {
-
-constexpr SurfaceSize kPhone{720, 1280};
-
-GpuSurface* Surface() {
-    static SurfaceResult made = CreateHeadlessSurface(kPhone);
-    if (!made.surface) Log::Error(made.message);
-    return made.surface.get();
-}
-
-// A camera above and behind a road looking ahead, a sun, fog: the game's kind of view.
-struct BenchScene {
-    BenchScene() {
-        Log::SetStderrLevel(LogLevel::Warning);
-        SceneObject* view = e.CreateObject("Main Camera");
-        view->SetPosition({0, 12, -14});
-        view->SetRotation(EulerToQuat({35, 0, 0}));
-        camera = view->AddComponent<Camera>();
-        camera->backgroundColor = {0.55f, 0.75f, 0.95f, 1};
-        e.CreateObject("Sun")->AddComponent<Light>()->Object().SetRotation(
-            EulerToQuat({50, -30, 0}));
-        settings.fog = true;
-        settings.fogColor = camera->backgroundColor;
-        settings.fogDensity = 0.01f;
-        settings.shadowDistance = 50;
-    }
-    MeshRenderer& AddBox(Vec3 position, Vec3 scale, const std::string& material) {
-        SceneObject* object = e.CreateObject("Box");
-        object->SetPosition(position);
-        object->SetLocalScale(scale);
-        auto* renderer = object->AddComponent<MeshRenderer>();
-        renderer->mesh = "Box";
-        renderer->SetMaterialName(material);
-        return *renderer;
-    }
-
-    Engine e;
-    MaterialLibrary& library = e.GetService<MaterialLibrary>();
-    RenderSettings& settings = e.GetService<RenderSettings>();
-    Camera* camera = nullptr;
-};
-
-void ReportStats(benchmark::State& state, const Renderer& renderer) {
-    const FrameStats& stats = renderer.Stats();
-    state.counters["drawCalls"] = stats.drawCalls;
-    state.counters["shadowDrawCalls"] = stats.shadowDrawCalls;
-    state.counters["instances"] = stats.instances;
-    state.counters["culled"] = stats.culled;
-    state.counters["triangles"] = static_cast<double>(stats.triangles);
-    state.counters["drawCpuMs"] = stats.cpuMilliseconds;
-}
-
-std::unique_ptr<Renderer> MakeRenderer(benchmark::State& state) {
-    if (!Surface()) {
-        state.SkipWithError("no headless GL surface");
-        return nullptr;
-    }
-    std::string error;
-    auto renderer = Renderer::Create(error);
-    if (!renderer) state.SkipWithError(error.c_str());
-    return renderer;
-}
 
 // 2,000 boxes in 4 shared materials on a 20-wide, 100-long field ahead of the camera: 4 opaque
 // instanced draws (and their shadow draws) where the frustum keeps them.
@@ -112,9 +42,7 @@ void BM_FloorFrame(benchmark::State& state) {
     auto renderer = MakeRenderer(state);
     if (!renderer) return;
     BenchScene scene;
-    scene.library.Define("Ground").color = {0.4f, 0.8f, 0.3f, 1};
-    scene.camera->Object().SetRotation(EulerToQuat({90, 0, 0}));  // straight down
-    scene.AddBox({0, -0.5f, 0}, {200, 1, 200}, "Ground");
+    scene.MakeFloor();
     for (auto _ : state) {
         if (!renderer->DrawFrame(scene.e, kPhone)) state.SkipWithError("GL error");
         PixelImage frame = Surface()->ReadPixels();
@@ -182,6 +110,6 @@ void BM_BroodOfThirtyRunning(benchmark::State& state) {
 BENCHMARK(BM_BroodOfThirtyRunning)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::bench
 
 BENCHMARK_MAIN();

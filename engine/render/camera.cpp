@@ -24,12 +24,21 @@ void WarnField(const Camera& camera, const char* field, float value, const char*
 
 }  // namespace
 
+Camera::~Camera() {
+    LeaveRenderList(&RenderRegistry::cameras, place_);
+}
+
 void Camera::OnEnable() {
+    CurrentRenderRegistry().cameras.Join(*this, place_);
     if (!(fieldOfView > 0 && fieldOfView < 180)) {
         WarnField(*this, "fieldOfView", fieldOfView, "is outside (0, 180) degrees");
     }
     if (!(nearClip > 0)) WarnField(*this, "nearClip", nearClip, "must be above 0");
     if (!(farClip > nearClip)) WarnField(*this, "farClip", farClip, "must be beyond nearClip");
+}
+
+void Camera::OnDisable() {
+    LeaveRenderList(&RenderRegistry::cameras, place_);
 }
 
 }  // namespace engine

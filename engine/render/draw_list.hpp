@@ -1,9 +1,11 @@
 #pragma once
 // One frame's draws before they reach GL: every visible renderer becomes a DrawItem, the
 // items are ordered (opaque ones grouped by mesh and material so each group is one
-// instanced draw, then transparent ones back to front) and cut into Batches over one array
-// of per-instance data. No GL here, so the ordering is tested on its own.
+// instanced draw, the groups nearest first; then transparent ones back to front) and cut into
+// Batches over one array of per-instance data. No GL here, so the ordering is tested on its
+// own.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +38,7 @@ struct Batch {
     bool transparent = false;
     uint32_t first = 0;  // into the instance array
     uint32_t count = 0;
+    float nearestDepth = 0;  // the smallest view depth of its items
 };
 
 // Mesh and texture slots below 2^16, the material's id below 2^24.
@@ -45,9 +48,16 @@ uint32_t BatchTexture(uint64_t key);
 bool BatchMirrored(uint64_t key);
 
 // Orders `items` (in place) and fills `instances` and `batches` (both cleared first): the
-// opaque items by key, in the order they came within a key; then the transparent ones from
-// the farthest to the nearest, neighbours with the same key sharing a batch.
-void BuildBatches(std::vector<DrawItem>& items, std::vector<InstanceData>& instances,
-                  std::vector<Batch>& batches);
+// opaque items by key, nearest first within a key, one batch per key, the batches ordered by
+// their nearest item (equals by key); then the transparent ones from the farthest to the
+// nearest, neighbours with the same key sharing a batch. An opaque, unposed item placed
+// exactly like an earlier one of its batch is left out: drawn over itself it would fail the
+// depth test at every pixel (a heap of pooled effects shown at one spot costs one). Returns
+// how many were left out so.
+size_t BuildBatches(std::vector<DrawItem>& items, std::vector<InstanceData>& instances,
+                    std::vector<Batch>& batches);
+// Moves `batches` `offset` instances further into the instance array (for batches whose
+// instances were appended behind another list's).
+void OffsetBatches(std::vector<Batch>& batches, uint32_t offset);
 
 }  // namespace engine

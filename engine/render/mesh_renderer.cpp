@@ -5,6 +5,18 @@
 
 namespace engine {
 
+MeshRenderer::~MeshRenderer() {
+    LeaveRenderList(&RenderRegistry::renderers, place_);
+}
+
+void MeshRenderer::OnEnable() {
+    CurrentRenderRegistry().renderers.Join(*this, place_);
+}
+
+void MeshRenderer::OnDisable() {
+    LeaveRenderList(&RenderRegistry::renderers, place_);
+}
+
 void MeshRenderer::SetMaterialName(std::string name) {
     if (name == materialName_) return;
     materialName_ = std::move(name);

@@ -1,18 +1,25 @@
 #pragma once
 // Draws a mesh with a material. The shared material is named and looked up in the
 // MaterialLibrary; InstanceMaterial() gives the renderer a private copy to change freely
-// (tinting one coin without tinting them all).
+// (tinting one coin without tinting them all). While active and enabled it is in its engine's
+// RenderRegistry, which is where the renderer finds what to draw.
 
 #include <memory>
 #include <string>
 
 #include "engine/core/component.hpp"
 #include "engine/render/material.hpp"
+#include "engine/render/render_registry.hpp"
 
 namespace engine {
 
 class MeshRenderer : public Component {
   public:
+    MeshRenderer() = default;
+    ~MeshRenderer() override;
+    MeshRenderer(const MeshRenderer&) = delete;
+    MeshRenderer& operator=(const MeshRenderer&) = delete;
+
     std::string mesh;
 
     const std::string& MaterialName() const { return materialName_; }
@@ -29,8 +36,14 @@ class MeshRenderer : public Component {
     // What drawing uses: the instance once there is one, otherwise the shared material.
     Material& DrawnMaterial() const;
 
+  protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
   private:
     friend void RegisterRenderTypes();
+
+    EnabledListPlace place_;
 
     std::string materialName_;
     // Not a registered field: a template copy starts out drawing the shared material again.

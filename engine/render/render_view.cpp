@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/common.hpp>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
+#include <glm/vector_relational.hpp>
 
 #include "engine/core/scene_object.hpp"
 #include "engine/render/camera.hpp"
@@ -92,6 +94,22 @@ void TransformBounds(const Mat4& model, Vec3 localMin, Vec3 localMax, Vec3& cent
     center = Vec3(model * Vec4(localCenter, 1));
     halfExtent = glm::abs(Vec3(model[0])) * localHalf.x + glm::abs(Vec3(model[1])) * localHalf.y +
                  glm::abs(Vec3(model[2])) * localHalf.z;
+}
+
+bool ShadowMayLandInView(const WorldBox& caster, const WorldBox& receiver, Vec3 lightForward,
+                         const Frustum& view) {
+    const Vec3 casterMin = caster.center - caster.halfExtent;
+    const Vec3 casterMax = caster.center + caster.halfExtent;
+    const Vec3 receiverMin = receiver.center - receiver.halfExtent;
+    const Vec3 receiverMax = receiver.center + receiver.halfExtent;
+    // How far along the light the caster's top must go to pass the receiver's bottom.
+    const float reach = (casterMax.y - receiverMin.y) / -lightForward.y;
+    if (reach < 0) return false;
+    const Vec3 sweep = lightForward * reach;
+    const Vec3 lo = glm::max(glm::min(casterMin, casterMin + sweep), receiverMin);
+    const Vec3 hi = glm::min(glm::max(casterMax, casterMax + sweep), receiverMax);
+    if (glm::any(glm::greaterThan(lo, hi))) return false;
+    return view.IntersectsBox((lo + hi) * 0.5f, (hi - lo) * 0.5f);
 }
 
 }  // namespace engine

@@ -62,4 +62,18 @@ ShadowView FitShadowView(const CameraView& camera, Vec3 lightForward, float shad
 void TransformBounds(const Mat4& model, Vec3 localMin, Vec3 localMax, Vec3& center,
                      Vec3& halfExtent);
 
+// A world axis-aligned box: its centre and half extent.
+struct WorldBox {
+    Vec3 center{0};
+    Vec3 halfExtent{0};
+};
+
+// Whether the shadow a directional light (shining along `lightForward`) throws from `caster`
+// can land on `receiver` where `view` sees it: the caster's box swept along the light down to
+// the receiver's bottom, cut by the receiver's box, must meet the view. False too when the
+// receiver lies wholly above the caster. Boxes all along, so it errs on the side of true.
+// Needs a light that descends (lightForward.y below 0).
+bool ShadowMayLandInView(const WorldBox& caster, const WorldBox& receiver, Vec3 lightForward,
+                         const Frustum& view);
+
 }  // namespace engine

@@ -18,6 +18,7 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_library.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "engine/render/render_registry.hpp"
 #include "engine/render/render_settings.hpp"
 #include "engine/render/render_shaders.hpp"
 #include "engine/render/stream_buffer.hpp"
@@ -46,6 +47,11 @@ constexpr float kPosedBoundsMargin = 0.25f;
 constexpr float kOpaqueAlpha = 1.0f;
 // How far behind the shadowed sphere (towards the light) casters still throw shadows.
 constexpr float kMinCasterReach = 50.0f;
+// The least downward slope of the light (the sine of its elevation) for which shadows are
+// followed to where they land; a flatter light keeps every caster in the shadow volume.
+constexpr float kMinLightDescent = 0.05f;
+// Above this many receivers in view, unseen casters are not checked against each of them.
+constexpr size_t kMaxReceiversPerCaster = 256;
 
 const Vec4 kNoEmission{0, 0, 0, 0};
 
@@ -63,16 +69,14 @@ GLuint MakeTexture(int width, int height, const void* rgba) {
     return texture;
 }
 
-// The active, enabled component of the type with the highest `rank`; ties go to the first
-// found (the active scene before the surviving one).
+// The member of `list` with the highest `rank`; ties go to the first in the list (the order
+// of enabling, until someone leaves). Destroyed components stay in the
+// lists until the end of their frame and are passed over.
 template <class T, class Rank>
-T* Pick(Engine& engine, Rank rank) {
-    std::vector<T*> found;
-    engine.ActiveScene().FindComponents(found);
-    engine.SurvivingScene().FindComponents(found);
+T* Pick(const EnabledList<T>& list, Rank rank) {
     T* best = nullptr;
-    for (T* candidate : found) {
-        if (!candidate->IsActiveAndEnabled()) continue;
+    for (T* candidate : list.Items()) {
+        if (candidate->IsDestroyed()) continue;
         if (!best || rank(*candidate) > rank(*best)) best = candidate;
     }
     return best;
@@ -146,11 +150,12 @@ bool Renderer::Init(std::string& error, RendererOptions options) {
     textures_.push_back(MakeTexture(1, 1, white));
     Upload(UnitBoxMesh(), "the unit box", true);
 
-    // The shadow map: depth only, compared in the sampler (2x2 filtered by the hardware).
+    // The shadow map: depth only, compared in the sampler (2x2 filtered by the hardware). It
+    // starts at one texel, enough to check the framebuffer, and takes its full size at the
+    // first shadow pass: a frame without shadows (the splash) neither waits for nor holds it.
     glGenTextures(1, &shadowTexture_);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options_.shadowMapSize,
-                 options_.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    AllocateShadowMap(1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -355,6 +360,10 @@ void Renderer::SetTexture(const std::string& name, const PixelImage& image) {
     reportedTextures_.erase(name);
 }
 
+const std::vector<UiQuad>& Renderer::InterfaceQuads() const {
+    return ui_->Quads();
+}
+
 bool Renderer::LoadUiAtlases(const std::filesystem::path& directory, const std::string& spriteAtlas,
                              const std::string& glyphAtlas) {
     return ui_->LoadAtlases(directory, spriteAtlas, glyphAtlas);
@@ -389,11 +398,16 @@ void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
     item.instance.emission = emission == drawn.colors.end() ? kNoEmission : emission->second;
     item.instance.uvTransform = Vec4(drawn.mainTextureScale, drawn.mainTextureOffset);
     if (mesh.posable) item.instance.pose = PoseRow(object, renderer.mesh, mesh);
-    // Every opaque renderer may throw a shadow into the view, seen or not; the shadow pass
-    // culls them against its own volume.
-    if (!item.transparent) casters_.push_back(item);
+    // Every opaque renderer may throw a shadow into the view, seen or not; CullCasters keeps
+    // those whose shadow can land on something seen.
+    if (!item.transparent) {
+        casters_.push_back(item);
+        casterBoxes_.push_back({center, halfExtent});
+        casterSeen_.push_back(inView);
+    }
     if (inView) {
         items_.push_back(item);
+        receiverBoxes_.push_back({center, halfExtent});
     } else {
         ++stats_.culled;
     }
@@ -447,13 +461,13 @@ void Renderer::UploadPoses() {
 void Renderer::Gather(Engine& engine, const CameraView& camera) {
     items_.clear();
     casters_.clear();
+    casterBoxes_.clear();
+    casterSeen_.clear();
+    receiverBoxes_.clear();
     poseTexels_.clear();
-    std::vector<MeshRenderer*> renderers;
-    engine.ActiveScene().FindComponents(renderers);
-    engine.SurvivingScene().FindComponents(renderers);
     const Frustum frustum(camera.viewProjection);
-    for (MeshRenderer* renderer : renderers) {
-        if (!renderer->IsActiveAndEnabled() || renderer->mesh.empty()) continue;
+    for (MeshRenderer* renderer : engine.GetService<RenderRegistry>().renderers.Items()) {
+        if (renderer->IsDestroyed() || renderer->mesh.empty()) continue;
         AddItem(*renderer, camera, frustum);
     }
     UploadPoses();
@@ -467,6 +481,9 @@ void Renderer::UploadInstances(const std::vector<InstanceData>& instances) {
 void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
     const auto stride = static_cast<GLsizei>(sizeof(InstanceData));
     GLuint boundTexture = ~0u;
+    GLenum boundFrontFace = GL_NONE;
+    // Both passes start with depth writes on and blending off.
+    bool blending = false;
     for (const Batch& batch : batches) {
         const GpuMesh& mesh = meshes_[BatchMesh(batch.key)];
         glBindVertexArray(mesh.vertexArray);
@@ -487,7 +504,8 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
                               reinterpret_cast<void*>(base + offsetof(InstanceData, pose)));
         // The world is left-handed, so outward faces run clockwise on screen; a mirroring
         // placement turns them round.
-        glFrontFace(BatchMirrored(batch.key) ? GL_CCW : GL_CW);
+        const GLenum frontFace = BatchMirrored(batch.key) ? GL_CCW : GL_CW;
+        if (frontFace != boundFrontFace) glFrontFace(boundFrontFace = frontFace);
         if (mainPass) {
             const GLuint texture = textures_[BatchTexture(batch.key)];
             if (texture != boundTexture) {
@@ -495,11 +513,15 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
                 glBindTexture(GL_TEXTURE_2D, texture);
                 boundTexture = texture;
             }
-            glDepthMask(batch.transparent ? GL_FALSE : GL_TRUE);
-            if (batch.transparent) {
-                glEnable(GL_BLEND);
-            } else {
-                glDisable(GL_BLEND);
+            // Opaque batches come first, then the transparent ones: one switch a frame.
+            if (batch.transparent != blending) {
+                blending = batch.transparent;
+                glDepthMask(blending ? GL_FALSE : GL_TRUE);
+                if (blending) {
+                    glEnable(GL_BLEND);
+                } else {
+                    glDisable(GL_BLEND);
+                }
             }
         }
         glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
@@ -516,19 +538,45 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
     glBindVertexArray(0);
 }
 
-bool Renderer::ShadowPass(const ShadowView& shadow) {
+void Renderer::CullCasters(const ShadowView& shadow, const CameraView& camera, Vec3 lightForward) {
     const Frustum volume(shadow.viewProjection);
-    std::vector<DrawItem> inVolume;
-    inVolume.reserve(casters_.size());
-    for (const DrawItem& caster : casters_) {
-        Vec3 center, halfExtent;
-        TransformBounds(caster.instance.model, meshes_[BatchMesh(caster.key)].boundsMin,
-                        meshes_[BatchMesh(caster.key)].boundsMax, center, halfExtent);
-        if (volume.IntersectsBox(center, halfExtent)) inVolume.push_back(caster);
+    const Frustum view(camera.viewProjection);
+    const Vec3 light = glm::normalize(lightForward);
+    // A light from the horizon or below sweeps without end; so does a crowd of receivers
+    // checked one by one against every unseen caster: keep those casters whole.
+    const bool sweepCasters =
+        light.y < -kMinLightDescent && receiverBoxes_.size() <= kMaxReceiversPerCaster;
+    inVolume_.clear();
+    for (size_t i = 0; i < casters_.size(); ++i) {
+        const WorldBox& box = casterBoxes_[i];
+        if (!volume.IntersectsBox(box.center, box.halfExtent)) continue;
+        bool throwsIntoView = casterSeen_[i] || !sweepCasters;
+        for (size_t r = 0; !throwsIntoView && r < receiverBoxes_.size(); ++r) {
+            throwsIntoView = ShadowMayLandInView(box, receiverBoxes_[r], light, view);
+        }
+        if (throwsIntoView) inVolume_.push_back(casters_[i]);
     }
-    BuildBatches(inVolume, instances_, batches_);
-    UploadInstances(instances_);
+    BuildBatches(inVolume_, shadowInstances_, shadowBatches_);
+}
 
+void Renderer::AllocateShadowMap(int size) {
+    // 16 bits of depth: half the memory of 24 (a 2048-texel map stores 8 MB, not 16), and over
+    // the deepest shadow volume the game fits (about 1,300 m at the giant ant's shadow
+    // distance) still steps of 2 cm, well within the polygon offset that keeps lit faces
+    // from shadowing themselves.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
+    shadowMapAllocated_ = size;
+}
+
+bool Renderer::ShadowPass(const ShadowView& shadow) {
+    if (shadowMapAllocated_ != options_.shadowMapSize) {
+        // On the unit the main pass samples it from.
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+        AllocateShadowMap(options_.shadowMapSize);
+        glActiveTexture(GL_TEXTURE0);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
     glViewport(0, 0, options_.shadowMapSize, options_.shadowMapSize);
     glDepthMask(GL_TRUE);
@@ -544,7 +592,7 @@ bool Renderer::ShadowPass(const ShadowView& shadow) {
     glUseProgram(programs_->shadow);
     glUniformMatrix4fv(programs_->shadowLightViewProjection, 1, GL_FALSE,
                        glm::value_ptr(shadow.viewProjection));
-    DrawBatches(batches_, false);
+    DrawBatches(shadowBatches_, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -553,9 +601,6 @@ bool Renderer::ShadowPass(const ShadowView& shadow) {
 
 bool Renderer::MainPass(const Camera* camera, const Light* light, const CameraView& view,
                         const ShadowView* shadow, Engine& engine, SurfaceSize target) {
-    BuildBatches(items_, instances_, batches_);
-    UploadInstances(instances_);
-
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, target.width, target.height);
     const Vec4 background = camera ? camera->backgroundColor : Vec4(0, 0, 0, 1);
@@ -591,6 +636,7 @@ bool Renderer::MainPass(const Camera* camera, const Light* light, const CameraVi
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);  // as DrawBatches expects; the depth mask is on since the clear
     DrawBatches(batches_, true);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -614,7 +660,8 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
         meshSlots_.clear();
         meshRevision_ = library->Revision();
     }
-    const Camera* camera = Pick<Camera>(engine, [](const Camera& c) { return c.depth; });
+    const RenderRegistry& registry = engine.GetService<RenderRegistry>();
+    const Camera* camera = Pick(registry.cameras, [](const Camera& c) { return c.depth; });
     bool ok = true;
     if (!camera) {
         if (!reportedNoCamera_) Log::Warning("Renderer: no active camera; the frame is black");
@@ -625,8 +672,9 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
         const CameraView view = MakeCameraView(*camera, target.width, target.height);
         Gather(engine, view);
         // Point lights are not drawn yet: the first active directional light is the sun.
-        const Light* light = Pick<Light>(
-            engine, [](const Light& l) { return l.type == LightType::Directional ? 1 : 0; });
+        const Light* light = Pick(registry.lights, [](const Light& l) {
+            return l.type == LightType::Directional ? 1 : 0;
+        });
         if (light && light->type != LightType::Directional) light = nullptr;
         const RenderSettings* settings = engine.FindService<RenderSettings>();
         const float shadowDistance =
@@ -636,8 +684,17 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
         if (shadows) {
             shadow = FitShadowView(view, light->Object().Forward(), shadowDistance,
                                    std::max(kMinCasterReach, shadowDistance));
-            ok = ShadowPass(shadow);
+            CullCasters(shadow, view, light->Object().Forward());
         }
+        // Both passes' instances go up in one upload before either draws: refilling the
+        // buffer between the passes would wait for the shadow pass to finish.
+        stats_.coincident = static_cast<int>(BuildBatches(items_, instances_, batches_));
+        if (shadows) {
+            OffsetBatches(shadowBatches_, static_cast<uint32_t>(instances_.size()));
+            instances_.insert(instances_.end(), shadowInstances_.begin(), shadowInstances_.end());
+        }
+        UploadInstances(instances_);
+        if (shadows) ok = ShadowPass(shadow);
         ok = MainPass(camera, light, view, shadows ? &shadow : nullptr, engine, target) && ok;
     }
     ok = ui_->Draw(engine, target) && ok;

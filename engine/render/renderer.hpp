@@ -3,19 +3,24 @@
 // shaders) into the current surface's default framebuffer.
 //
 // A frame, in order:
-//   1. gather: every active and enabled MeshRenderer of the active and the surviving scene,
-//      placed by its object's world transform, with its drawn material (the instance once it
-//      has one, otherwise the shared one);
+//   1. gather: every active and enabled MeshRenderer of the active and the surviving scene
+//      (the RenderRegistry's list, so no walk over the scenes' objects), placed by its
+//      object's world transform, with its drawn material (the instance once it has one,
+//      otherwise the shared one);
 //   2. the shadow pass: the first active directional Light renders the opaque items into a
-//      depth map fitted to the view up to RenderSettings::shadowDistance;
+//      depth map fitted to the view up to RenderSettings::shadowDistance; an item the camera
+//      does not see is left out when its shadow cannot land on anything it sees (its box swept
+//      along the light, down to each seen item's bottom, misses the view);
 //   3. the main pass: cleared to the camera's background colour, opaque items grouped into
-//      instanced draws (same mesh, shared material and texture), then transparent items
+//      instanced draws (same mesh, shared material and texture), nearest first (exact copies
+//      of an unposed item at one spot drawn once, see BuildBatches), then transparent items
 //      (drawn colour alpha below 1) back to front with blending; each fragment is lit by the
 //      light and the ambient colour, gains "_EmissionColor" and is fogged
 //      (exponential squared, RenderSettings' colour and density) when fog is on.
 //   4. the interface: every active canvas over the world (see ui_pass.hpp).
-// The camera is the scene's active Camera with the highest depth. Items outside its frustum
-// are left out. A GL error after a pass is logged as an error and fails the frame.
+// The camera is the active Camera with the highest depth (of equals, the first in the
+// registry's list). Items outside its frustum are left out. A GL error after a pass is logged
+// as an error and fails the frame.
 //
 // Meshes come from the MeshLibrary. A "Base" slot is drawn in its vertex colours times the
 // material's colour and gains its emission; a "Paint" slot keeps its vertex colours (and
@@ -55,6 +60,7 @@ class MeshRenderer;
 class SceneObject;
 class UiPass;
 struct MeshData;
+struct UiQuad;
 
 // What the last frame cost; read by tests and benchmarks.
 struct FrameStats {
@@ -62,6 +68,7 @@ struct FrameStats {
     int instances = 0;      // renderers drawn in the main pass
     int64_t triangles = 0;  // drawn in the main pass
     int culled = 0;         // renderers left out as outside the camera's frustum
+    int coincident = 0;     // left out as exact copies of a drawn one (see BuildBatches)
     int posed = 0;          // renderers drawn with an animator's pose (main and shadow pass)
     int shadowDrawCalls = 0;
     int shadowInstances = 0;
@@ -87,6 +94,8 @@ class Renderer {
     // size. False when a GL error came up (it is logged, naming the pass).
     bool DrawFrame(Engine& engine, SurfaceSize target);
     const FrameStats& Stats() const { return stats_; }
+    // The interface's quads of the last frame, as the interface pass drew them.
+    const std::vector<UiQuad>& InterfaceQuads() const;
 
     // A texture that materials name in Material::texture. A name no texture has draws white
     // (logged once per name).
@@ -124,7 +133,12 @@ class Renderer {
     void UploadPoses();
     uint32_t Upload(const MeshData& mesh, const std::string& name, bool fallbackBox);
 
+    // The casters inside the shadow's volume whose shadow can land on a receiver in view
+    // (what the camera sees of the frame's items), into shadowBatches_ over shadowInstances_.
+    void CullCasters(const ShadowView& shadow, const CameraView& camera, Vec3 lightForward);
     bool ShadowPass(const ShadowView& shadow);
+    // (Re)sizes the bound shadow texture, `size` texels a side.
+    void AllocateShadowMap(int size);
     bool MainPass(const Camera* camera, const Light* light, const CameraView& view,
                   const ShadowView* shadow, Engine& engine, SurfaceSize target);
     void DrawBatches(const std::vector<Batch>& batches, bool mainPass);
@@ -138,6 +152,7 @@ class Renderer {
     size_t instanceCapacity_ = 0;  // bytes
     GLuint shadowTexture_ = 0;
     GLuint shadowFramebuffer_ = 0;
+    int shadowMapAllocated_ = 0;  // texels a side
     GLuint poseTexture_ = 0;
     int poseTextureRows_ = 0;
     int maxPoseRows_ = 0;
@@ -155,8 +170,14 @@ class Renderer {
 
     std::vector<DrawItem> items_;
     std::vector<DrawItem> casters_;
+    std::vector<WorldBox> casterBoxes_;    // beside casters_
+    std::vector<bool> casterSeen_;         // beside casters_: in the camera's view
+    std::vector<WorldBox> receiverBoxes_;  // of items_
     std::vector<InstanceData> instances_;
     std::vector<Batch> batches_;
+    std::vector<DrawItem> inVolume_;
+    std::vector<InstanceData> shadowInstances_;
+    std::vector<Batch> shadowBatches_;
     bool reportedNoCamera_ = false;
     FrameStats stats_;
 };

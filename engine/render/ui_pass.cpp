@@ -37,6 +37,12 @@ GLuint MakeAtlasTexture(const AtlasImage& image) {
     return texture;
 }
 
+// Once uploaded, an atlas's pixels live in its texture; layout needs only the image's size.
+// The sprite atlas alone is 4 MB.
+void KeepSizeOnly(AtlasImage& image) {
+    std::vector<uint8_t>().swap(image.pixels);
+}
+
 // Filtering mixes neighbours; with premultiplied colours a transparent neighbour does not
 // darken an edge.
 AtlasImage Premultiplied(AtlasImage image) {
@@ -114,7 +120,8 @@ bool UiPass::LoadAtlases(const std::filesystem::path& directory, const std::stri
     auto sprites = std::make_unique<SpriteAtlas>();
     bool ok = LoadSpriteAtlas(directory, spriteAtlas, *sprites, error);
     if (ok) {
-        Replace(spriteTexture_, MakeAtlasTexture(Premultiplied(sprites->image)));
+        Replace(spriteTexture_, MakeAtlasTexture(Premultiplied(std::move(sprites->image))));
+        KeepSizeOnly(sprites->image);
         sprites_ = std::move(sprites);
     } else {
         Log::Warning("Renderer: " + error + "; the interface's images are drawn untextured");
@@ -124,6 +131,7 @@ bool UiPass::LoadAtlases(const std::filesystem::path& directory, const std::stri
     auto glyphs = std::make_unique<GlyphAtlas>();
     if (LoadGlyphAtlas(directory, glyphAtlas, *glyphs, error)) {
         Replace(glyphTexture_, MakeAtlasTexture(glyphs->image));
+        KeepSizeOnly(glyphs->image);
         glyphs_ = std::move(glyphs);
     } else {
         Log::Warning("Renderer: " + error + "; the interface's texts are not drawn");
@@ -161,14 +169,19 @@ bool UiPass::Draw(Engine& engine, SurfaceSize target) {
     const UiEvents* events = engine.FindService<UiEvents>();
     const Button* pressed = events ? events->ButtonHeldDown() : nullptr;
     builder_.Build(engine, Vec2(target.width, target.height), pressed, quads_);
-    if (quads_.empty()) return true;
+    return DrawQuads(quads_, target);
+}
+
+bool UiPass::DrawQuads(const std::vector<UiQuad>& quads, SurfaceSize target) {
+    stats_ = {};
+    if (quads.empty()) return true;
     if (!atlasesRequested_ && !reportedNoAtlases_) {
         Log::Warning(
             "Renderer: no interface atlases were loaded (Renderer::LoadUiAtlases); the "
             "interface's images are drawn untextured and its texts not at all");
         reportedNoAtlases_ = true;
     }
-    Upload(quads_);
+    Upload(quads);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, target.width, target.height);
@@ -193,7 +206,7 @@ bool UiPass::Draw(Engine& engine, SurfaceSize target) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     stats_.drawCalls = 1;
-    stats_.quads = static_cast<int>(quads_.size());
+    stats_.quads = static_cast<int>(quads.size());
 
     std::string error;
     if (gl::NoErrorsAfter("the interface pass", error)) return true;

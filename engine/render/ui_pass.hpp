@@ -50,6 +50,10 @@ class UiPass {
     // size, the pressed button (UiEvents::ButtonHeldDown) drawn pressed. False on a GL error
     // (logged).
     bool Draw(Engine& engine, SurfaceSize target);
+    // Draws `quads` (already built) the same way; for measuring the pass on its own.
+    bool DrawQuads(const std::vector<UiQuad>& quads, SurfaceSize target);
+    // The quads of the last Draw.
+    const std::vector<UiQuad>& Quads() const { return quads_; }
     const UiPassStats& Stats() const { return stats_; }
 
   private:

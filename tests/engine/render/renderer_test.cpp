@@ -1,12 +1,14 @@
 // The renderer on a real GL ES 3 context: small scenes built in code, judged by their pixels
 // and the frame's stats. Each test keeps its frame as shots/<suite>.<test>.png.
 
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/physics/collider.hpp"
 #include "engine/render/mesh_library.hpp"
+#include "engine/render/render_types.hpp"
 #include "tests/engine/render/render_rig.hpp"
 
 namespace engine {
@@ -105,6 +107,36 @@ TEST_F(RendererShadows, NoShadowBeyondTheShadowDistance) {
     const PixelImage frame = Frame();
     EXPECT_LE(
         std::abs(Brightness(PixelAt(frame, kInShadow)) - Brightness(PixelAt(frame, kInLight))), 3);
+}
+
+// The camera straight down over the shadow's spot, below the slab: the slab is out of sight,
+// its shadow fills the view.
+TEST_F(RendererShadows, ASlabOutOfSightStillShadowsTheFloorInSight) {
+    settings.shadowDistance = 50;
+    camera->Object().SetPosition(kInShadow + Vec3(0, 1.5f, 0));
+    camera->Object().SetRotation(EulerToQuat({90, 0, 0}));
+    const PixelImage shadowed = Frame();
+    EXPECT_EQ(renderer->Stats().instances, 1);  // the floor alone
+    EXPECT_EQ(renderer->Stats().shadowInstances, 2);
+    const int inShadow = Brightness(shadowed.At(90, 160));
+
+    SceneObject* slab = e.FindObject("Slab");
+    ASSERT_TRUE(slab);
+    slab->SetActive(false);
+    const PixelImage lit = Frame();
+    EXPECT_LT(inShadow + 150, Brightness(lit.At(90, 160)));
+}
+
+// A box on the floor behind the camera: its shadow stays as near to it as it is tall, out of
+// sight, so the shadow map does without it; the slab and the floor stay in.
+TEST_F(RendererShadows, AnUnseenCasterWhoseShadowCannotReachTheViewIsLeftOut) {
+    settings.shadowDistance = 50;
+    AddBox("Behind", {0, 0.5f, -20}, {1, 1, 1}, "Red", kRed);
+    const PixelImage frame = Frame();
+    EXPECT_EQ(renderer->Stats().instances, 2);
+    EXPECT_EQ(renderer->Stats().culled, 1);
+    EXPECT_EQ(renderer->Stats().shadowInstances, 2);
+    EXPECT_LT(Brightness(PixelAt(frame, kInShadow)) + 150, Brightness(PixelAt(frame, kInLight)));
 }
 
 // 100 boxes of one mesh and one shared material, in a 10 by 10 wall facing the camera.
@@ -318,6 +350,135 @@ TEST_F(RendererDraws, HighestDepthCameraDrawsAndNoCameraGivesBlackOnce) {
     EXPECT_EQ(frame.At(90, 160), Rgba8(0, 0, 0, 255));
     EXPECT_EQ(log.Texts(LogLevel::Warning),
               std::vector<std::string>{"Renderer: no active camera; the frame is black"});
+}
+
+// Three boxes in a row, drawn once; then one change to the middle one before the next frame.
+// The renderer draws what is active and enabled at that frame, and a box leaving the list
+// takes none of the others with it.
+struct MidRunChange {
+    const char* name;
+    std::function<void(Engine&, MeshRenderer&)> change;
+    bool middleDrawn;
+
+    friend void PrintTo(const MidRunChange& c, std::ostream* out) { *out << c.name; }
+};
+
+class RendererMidRun : public RenderRig, public testing::WithParamInterface<MidRunChange> {};
+
+TEST_P(RendererMidRun, DrawsARendererExactlyWhileItIsActiveAndEnabled) {
+    AddSun({50, 30, 0});
+    SceneObject* holder = e.CreateObject("Holder");
+    std::vector<MeshRenderer*> boxes;
+    for (int i = 0; i < 3; ++i) {
+        boxes.push_back(
+            &AddBox("Box " + std::to_string(i), {i * 2.0f - 2, 1, 0}, {1, 1, 1}, "Red", kRed));
+        boxes.back()->Object().SetParent(holder);
+    }
+    Frame();
+    ASSERT_EQ(renderer->Stats().instances, 3);
+
+    GetParam().change(e, *boxes[1]);
+    const PixelImage frame = Frame();
+    EXPECT_EQ(renderer->Stats().instances, GetParam().middleDrawn ? 3 : 2);
+    for (float x : {-2.0f, 2.0f}) EXPECT_GT(PixelAt(frame, {x, 1, -0.5f}).r, 60) << "x " << x;
+    const Rgba8 middle = PixelAt(frame, {0, 1, -0.5f});
+    if (GetParam().middleDrawn) {
+        EXPECT_GT(middle.r, 60);
+    } else {
+        EXPECT_EQ(middle, Rgba8::FromFloat(kBackground));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RendererMidRun,
+    testing::Values(
+        MidRunChange{"Disabled", [](Engine&, MeshRenderer& r) { r.SetEnabled(false); }, false},
+        MidRunChange{"DisabledAndEnabledAgain",
+                     [](Engine&, MeshRenderer& r) {
+                         r.SetEnabled(false);
+                         r.SetEnabled(true);
+                     },
+                     true},
+        MidRunChange{"ObjectDeactivated",
+                     [](Engine&, MeshRenderer& r) { r.Object().SetActive(false); }, false},
+        MidRunChange{"ObjectDeactivatedAndActivatedAgain",
+                     [](Engine&, MeshRenderer& r) {
+                         r.Object().SetActive(false);
+                         r.Object().SetActive(true);
+                     },
+                     true},
+        MidRunChange{"MovedUnderAnInactiveParent",
+                     [](Engine& e, MeshRenderer& r) {
+                         SceneObject* hidden = e.CreateObject("Hidden");
+                         hidden->SetActive(false);
+                         r.Object().SetParent(hidden);
+                     },
+                     false},
+        // Marked in this frame, its disabled moment still to come at the frame's end.
+        MidRunChange{"ComponentDestroyedBeforeTheFrameEnds",
+                     [](Engine& e, MeshRenderer& r) { e.Destroy(&r); }, false},
+        MidRunChange{"ObjectDestroyedBeforeTheFrameEnds",
+                     [](Engine& e, MeshRenderer& r) { e.Destroy(&r.Object()); }, false},
+        MidRunChange{"ObjectDestroyedAndGone",
+                     [](Engine& e, MeshRenderer& r) {
+                         e.Destroy(&r.Object());
+                         e.Step(1.0f / 60);
+                     },
+                     false},
+        MidRunChange{"ReplacedByACopy",
+                     [](Engine& e, MeshRenderer& r) {
+                         RegisterRenderTypes();
+                         e.Instantiate(r.Object(), r.Object().Parent());
+                         e.Destroy(&r.Object());
+                         e.Step(1.0f / 60);
+                     },
+                     true}),
+    [](const testing::TestParamInfo<MidRunChange>& info) { return info.param.name; });
+
+TEST_F(RendererDraws, ARendererAddedToAnInactiveObjectIsDrawnOnceTheObjectIsActivated) {
+    AddSun({50, 30, 0});
+    SceneObject* object = e.CreateObject("Late");
+    object->SetActive(false);
+    object->SetPosition({0, 1, 0});
+    auto* box = object->AddComponent<MeshRenderer>();
+    box->mesh = "Box";
+    library.Define("Red").color = kRed;
+    box->SetMaterialName("Red");
+    Frame();
+    EXPECT_EQ(renderer->Stats().instances, 0);
+    object->SetActive(true);
+    const PixelImage frame = Frame();
+    EXPECT_EQ(renderer->Stats().instances, 1);
+    EXPECT_GT(PixelAt(frame, {0, 1, -0.5f}).r, 60);
+}
+
+TEST_F(RendererDraws, WhenTheDrawingCameraGoesTheNextHighestDraws) {
+    AddBox("Box", {0, 1, 0}, {1, 1, 1}, "Red", kRed);
+    auto* overlay = e.CreateObject("Overlay Camera")->AddComponent<Camera>();
+    overlay->depth = 1;
+    overlay->backgroundColor = Rgba8{200, 100, 0, 255}.ToFloat();
+    EXPECT_EQ(Frame().At(2, 2), Rgba8(200, 100, 0, 255));
+    e.Destroy(&overlay->Object());
+    EXPECT_EQ(Frame().At(2, 2), Rgba8::FromFloat(kBackground));
+    e.Step(1.0f / 60);
+    EXPECT_EQ(Frame().At(2, 2), Rgba8::FromFloat(kBackground));
+}
+
+// Five boxes of one material in one place, each in its own colour: the heap looks as the
+// first of them alone would, and the other four are not drawn.
+TEST_F(RendererDraws, AHeapOfCopiesInOnePlaceIsDrawnAsItsFirst) {
+    AddSun({50, 30, 0});
+    const Vec4 colors[] = {kGreen, kRed, kBlue, kWhite, kRed};
+    for (const Vec4& color : colors) {
+        AddBox("Copy", {0, 1, 0}, {1, 1, 1}, "Shared", kWhite).InstanceMaterial().color = color;
+    }
+    const PixelImage frame = Frame();
+    EXPECT_EQ(renderer->Stats().instances, 1);
+    EXPECT_EQ(renderer->Stats().coincident, 4);
+    const Rgba8 centre = PixelAt(frame, {0, 1, -0.5f});
+    EXPECT_GT(centre.g, 60);
+    EXPECT_EQ(centre.r, 0);
+    EXPECT_EQ(centre.b, 0);
 }
 
 TEST_F(RendererDraws, GlErrorFailsTheFrameAndNamesThePass) {
