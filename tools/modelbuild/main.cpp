@@ -7,33 +7,35 @@
 #include <iostream>
 #include <string>
 
+#include "tools/common/tool_args.hpp"
 #include "tools/modelbuild/build.hpp"
 #include "tools/modelbuild/preview.hpp"
 
+namespace {
+
+const char* kUsage =
+    "usage: modelbuild --sources DIR --out DIR [--glb-out DIR] [--preview FILE.png] [--report]\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    modelbuild::BuildOptions options;
-    std::filesystem::path preview;
-    bool report = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--sources" && hasValue) {
-            options.sources = argv[++i];
-        } else if (arg == "--out" && hasValue) {
-            options.outDir = argv[++i];
-        } else if (arg == "--glb-out" && hasValue) {
-            options.glbDir = argv[++i];
-        } else if (arg == "--preview" && hasValue) {
-            preview = argv[++i];
-        } else if (arg == "--report") {
-            report = true;
-        } else {
-            std::cerr << "modelbuild: unknown argument \"" << arg << "\"\n"
-                      << "usage: modelbuild --sources DIR --out DIR [--glb-out DIR] [--preview "
-                         "FILE.png] [--report]\n";
+    tools::ToolArgs args;
+    switch (tools::ParseToolArgs(argc, argv, "modelbuild", kUsage,
+                                 {"--sources", "--out", "--glb-out", "--preview"}, {"--report"},
+                                 args)) {
+        case tools::ArgsOutcome::Helped:
+            return 0;
+        case tools::ArgsOutcome::Refused:
             return 2;
-        }
+        case tools::ArgsOutcome::Run:
+            break;
     }
+    modelbuild::BuildOptions options;
+    options.sources = args.Value("--sources");
+    options.outDir = args.Value("--out");
+    options.glbDir = args.Value("--glb-out");
+    const std::filesystem::path preview = args.Value("--preview");
+    const bool report = args.Flag("--report");
     if (options.sources.empty() || options.outDir.empty()) {
         std::cerr << "modelbuild: --sources and --out are required\n";
         return 2;

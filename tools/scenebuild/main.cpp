@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/log/log.hpp"
+#include "tools/common/tool_args.hpp"
 #include "tools/scenebuild/build.hpp"
 
 namespace {
@@ -26,33 +27,21 @@ const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    scenebuild::BuildOptions options;
-    bool report = false;
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--help") {
-            std::cout << kUsage;
+    tools::ToolArgs args;
+    switch (tools::ParseToolArgs(argc, argv, "scenebuild", kUsage, {"--content", "--main", "--out"},
+                                 {"--report"}, args)) {
+        case tools::ArgsOutcome::Helped:
             return 0;
-        }
-        if (a == "--report") {
-            report = true;
-            continue;
-        }
-        if ((a == "--content" || a == "--main" || a == "--out") && hasValue) {
-            const std::string& v = args[++i];
-            if (a == "--content") options.contentDir = v;
-            if (a == "--main") options.mainFile = v;
-            if (a == "--out") options.outFile = v;
-            continue;
-        }
-        std::cerr << "scenebuild: "
-                  << (hasValue || a.rfind("--", 0) != 0 ? "unknown option " : "missing value for ")
-                  << a << "\n"
-                  << kUsage;
-        return 2;
+        case tools::ArgsOutcome::Refused:
+            return 2;
+        case tools::ArgsOutcome::Run:
+            break;
     }
+    scenebuild::BuildOptions options;
+    options.contentDir = args.Value("--content");
+    if (args.values.contains("--main")) options.mainFile = args.Value("--main");
+    options.outFile = args.Value("--out");
+    const bool report = args.Flag("--report");
     if (options.contentDir.empty()) {
         std::cerr << "scenebuild: --content is required\n" << kUsage;
         return 2;

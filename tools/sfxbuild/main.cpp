@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/tool_args.hpp"
 #include "tools/sfxbuild/build.hpp"
 
 namespace {
@@ -23,30 +24,20 @@ const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    sfxbuild::BuildOptions options;
-    bool report = false;
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--help") {
-            std::cout << kUsage;
+    tools::ToolArgs args;
+    switch (tools::ParseToolArgs(argc, argv, "sfxbuild", kUsage, {"--sources", "--out"},
+                                 {"--report"}, args)) {
+        case tools::ArgsOutcome::Helped:
             return 0;
-        }
-        if (a == "--report") {
-            report = true;
-            continue;
-        }
-        if ((a == "--sources" || a == "--out") && hasValue) {
-            (a == "--sources" ? options.sources : options.out) = args[++i];
-            continue;
-        }
-        std::cerr << "sfxbuild: "
-                  << (hasValue || a.rfind("--", 0) != 0 ? "unknown option " : "missing value for ")
-                  << a << "\n"
-                  << kUsage;
-        return 2;
+        case tools::ArgsOutcome::Refused:
+            return 2;
+        case tools::ArgsOutcome::Run:
+            break;
     }
+    sfxbuild::BuildOptions options;
+    options.sources = args.Value("--sources");
+    options.out = args.Value("--out");
+    const bool report = args.Flag("--report");
     if (options.sources.empty()) {
         std::cerr << "sfxbuild: --sources is required\n" << kUsage;
         return 2;
