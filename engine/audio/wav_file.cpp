@@ -1,7 +1,7 @@
 #include "engine/audio/wav_file.hpp"
 
-#include <fstream>
-#include <iterator>
+#include "engine/settings/file_io.hpp"
+
 #include <optional>
 #include <system_error>
 
@@ -237,10 +237,9 @@ bool ReadWavFile(const std::filesystem::path& file, PcmSound& out, std::string& 
                 std::to_string(kMaxWavFileBytes) + " a sound may have";
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in && !in.eof()) {
-        error = name + ": cannot be read";
+    std::string bytes;
+    if (const std::error_code failed = ReadWholeFile(file, kMaxWavFileBytes, bytes)) {
+        error = name + ": cannot be read (" + failed.message() + ")";
         return false;
     }
     std::string what;

@@ -1,10 +1,11 @@
 #include "engine/render/mesh_data.hpp"
 
+#include "engine/settings/file_io.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <type_traits>
 
@@ -369,15 +370,13 @@ MeshLoadResult DecodeMesh(std::string_view bytes, std::string_view source) {
 }
 
 MeshLoadResult LoadMeshFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {std::nullopt, file.string() + ": cannot be opened"};
     std::string bytes;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.append(chunk, static_cast<size_t>(in.gcount()));
-        if (bytes.size() > kMaxFileBytes) return {std::nullopt, file.string() + ": over 64 MiB"};
+    if (const std::error_code failed = ReadWholeFile(file, kMaxFileBytes, bytes)) {
+        if (failed == std::errc::file_too_large) {
+            return {std::nullopt, file.string() + ": over 64 MiB"};
+        }
+        return {std::nullopt, file.string() + ": cannot be opened (" + failed.message() + ")"};
     }
-    if (in.bad()) return {std::nullopt, file.string() + ": read failed"};
     return DecodeMesh(bytes, file.string());
 }
 

@@ -112,7 +112,7 @@ bool LoadTextureSet(const std::filesystem::path& directory, std::vector<Texture>
     const std::filesystem::path manifest = directory / kTextureManifestFile;
     std::string text, error;
     std::vector<TextureInfo> infos;
-    if (!ReadWholeFile(manifest, text, error) ||
+    if (!ReadContentFile(manifest, text, error) ||
         !DecodeTextureManifest(text, manifest.string(), infos, error)) {
         problems.push_back(error);
         return false;

@@ -1,7 +1,7 @@
 #include "engine/ui/atlas_image.hpp"
 
-#include <fstream>
-#include <iterator>
+#include "engine/settings/file_io.hpp"
+
 #include <limits>
 
 // Only the PNG decoder is compiled, and its functions stay private to this file, so that a
@@ -14,15 +14,10 @@
 
 namespace engine {
 
-bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = file.string() + ": cannot be read";
+bool ReadContentFile(const std::filesystem::path& file, std::string& bytes, std::string& error) {
+    constexpr size_t kMaxBytes = 64u << 20;
+    if (const std::error_code failed = ReadWholeFile(file, kMaxBytes, bytes)) {
+        error = file.string() + ": cannot be read (" + failed.message() + ")";
         return false;
     }
     return true;
@@ -31,7 +26,7 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::s
 bool LoadAtlasImage(const std::filesystem::path& file, int channels, AtlasImage& out,
                     std::string& error) {
     std::string bytes;
-    if (!ReadWholeFile(file, bytes, error)) return false;
+    if (!ReadContentFile(file, bytes, error)) return false;
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
         error = file.string() + ": too large for an image";
         return false;

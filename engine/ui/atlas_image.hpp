@@ -21,8 +21,10 @@ struct AtlasImage {
     }
 };
 
-// The whole file into `bytes`. False with `error` ("file: problem") when it cannot be read.
-bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error);
+// The whole of an atlas, texture or manifest file into `bytes`, through the capped reader of
+// engine/settings/file_io.hpp (at most 64 MiB; the largest the build makes is about 1 MB).
+// False with `error` ("file: cannot be read (why)") otherwise.
+bool ReadContentFile(const std::filesystem::path& file, std::string& bytes, std::string& error);
 
 // Decodes a PNG file into `channels` channels whatever the file stores. False with `error`
 // naming the file when it is missing or not a PNG image; `out` is then left as it was.

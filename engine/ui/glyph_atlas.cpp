@@ -217,7 +217,7 @@ bool LoadGlyphAtlas(const std::filesystem::path& directory, const std::string& n
     const std::filesystem::path metricsFile = directory / (name + ".glyphs");
     const std::filesystem::path imageFile = directory / (name + ".png");
     std::string bytes;
-    if (!ReadWholeFile(metricsFile, bytes, error)) return false;
+    if (!ReadContentFile(metricsFile, bytes, error)) return false;
     GlyphAtlas atlas;
     atlas.name = name;
     if (!DecodeGlyphMetrics(bytes, metricsFile.string(), atlas, error)) return false;

@@ -139,7 +139,7 @@ bool LoadSpriteAtlas(const std::filesystem::path& directory, const std::string& 
     const std::filesystem::path manifestFile = directory / (name + ".json");
     const std::filesystem::path imageFile = directory / (name + ".png");
     std::string text;
-    if (!ReadWholeFile(manifestFile, text, error)) return false;
+    if (!ReadContentFile(manifestFile, text, error)) return false;
     SpriteAtlas atlas;
     if (!DecodeSpriteManifest(text, manifestFile.string(), atlas, error)) return false;
     if (!LoadAtlasImageSized(imageFile, 4, atlas.image.width, atlas.image.height, manifestFile,

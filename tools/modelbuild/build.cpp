@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "tools/modelbuild/gltf_io.hpp"
 #include "tools/modelbuild/model_source.hpp"
+
+#include "engine/settings/file_io.hpp"
 
 namespace modelbuild {
 
@@ -14,11 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+// A model source or a .glb, whole; false with the reason in `errors` (a model of hundreds of
+// MB is a mistake, not a model).
+bool ReadSource(const fs::path& file, std::string& bytes, std::vector<std::string>& errors) {
+    constexpr size_t kMaxSourceBytes = 64u << 20;
+    if (const std::error_code failed = engine::ReadWholeFile(file, kMaxSourceBytes, bytes)) {
+        errors.push_back(file.string() + ": cannot be read (" + failed.message() + ")");
+        return false;
+    }
+    return true;
 }
 
 bool WriteFile(const fs::path& file, const std::string& bytes) {
@@ -64,8 +69,10 @@ BuildResult BuildModels(const BuildOptions& options) {
         BuiltModel built{name, {}, {255, 255, 255, 255}, 0};
         std::string glb;
         fs::path glbFile = file;
+        std::string read;
+        if (!ReadSource(file, read, result.errors)) continue;
         if (file.extension() == ".json") {
-            SourceResult source = ReadModelSource(ReadFile(file), file.string());
+            SourceResult source = ReadModelSource(read, file.string());
             if (!source.model) {
                 result.errors.insert(result.errors.end(), source.errors.begin(),
                                      source.errors.end());
@@ -75,7 +82,7 @@ BuildResult BuildModels(const BuildOptions& options) {
             glb = WriteGlb(*source.model, name);
             if (!options.glbDir.empty()) glbFile = options.glbDir / (name + ".glb");
         } else {
-            glb = ReadFile(file);
+            glb = std::move(read);
         }
         GlbResult converted = ConvertGlb(glb, glbFile.string());
         if (!converted.mesh) {

@@ -154,8 +154,8 @@ int Font(const Options& options) {
         return Fail("--em-pixels must be 8 to 256 and --margin 1 to 32");
 
     std::string error, fontBytes, charsetText;
-    if (!engine::ReadWholeFile(font, fontBytes, error) ||
-        !engine::ReadWholeFile(charset, charsetText, error))
+    if (!engine::ReadContentFile(font, fontBytes, error) ||
+        !engine::ReadContentFile(charset, charsetText, error))
         return Fail(error);
     if (!engine::IsValidUtf8(charsetText)) return Fail(charset + ": not UTF-8 text");
     engine::GlyphAtlas atlas;
