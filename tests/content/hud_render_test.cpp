@@ -51,9 +51,7 @@ class HudRender : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        bool noDisplay = false;
-        rig = engine::UiFrameRig::Create(kWidth, kHeight, error, noDisplay);
-        if (!rig && noDisplay) GTEST_SKIP() << "no GL here: " << error;
+        rig = engine::UiFrameRig::Create(kWidth, kHeight, error);
         ASSERT_TRUE(rig) << error;
         ASSERT_TRUE(rig->LoadUiAtlases(bot::BuiltContentDir() / kUiFolder, "sprites", "brovik-ui"));
         game.GetEngine().GetService<engine::Input>().SetScreenSize(kWidth, kHeight);

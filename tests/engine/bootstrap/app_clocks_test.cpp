@@ -29,12 +29,13 @@ TEST(OutsideClock, CallAfterRealSecondsWaitsOnItFromTheNextFrameOn) {
 }
 
 // Headless, the game's real time stays the sum of the frame times (deterministic) while a
-// one-second wait on the outside world is not over after 20 s of frames simulated at once.
+// five-second wait on the outside world is not over after 20 s of frames simulated at once
+// (which take a few milliseconds of real time, or well under five seconds on a slow runner).
 TEST(AppClocks, HeadlessFramesKeepSimulatedRealTimeButOutsideWaitsTakeRealSeconds) {
     Engine engine;
     InstallAppClocks(engine, AppFrames::Headless);
     int calls = 0;
-    engine.CallAfterRealSeconds(1.0, [&] { ++calls; });
+    engine.CallAfterRealSeconds(5.0, [&] { ++calls; });
     engine.RunFrames(1200, kFrame);
     EXPECT_NEAR(engine.clock().realTime, 20.0, 1e-3);
     EXPECT_EQ(calls, 0);

@@ -45,7 +45,6 @@ class FrameDriverTest : public ::testing::Test {
   protected:
     void SetUp() override {
         made = CreateHeadlessSurface(kWindow);
-        if (made.error == SurfaceError::NoDisplay) GTEST_SKIP() << "no GL here: " << made.message;
         ASSERT_TRUE(made.surface) << made.message;
         window = std::make_unique<ScriptedWindow>(*made.surface);
         std::string error;

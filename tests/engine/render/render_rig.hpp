@@ -31,12 +31,11 @@ inline const SurfaceResult& SharedSurface() {
     return made;
 }
 
-// Only a machine with no EGL display at all may skip; any other failure is a fault.
-#define BROVIK_NEED_GL_SURFACE()                                                                   \
-    do {                                                                                           \
-        const SurfaceResult& made = SharedSurface();                                               \
-        if (made.error == SurfaceError::NoDisplay) GTEST_SKIP() << "no GL here: " << made.message; \
-        ASSERT_TRUE(made.surface) << made.message;                                                 \
+// ./test installs EGL and Mesa's drivers, so no surface is a fault, never a reason to skip.
+#define BROVIK_NEED_GL_SURFACE()                     \
+    do {                                             \
+        const SurfaceResult& made = SharedSurface(); \
+        ASSERT_TRUE(made.surface) << made.message;   \
     } while (false)
 
 inline int Brightness(Rgba8 c) {

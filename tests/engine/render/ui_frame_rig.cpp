@@ -8,8 +8,7 @@
 
 namespace engine {
 
-std::unique_ptr<UiFrameRig> UiFrameRig::Create(int width, int height, std::string& error,
-                                               bool& noDisplay) {
+std::unique_ptr<UiFrameRig> UiFrameRig::Create(int width, int height, std::string& error) {
     // Opening EGL costs tens of milliseconds: one surface a size for the whole program.
     static std::map<std::pair<int, int>, SurfaceResult> surfaces;
     auto it = surfaces.find({width, height});
@@ -17,7 +16,6 @@ std::unique_ptr<UiFrameRig> UiFrameRig::Create(int width, int height, std::strin
         it = surfaces.emplace(std::pair{width, height}, CreateHeadlessSurface({width, height}))
                  .first;
     const SurfaceResult& made = it->second;
-    noDisplay = made.error == SurfaceError::NoDisplay;
     if (!made.surface) {
         error = made.message;
         return nullptr;

@@ -33,9 +33,8 @@ class UiFrameRig {
   public:
     // A renderer on the program's headless surface of `width` x `height` pixels (made on the
     // first use of that size and kept; made current here). Null with `error` when there is
-    // none; `noDisplay` then tells a machine without any EGL display (tests skip there).
-    static std::unique_ptr<UiFrameRig> Create(int width, int height, std::string& error,
-                                              bool& noDisplay);
+    // none, which is a fault: ./test installs EGL and Mesa's drivers.
+    static std::unique_ptr<UiFrameRig> Create(int width, int height, std::string& error);
     ~UiFrameRig();
 
     int Width() const { return width_; }

@@ -52,9 +52,7 @@ class UiPassRig : public testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        bool noDisplay = false;
-        rig = UiFrameRig::Create(kWidth, kHeight, error, noDisplay);
-        if (!rig && noDisplay) GTEST_SKIP() << "no GL here: " << error;
+        rig = UiFrameRig::Create(kWidth, kHeight, error);
         ASSERT_TRUE(rig) << error;
         e.CreateObject("Main Camera")->AddComponent<Camera>()->backgroundColor = kBackground;
         e.GetService<Input>().SetScreenSize(kWidth, kHeight);
