@@ -46,10 +46,6 @@ std::string NewDeviceId() {
     return id;
 }
 
-std::string Quoted(const std::filesystem::path& path) {
-    return "'" + EscapeForLog(path.string(), 200) + "'";
-}
-
 // The id identifies this installation to the publisher, so only its owner may read it. A new
 // file is written 0600; one that an older build or a copy left readable by others is tightened.
 void KeepPrivate(const std::filesystem::path& file) {
@@ -60,7 +56,7 @@ void KeepPrivate(const std::filesystem::path& file) {
     if (error || mode == kPrivate) return;
     fs::permissions(file, kPrivate, fs::perm_options::replace, error);
     if (error) {
-        Log::Warning("cannot make device id file " + Quoted(file) +
+        Log::Warning("cannot make device id file " + QuotedPath(file) +
                      " private (mode 0600): " + error.message());
     }
 }
@@ -108,15 +104,15 @@ std::string DesktopDevice::LoadOrMakeId() {
             KeepPrivate(file);
             return std::string(text);
         }
-        Log::Warning("device id file " + Quoted(file) +
+        Log::Warning("device id file " + QuotedPath(file) +
                      " does not hold 32 lower-case hex digits; replacing it with a new id");
     } else if (readError == std::errc::file_too_large) {
-        Log::Warning("device id file " + Quoted(file) + " is larger than " +
+        Log::Warning("device id file " + QuotedPath(file) + " is larger than " +
                      std::to_string(kMaxIdFileBytes) +
                      " bytes, the cap for a device id file; replacing it with a new id");
     } else if (readError != std::errc::no_such_file_or_directory &&
                readError != std::errc::not_a_directory) {
-        Log::Warning("cannot read device id file " + Quoted(file) + ": " + readError.message() +
+        Log::Warning("cannot read device id file " + QuotedPath(file) + ": " + readError.message() +
                      "; making a new id");
     }
 
@@ -125,7 +121,7 @@ std::string DesktopDevice::LoadOrMakeId() {
     std::error_code writeError = CreatePrivateDirectories(directory);
     if (!writeError) writeError = WriteFileAtomically(file, id + "\n", failedStep);
     if (writeError) {
-        Log::Warning("cannot save the device id in " + Quoted(file) + ": " +
+        Log::Warning("cannot save the device id in " + QuotedPath(file) + ": " +
                      (failedStep.empty() ? "" : EscapeForLog(failedStep, 300) + ": ") +
                      writeError.message() + "; the id lasts for this run only");
     }

@@ -21,10 +21,6 @@ constexpr NotificationImportance kImportances[] = {
     NotificationImportance::None, NotificationImportance::Min, NotificationImportance::Low,
     NotificationImportance::Default, NotificationImportance::High};
 
-std::string Quoted(const std::filesystem::path& file) {
-    return "'" + EscapeForLog(file.string(), 200) + "'";
-}
-
 // A value as it appears in the file, cut short so one huge string cannot flood the log. JSON's
 // notation escapes control characters and parsed text is valid UTF-8, so the cut is made at a
 // character boundary and the rest needs no escaping.
@@ -139,8 +135,8 @@ void DesktopNotifications::Load() {
     if (std::error_code error = ReadWholeFile(file_, kMaxFileBytes, bytes)) {
         if (error == std::errc::no_such_file_or_directory) return;
         if (error != std::errc::file_too_large) {
-            Log::Warning("notifications: cannot read " + Quoted(file_) + ": " + error.message() +
-                         "; starting with no pending notifications");
+            Log::Warning("notifications: cannot read " + QuotedPath(file_) + ": " +
+                         error.message() + "; starting with no pending notifications");
             return;
         }
         problems.push_back("is larger than " + std::to_string(kMaxFileBytes) +
@@ -216,10 +212,10 @@ void DesktopNotifications::Load() {
     std::error_code copyError;
     const std::filesystem::path copy = CopyAside(file_, copyError);
     const std::string kept = copy.empty() ? "; could not keep a copy: " + copyError.message()
-                                          : "; a copy is kept as " + Quoted(copy);
+                                          : "; a copy is kept as " + QuotedPath(copy);
     for (const std::string& problem : problems) {
         Log::Warning(
-            "notifications: " + Quoted(file_) + " " + problem +
+            "notifications: " + QuotedPath(file_) + " " + problem +
             (wholeFileBad ? "; starting with no pending notifications" : "; entry skipped") + kept);
     }
 }
@@ -252,7 +248,7 @@ void DesktopNotifications::Save() const {
     std::string failedStep;
     const std::string bytes = doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     if (std::error_code error = WriteFileAtomically(file_, bytes, failedStep)) {
-        Log::Warning("notifications: cannot save " + Quoted(file_) + ": " +
+        Log::Warning("notifications: cannot save " + QuotedPath(file_) + ": " +
                      EscapeForLog(failedStep, 300) + ": " + error.message());
     }
 }

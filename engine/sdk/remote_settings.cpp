@@ -10,10 +10,6 @@ namespace {
 // Remote settings are a handful of switches; a file this large is not one.
 constexpr size_t kMaxFileBytes = 64 * 1024;
 
-std::string Quoted(const std::filesystem::path& file) {
-    return "'" + EscapeForLog(file.string(), 200) + "'";
-}
-
 }  // namespace
 
 DesktopRemoteSettings::DesktopRemoteSettings(Engine& engine, std::filesystem::path file)
@@ -39,14 +35,14 @@ bool DesktopRemoteSettings::ReadFile() {
     std::string bytes;
     if (std::error_code error = ReadWholeFile(file_, kMaxFileBytes, bytes)) {
         if (error == std::errc::no_such_file_or_directory) {
-            Log::Info("remote settings: no file " + Quoted(file_) + "; using defaults");
+            Log::Info("remote settings: no file " + QuotedPath(file_) + "; using defaults");
             return true;
         }
         const std::string reason = error == std::errc::file_too_large
                                        ? "it is larger than " + std::to_string(kMaxFileBytes) +
                                              " bytes, the cap for a remote settings file"
                                        : error.message();
-        Log::Warning("remote settings: cannot read " + Quoted(file_) + ": " + reason +
+        Log::Warning("remote settings: cannot read " + QuotedPath(file_) + ": " + reason +
                      "; using defaults");
         return false;
     }
@@ -55,18 +51,18 @@ bool DesktopRemoteSettings::ReadFile() {
         doc = nlohmann::json::parse(bytes);
     } catch (const nlohmann::json::exception& failure) {
         // The parser's message quotes the bytes it stopped at, which may be anything.
-        Log::Warning("remote settings: " + Quoted(file_) + " is not valid JSON: " +
+        Log::Warning("remote settings: " + QuotedPath(file_) + " is not valid JSON: " +
                      EscapeForLog(failure.what(), 200) + "; using defaults");
         return false;
     }
     if (!doc.is_object()) {
-        Log::Warning("remote settings: " + Quoted(file_) + " holds " + doc.type_name() +
+        Log::Warning("remote settings: " + QuotedPath(file_) + " holds " + doc.type_name() +
                      ", not an object of settings; using defaults");
         return false;
     }
     values_ = std::move(doc);
     Log::Info("remote settings: " + std::to_string(values_.size()) + " values fetched from " +
-              Quoted(file_));
+              QuotedPath(file_));
     return true;
 }
 
@@ -76,7 +72,7 @@ bool DesktopRemoteSettings::GetBool(std::string key, bool def) {
     if (it->is_boolean()) return it->get<bool>();
     if (warnedKeys_.insert(key).second) {
         Log::Warning(
-            "remote settings: " + Quoted(file_) + " key '" + EscapeForLog(key) + "' is " +
+            "remote settings: " + QuotedPath(file_) + " key '" + EscapeForLog(key) + "' is " +
             EscapeForLog(it->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 60) +
             ", not true or false; using the default " + (def ? "true" : "false"));
     }

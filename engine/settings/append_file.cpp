@@ -1,5 +1,7 @@
 #include "engine/settings/append_file.hpp"
 
+#include "engine/settings/utf8.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,10 +19,6 @@ constexpr mode_t kPrivateMode = S_IRUSR | S_IWUSR;
 
 std::error_code LastError() {
     return {errno, std::generic_category()};
-}
-
-std::string Quoted(const std::filesystem::path& file) {
-    return "'" + file.string() + "'";
 }
 
 std::string Bytes(long long count) {
@@ -73,18 +71,18 @@ std::error_code AppendFile::Open(const std::filesystem::path& file, std::string&
                kPrivateMode);
     if (fd < 0) {
         const std::error_code error = LastError();
-        why = "cannot open " + Quoted(file) + " for appending: " + error.message();
+        why = "cannot open " + QuotedPath(file) + " for appending: " + error.message();
         return error;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        why = "cannot open " + Quoted(file) + " for appending: it is not a regular file";
+        why = "cannot open " + QuotedPath(file) + " for appending: it is not a regular file";
         ::close(fd);
         return std::make_error_code(std::errc::invalid_argument);
     }
     if ((info.st_mode & 07777) != kPrivateMode && ::fchmod(fd, kPrivateMode) != 0) {
         const std::error_code error = LastError();
-        why = "cannot restrict " + Quoted(file) + " to mode 0600: " + error.message();
+        why = "cannot restrict " + QuotedPath(file) + " to mode 0600: " + error.message();
         ::close(fd);
         return error;
     }
@@ -108,12 +106,12 @@ std::error_code AppendFile::CutTornLine(std::string& why) {
         if (::ftruncate(fd_, whole) != 0) {
             error = LastError();
         } else {
-            Log::Warning(Quoted(path_) + ": cut a torn last line of " +
+            Log::Warning(QuotedPath(path_) + ": cut a torn last line of " +
                          Bytes(info.st_size - whole) + ", left by a write that did not finish");
         }
     }
     if (error) {
-        why = "cannot cut the torn last line of " + Quoted(path_) + ": " + error.message();
+        why = "cannot cut the torn last line of " + QuotedPath(path_) + ": " + error.message();
         return error;
     }
     mayBeTorn_ = false;
@@ -123,11 +121,11 @@ std::error_code AppendFile::CutTornLine(std::string& why) {
 std::error_code AppendFile::AppendLine(std::string_view line, std::string& why) {
     std::lock_guard lock(mutex_);
     if (fd_ < 0) {
-        why = "cannot append to " + Quoted(path_) + ": it is not open";
+        why = "cannot append to " + QuotedPath(path_) + ": it is not open";
         return std::make_error_code(std::errc::bad_file_descriptor);
     }
     if (line.find('\n') != std::string_view::npos) {
-        why = "cannot append to " + Quoted(path_) + ": the line holds a newline";
+        why = "cannot append to " + QuotedPath(path_) + ": the line holds a newline";
         return std::make_error_code(std::errc::invalid_argument);
     }
     if (mayBeTorn_) {
@@ -136,7 +134,7 @@ std::error_code AppendFile::AppendLine(std::string_view line, std::string& why) 
     struct stat before {};
     if (::fstat(fd_, &before) != 0) {
         const std::error_code error = LastError();
-        why = "cannot append to " + Quoted(path_) + ": " + error.message();
+        why = "cannot append to " + QuotedPath(path_) + ": " + error.message();
         return error;
     }
     std::string bytes;
@@ -151,7 +149,7 @@ std::error_code AppendFile::AppendLine(std::string_view line, std::string& why) 
 
     const std::error_code error =
         written < 0 ? LastError() : std::make_error_code(std::errc::no_space_on_device);
-    why = "cannot append to " + Quoted(path_) + ": " + error.message();
+    why = "cannot append to " + QuotedPath(path_) + ": " + error.message();
     if (written >= 0)
         why += " (wrote " + std::to_string(written) + " of " +
                Bytes(static_cast<long long>(bytes.size())) + ")";
@@ -176,7 +174,7 @@ std::error_code ReadWholeLines(const std::filesystem::path& file, size_t max_byt
         start = end + 1;
     }
     if (start < bytes.size()) {
-        Log::Warning(Quoted(file) + ": skipped a torn last line of " +
+        Log::Warning(QuotedPath(file) + ": skipped a torn last line of " +
                      Bytes(static_cast<long long>(bytes.size() - start)) +
                      ", left by a write that did not finish");
     }

@@ -116,4 +116,8 @@ std::string EscapeForLog(std::string_view text, size_t max_bytes) {
     return escaped;
 }
 
+std::string QuotedPath(const std::filesystem::path& file) {
+    return "'" + EscapeForLog(file.string(), 200) + "'";
+}
+
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,8 @@ std::u32string DecodeUtf8(std::string_view text);
 // stay, control characters, backslashes and stray bytes become \xNN, and anything past
 // `max_bytes` is replaced by "...".
 std::string EscapeForLog(std::string_view text, size_t max_bytes = 80);
+
+// A file's path for a log line: escaped as above, in single quotes.
+std::string QuotedPath(const std::filesystem::path& file);
 
 }  // namespace engine
