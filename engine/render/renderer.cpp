@@ -397,7 +397,10 @@ void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
     auto emission = drawn.colors.find("_EmissionColor");
     item.instance.emission = emission == drawn.colors.end() ? kNoEmission : emission->second;
     item.instance.uvTransform = Vec4(drawn.mainTextureScale, drawn.mainTextureOffset);
-    if (mesh.posable) item.instance.pose = PoseRow(object, renderer.mesh, mesh);
+    // Posing samples the clips: only for what can be seen or throw a shadow.
+    if (mesh.posable && (inView || !item.transparent)) {
+        item.instance.pose = PoseRow(object, renderer.mesh, mesh);
+    }
     // Every opaque renderer may throw a shadow into the view, seen or not; CullCasters keeps
     // those whose shadow can land on something seen.
     if (!item.transparent) {
