@@ -40,6 +40,9 @@ const char* UsageText() {
            "  --careless       the bot plays carelessly, into obstacles, so that runs fail\n"
            "  --frame-report   at exit, the median, 95th and 99th percentile frame times and\n"
            "                   the draw calls of the last frame\n"
+           "  --startup-report in a window, once the first frame is on screen, the\n"
+           "                   milliseconds of each start-up phase and the time from the\n"
+           "                   program's start to that frame\n"
            "  --reset-progress forget the stage and statue progress before playing\n"
            "  --sound          the sound output also headless (a window always has it)\n"
            "  --content DIR    the content folder (scenes.json and scene data); default the\n"
@@ -180,6 +183,8 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
             }
         } else if (a == "--frame-report") {
             out.frameReport = true;
+        } else if (a == "--startup-report") {
+            out.startupReport = true;
         } else if (a == "--reset-progress") {
             out.resetProgress = true;
         } else if (a == "--sound") {

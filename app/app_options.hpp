@@ -49,6 +49,7 @@ struct AppOptions {
     // Objects whose names begin with one of these are listed in shots.json with each shot.
     std::vector<std::string> shotObjects;
     bool frameReport = false;
+    bool startupReport = false;
     // The stage and statue progress is forgotten before the run.
     bool resetProgress = false;
     // The sound output in a headless or screenshot run (a window always has it).

@@ -35,18 +35,35 @@ void LoadTextures(engine::Renderer& renderer, const std::filesystem::path& direc
 
 }  // namespace
 
+std::future<engine::UiAtlasFiles> ReadUiAtlasesOnWorker(const std::filesystem::path& contentDir) {
+    return std::async(std::launch::async, [folder = contentDir / kUiFolder] {
+        return engine::ReadUiAtlases(folder, kSpriteAtlas, kGlyphAtlas);
+    });
+}
+
 std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Engine& engine,
                                                    const std::filesystem::path& contentDir,
-                                                   std::ostream& out) {
+                                                   std::ostream& out, GameRendererStart start) {
+    const auto mark = [&start](const char* phase) {
+        if (start.report) start.report->Mark(phase);
+    };
     std::string why;
     std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(why);
     if (!renderer) {
         out << "brovik: the renderer cannot start: " << why << "\n";
         return nullptr;
     }
+    mark("shaders");
     engine::LoadBuiltModels(engine, contentDir);
-    renderer->LoadUiAtlases(contentDir / kUiFolder, kSpriteAtlas, kGlyphAtlas);
+    mark("models");
+    if (start.atlases) {
+        renderer->UseUiAtlases(start.atlases->get());
+    } else {
+        renderer->LoadUiAtlases(contentDir / kUiFolder, kSpriteAtlas, kGlyphAtlas);
+    }
+    mark("atlases");
     LoadTextures(*renderer, contentDir / kTextureFolder);
+    mark("textures");
     return renderer;
 }
 

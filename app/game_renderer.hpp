@@ -4,17 +4,31 @@
 // without (boxes for meshes, flat colour for sprites), so a partial content folder still plays.
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <ostream>
 
+#include "app/startup_report.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/render/renderer.hpp"
 
 namespace app {
 
+// The interface atlases of the content folder, read on a worker: they need no GL, and
+// decoding the sprite atlas is the longest part of the start-up, so it goes on while the
+// window and its context open.
+std::future<engine::UiAtlasFiles> ReadUiAtlasesOnWorker(const std::filesystem::path& contentDir);
+
+struct GameRendererStart {
+    // Marked through each part of the set-up; null: none.
+    StartupReport* report = nullptr;
+    // The atlases being read already (ReadUiAtlasesOnWorker); null: read them here.
+    std::future<engine::UiAtlasFiles>* atlases = nullptr;
+};
+
 // Null, with the reason written to `out`, when GL cannot draw at all.
 std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Engine& engine,
                                                    const std::filesystem::path& contentDir,
-                                                   std::ostream& out);
+                                                   std::ostream& out, GameRendererStart start = {});
 
 }  // namespace app

@@ -9,8 +9,10 @@
 
 #include "app/app_options.hpp"
 #include "app/app_types.hpp"
+#include "app/game_renderer.hpp"
 #include "app/play_session.hpp"
 #include "app/screenshot_session.hpp"
+#include "app/startup_report.hpp"
 #include "app/window_session.hpp"
 #include "engine/audio/openal_output.hpp"
 #include "engine/bootstrap/app_clocks.hpp"
@@ -113,6 +115,7 @@ bool RunScreenshots(engine::HeadlessRunner& runner, const app::AppOptions& optio
 }  // namespace
 
 int main(int argc, char** argv) {
+    app::StartupReport startup;
     app::AppOptions options;
     std::string error;
     if (!app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -136,7 +139,9 @@ int main(int argc, char** argv) {
 
     // A window where a display exists, unless the run is headless by choice.
     std::unique_ptr<engine::GpuSurface> window;
+    std::future<engine::UiAtlasFiles> atlases;
     if (!options.headless && !options.screenshotDir) {
+        atlases = app::ReadUiAtlasesOnWorker(options.contentDir);
         engine::SurfaceResult made = engine::CreateWindowSurface(
             {.title = "Brovik", .size = {options.width, options.height}});
         if (!made) {
@@ -145,6 +150,7 @@ int main(int argc, char** argv) {
         window = std::move(made.surface);
     }
     const bool windowed = window != nullptr;
+    startup.Mark("window");
 
     engine::Engine e;
     // Headless, the runner drives the frames at a fixed 60 a second; a window drives them at
@@ -167,18 +173,25 @@ int main(int argc, char** argv) {
     }
     RegisterAppTypes();
     Kestavo::RegisterPelloraStartupHook();
+    startup.Mark("services");
     if (!engine::UseContent(e, options.contentDir, error)) return Fail(error);
-    if (windowed || options.sound) engine::InstallAudioOutput(e, options.contentDir);
+    startup.Mark("content list");
+    // A window sets up its sound once the splash is on screen.
+    if (!windowed && options.sound) engine::InstallAudioOutput(e, options.contentDir);
 
     bool played = false;
     if (windowed) {
-        played = app::RunWindowSession(e, *window,
-                                       {.contentDir = options.contentDir,
-                                        .bot = options.bot,
-                                        .maxSeconds = options.seconds,
-                                        .frameReport = options.frameReport,
-                                        .screenshotDir = dataDir},
-                                       std::cout);
+        played = app::RunWindowSession(
+            e, *window,
+            {.contentDir = options.contentDir,
+             .bot = options.bot,
+             .maxSeconds = options.seconds,
+             .frameReport = options.frameReport,
+             .screenshotDir = dataDir,
+             .startup = options.startupReport ? &startup : nullptr,
+             .atlases = &atlases,
+             .afterFirstFrame = [&] { engine::InstallAudioOutput(e, options.contentDir); }},
+            std::cout);
         e.SendQuit();
     } else {
         played = options.screenshotDir ? RunScreenshots(*runner, options)

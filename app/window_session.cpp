@@ -35,7 +35,8 @@ bot::BotOptions BotFor(const engine::Input& input) {
 
 bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
                       const WindowSessionOptions& options, std::ostream& out) {
-    std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(e, options.contentDir, out);
+    std::unique_ptr<engine::Renderer> renderer =
+        MakeGameRenderer(e, options.contentDir, out, {options.startup, options.atlases});
     if (!renderer) return false;
     engine::FrameDriver frames(
         e, window, *renderer,
@@ -61,10 +62,12 @@ bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
     // The test network's ads over the game, so a player sees them.
     engine::InstallTestAdOverlay(e);
     engine::RunStartupHooks();
+    if (options.startup) options.startup->Mark("start-up hooks");
     if (e.SceneCount() > 0 && !e.LoadScene(0)) {
         out << "brovik: the boot scene could not be loaded (see the error above)\n";
         return false;
     }
+    if (options.startup) options.startup->Mark("boot scene");
     out << "brovik: a " << window.Size().width << "x" << window.Size().height << " window on "
         << window.Describe() << (options.bot ? "; the bot plays" : "; the mouse is the finger")
         << "\n";
@@ -81,6 +84,10 @@ bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
         if (!frames.RunFrame(firstFrame ? 1.0f / 60.0f : static_cast<float>(since))) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));  // iconified
             continue;
+        }
+        if (firstFrame) {
+            if (options.startup) options.startup->PrintFirstFrame(out);
+            if (options.afterFirstFrame) options.afterFirstFrame();
         }
         if (!firstFrame) intervals.Add(since);
         firstFrame = false;

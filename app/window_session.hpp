@@ -6,10 +6,14 @@
 // caller's.
 
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <iosfwd>
 
+#include "app/startup_report.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/gpu/gpu_surface.hpp"
+#include "engine/render/ui_pass.hpp"
 
 namespace app {
 
@@ -20,6 +24,13 @@ struct WindowSessionOptions {
     double maxSeconds = 0;
     bool frameReport = false;
     std::filesystem::path screenshotDir{};  // F12's pictures
+    // Marked through the renderer and the boot scene, printed at the first frame; null: none.
+    StartupReport* startup = nullptr;
+    // The interface atlases being read on a worker; null: read when the renderer is made.
+    std::future<engine::UiAtlasFiles>* atlases = nullptr;
+    // Runs once the first frame is on screen: what the splash does not need (the sound
+    // output) is set up then rather than before it.
+    std::function<void()> afterFirstFrame;
 };
 
 // Boots the engine (start-up hooks, scene 0) and runs it in `window` until it ends; false

@@ -84,6 +84,7 @@ AsyncSceneLoad Engine::LoadSceneAsync(int index) {
     load.state_ = std::make_shared<AsyncSceneLoad::State>();
     load.state_->index = index;
     load.state_->startedAt = clock_.realTime;
+    load.state_->startedFrame = clock_.frame;
     load.state_->duration = asyncLoadSeconds_;
     if (index < 0 || index >= SceneCount()) {
         Log::Error("no scene with index " + std::to_string(index) + " to load");
@@ -98,7 +99,10 @@ void Engine::AdvanceAsyncLoads() {
     for (auto& state : asyncLoads_) {
         if (state->failed || state->done) continue;
         const double elapsed = clock_.realTime - state->startedAt;
-        const bool complete = elapsed >= state->duration - kTimeEpsilon;
+        // The frame that asks for a load is drawn before the scene is built (at the earliest
+        // in the next frame), so a splash that starts loading the game is on screen first.
+        const bool askedThisFrame = state->startedFrame == clock_.frame;
+        const bool complete = !askedThisFrame && elapsed >= state->duration - kTimeEpsilon;
         if (complete && !state->built) {
             state->scene = BuildScene(state->index);
             state->built = true;

@@ -12,6 +12,7 @@ struct AsyncSceneLoad::State {
     int index = -1;
     std::unique_ptr<Scene> scene;
     double startedAt = 0;
+    int64_t startedFrame = 0;
     double duration = 0;
     bool built = false;
     bool allow = true;

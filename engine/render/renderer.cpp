@@ -369,6 +369,10 @@ bool Renderer::LoadUiAtlases(const std::filesystem::path& directory, const std::
     return ui_->LoadAtlases(directory, spriteAtlas, glyphAtlas);
 }
 
+bool Renderer::UseUiAtlases(UiAtlasFiles files) {
+    return ui_->UseAtlases(std::move(files));
+}
+
 void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
                        const Frustum& frustum) {
     const SceneObject& object = renderer.Object();

@@ -50,6 +50,7 @@
 #include "engine/gpu/gpu_surface.hpp"
 #include "engine/render/draw_list.hpp"
 #include "engine/render/render_view.hpp"
+#include "engine/render/ui_pass.hpp"
 
 namespace engine {
 
@@ -58,7 +59,6 @@ class Light;
 class Material;
 class MeshRenderer;
 class SceneObject;
-class UiPass;
 struct MeshData;
 struct UiQuad;
 
@@ -106,6 +106,8 @@ class Renderer {
     // (a warning naming the file), the interface draws without it. False when one is missing.
     bool LoadUiAtlases(const std::filesystem::path& directory, const std::string& spriteAtlas,
                        const std::string& glyphAtlas);
+    // The same with atlases read before (ReadUiAtlases, which needs no GL context).
+    bool UseUiAtlases(UiAtlasFiles files);
 
   private:
     struct GpuMesh {

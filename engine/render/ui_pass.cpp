@@ -113,34 +113,42 @@ UiPass::~UiPass() {
     glDeleteProgram(program_);
 }
 
-bool UiPass::LoadAtlases(const std::filesystem::path& directory, const std::string& spriteAtlas,
-                         const std::string& glyphAtlas) {
-    atlasesRequested_ = true;
+UiAtlasFiles ReadUiAtlases(const std::filesystem::path& directory, const std::string& spriteAtlas,
+                           const std::string& glyphAtlas) {
+    UiAtlasFiles files;
     std::string error;
     auto sprites = std::make_unique<SpriteAtlas>();
-    bool ok = LoadSpriteAtlas(directory, spriteAtlas, *sprites, error);
-    if (ok) {
-        Replace(spriteTexture_, MakeAtlasTexture(Premultiplied(std::move(sprites->image))));
-        KeepSizeOnly(sprites->image);
-        sprites_ = std::move(sprites);
+    if (LoadSpriteAtlas(directory, spriteAtlas, *sprites, error)) {
+        sprites->image = Premultiplied(std::move(sprites->image));
+        files.sprites = std::move(sprites);
     } else {
-        Log::Warning("Renderer: " + error + "; the interface's images are drawn untextured");
-        Replace(spriteTexture_, 0);
-        sprites_.reset();
+        files.problems.push_back(error + "; the interface's images are drawn untextured");
     }
     auto glyphs = std::make_unique<GlyphAtlas>();
     if (LoadGlyphAtlas(directory, glyphAtlas, *glyphs, error)) {
-        Replace(glyphTexture_, MakeAtlasTexture(glyphs->image));
-        KeepSizeOnly(glyphs->image);
-        glyphs_ = std::move(glyphs);
+        files.glyphs = std::move(glyphs);
     } else {
-        Log::Warning("Renderer: " + error + "; the interface's texts are not drawn");
-        Replace(glyphTexture_, 0);
-        glyphs_.reset();
-        ok = false;
+        files.problems.push_back(error + "; the interface's texts are not drawn");
     }
+    return files;
+}
+
+bool UiPass::LoadAtlases(const std::filesystem::path& directory, const std::string& spriteAtlas,
+                         const std::string& glyphAtlas) {
+    return UseAtlases(ReadUiAtlases(directory, spriteAtlas, glyphAtlas));
+}
+
+bool UiPass::UseAtlases(UiAtlasFiles files) {
+    atlasesRequested_ = true;
+    for (const std::string& problem : files.problems) Log::Warning("Renderer: " + problem);
+    sprites_ = std::move(files.sprites);
+    glyphs_ = std::move(files.glyphs);
+    Replace(spriteTexture_, sprites_ ? MakeAtlasTexture(sprites_->image) : 0);
+    if (sprites_) KeepSizeOnly(sprites_->image);
+    Replace(glyphTexture_, glyphs_ ? MakeAtlasTexture(glyphs_->image) : 0);
+    if (glyphs_) KeepSizeOnly(glyphs_->image);
     builder_.SetAtlases(sprites_.get(), glyphs_.get());
-    return ok;
+    return files.problems.empty();
 }
 
 void UiPass::Upload(const std::vector<UiQuad>& quads) {

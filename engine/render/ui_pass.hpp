@@ -24,6 +24,19 @@ namespace engine {
 
 class Engine;
 
+// The atlases as read from their files, ready to upload: reading needs no GL, so an app may
+// read them on a worker while its window opens. A null atlas could not be read; `problems`
+// names the file and why, one line each.
+struct UiAtlasFiles {
+    std::unique_ptr<SpriteAtlas> sprites;  // colours premultiplied by alpha
+    std::unique_ptr<GlyphAtlas> glyphs;
+    std::vector<std::string> problems;
+};
+
+// Reads <directory>/<spriteAtlas>.png and .json, and <directory>/<glyphAtlas>.png and .glyphs.
+UiAtlasFiles ReadUiAtlases(const std::filesystem::path& directory, const std::string& spriteAtlas,
+                           const std::string& glyphAtlas);
+
 struct UiPassStats {
     int drawCalls = 0;
     int quads = 0;
@@ -43,6 +56,8 @@ class UiPass {
     // warning each, naming the file); the other is used all the same.
     bool LoadAtlases(const std::filesystem::path& directory, const std::string& spriteAtlas,
                      const std::string& glyphAtlas);
+    // Uploads atlases read before (ReadUiAtlases), as LoadAtlases does.
+    bool UseAtlases(UiAtlasFiles files);
     bool HasSpriteAtlas() const { return sprites_ != nullptr; }
     bool HasGlyphAtlas() const { return glyphs_ != nullptr; }
 

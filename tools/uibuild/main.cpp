@@ -164,7 +164,8 @@ int Font(const Options& options) {
                                  error))
         return Fail(error);
     if (!WriteText(outDir / (name + ".glyphs"), engine::EncodeGlyphMetrics(atlas), error) ||
-        !uibuild::WritePng(outDir / (name + ".png"), atlas.image, error))
+        !uibuild::WritePng(outDir / (name + ".png"), atlas.image, error,
+                           uibuild::PngPacking::FastToLoad))
         return Fail(error);
     engine::GlyphAtlas loaded;
     if (!engine::LoadGlyphAtlas(outDir, name, loaded, error)) return Fail(error);
@@ -189,7 +190,8 @@ int Sprites(const Options& options) {
     engine::SpriteAtlas atlas;
     if (!uibuild::BuildSpriteAtlas(sources, rsvg, workDir, atlas, error)) return Fail(error);
     if (!WriteText(outDir / (name + ".json"), engine::EncodeSpriteManifest(atlas), error) ||
-        !uibuild::WritePng(outDir / (name + ".png"), atlas.image, error))
+        !uibuild::WritePng(outDir / (name + ".png"), atlas.image, error,
+                           uibuild::PngPacking::FastToLoad))
         return Fail(error);
     engine::SpriteAtlas loaded;
     if (!engine::LoadSpriteAtlas(outDir, name, loaded, error)) return Fail(error);

@@ -5,6 +5,9 @@
 #define STBI_WRITE_NO_STDIO
 #include "stb_image_write.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <fstream>
 
 namespace uibuild {
@@ -15,14 +18,91 @@ void Append(void* context, void* data, int size) {
                                                static_cast<size_t>(size));
 }
 
+uint32_t Crc32(const std::string& bytes, size_t from) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = from; i < bytes.size(); ++i)
+        crc = table[(crc ^ static_cast<uint8_t>(bytes[i])) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void PutBigEndian(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+    PutBigEndian(out, static_cast<uint32_t>(data.size()));
+    const size_t typeAt = out.size();
+    out.append(type, 4);
+    out += data;
+    PutBigEndian(out, Crc32(out, typeAt));
+}
+
+// A zlib stream of stored deflate blocks: every row a filter byte 0 and its pixels as they are.
+std::string StoredRows(const engine::AtlasImage& image) {
+    const size_t rowBytes = static_cast<size_t>(image.width) * image.channels;
+    std::string raw;
+    raw.reserve((rowBytes + 1) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        raw.push_back(0);
+        raw.append(reinterpret_cast<const char*>(image.Pixel(0, y)), rowBytes);
+    }
+    std::string z = {'\x78', '\x01'};
+    constexpr size_t kMaxStored = 65535;
+    size_t at = 0;
+    do {
+        const size_t length = std::min(kMaxStored, raw.size() - at);
+        z.push_back(at + length == raw.size() ? 1 : 0);  // the last block is marked final
+        const auto len = static_cast<uint16_t>(length);
+        for (const uint16_t half : {len, static_cast<uint16_t>(~len)}) {
+            z.push_back(static_cast<char>(half & 0xFF));
+            z.push_back(static_cast<char>(half >> 8));
+        }
+        z.append(raw, at, length);
+        at += length;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (const char c : raw) {
+        a = (a + static_cast<uint8_t>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    PutBigEndian(z, (b << 16) | a);
+    return z;
+}
+
+std::string StoredPng(const engine::AtlasImage& image) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    PutBigEndian(header, static_cast<uint32_t>(image.width));
+    PutBigEndian(header, static_cast<uint32_t>(image.height));
+    header += {8, static_cast<char>(image.channels == 1 ? 0 : 6), 0, 0, 0};  // grey or RGBA
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", StoredRows(image));
+    PutChunk(png, "IEND", "");
+    return png;
+}
+
 }  // namespace
 
 bool WritePng(const std::filesystem::path& file, const engine::AtlasImage& image,
-              std::string& error) {
-    stbi_write_png_compression_level = 9;
+              std::string& error, PngPacking packing) {
     std::string bytes;
-    const int ok = stbi_write_png_to_func(Append, &bytes, image.width, image.height, image.channels,
-                                          image.pixels.data(), image.width * image.channels);
+    int ok = 1;
+    if (packing == PngPacking::FastToLoad) {
+        bytes = StoredPng(image);
+    } else {
+        stbi_write_png_compression_level = 9;
+        ok = stbi_write_png_to_func(Append, &bytes, image.width, image.height, image.channels,
+                                    image.pixels.data(), image.width * image.channels);
+    }
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

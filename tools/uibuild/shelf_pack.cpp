@@ -36,6 +36,17 @@ bool PlaceAll(const std::vector<PackSize>& sizes, const std::vector<size_t>& ord
     return true;
 }
 
+// The rows below the last shelf hold nothing: the image ends a gap below the lowest rectangle
+// (rounded up to four rows, as texture rows like to be), which a loader then neither decodes
+// nor uploads.
+Packing TrimmedToUsedRows(const std::vector<PackSize>& sizes, int gap, Packing packing) {
+    int bottom = 0;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        bottom = std::max(bottom, packing.corners[i].y + sizes[i].height + gap);
+    packing.height = std::min(packing.height, (bottom + 3) / 4 * 4);
+    return packing;
+}
+
 }  // namespace
 
 std::optional<Packing> PackShelves(const std::vector<PackSize>& sizes, int gap, int largestSide) {
@@ -49,7 +60,7 @@ std::optional<Packing> PackShelves(const std::vector<PackSize>& sizes, int gap, 
         for (int width : {height, height * 2}) {
             if (width > largestSide) continue;
             Packing packing{width, height, std::vector<PackCorner>(sizes.size())};
-            if (PlaceAll(sizes, order, gap, packing)) return packing;
+            if (PlaceAll(sizes, order, gap, packing)) return TrimmedToUsedRows(sizes, gap, packing);
         }
     }
     return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 // Packs rectangles into the smallest power-of-two image that holds them: rows (shelves) of
 // rectangles, the tallest first, each shelf as tall as its first rectangle and each rectangle
-// on the first shelf with room for it.
+// on the first shelf with room for it. The image is then cut a gap below its lowest shelf.
 
 #include <optional>
 #include <vector>

@@ -95,9 +95,14 @@ TEST_F(TextLayoutTest, UvsPointAtTheGlyphsCellInTheAtlas) {
     ASSERT_EQ(layout.quads.size(), 1u);
     const engine::Glyph* g = atlas.Find(U'%');
     ASSERT_NE(g, nullptr);
+    // Within float rounding: the atlas's height need not be a power of two.
     const Vec2 image(atlas.image.width, atlas.image.height);
-    EXPECT_EQ(layout.quads[0].uvTopLeft * image, Vec2(g->x, g->y));
-    EXPECT_EQ(layout.quads[0].uvBottomRight * image, Vec2(g->x + g->width, g->y + g->height));
+    const auto expectTexel = [](Vec2 texel, float x, float y) {
+        EXPECT_NEAR(texel.x, x, 1e-3f);
+        EXPECT_NEAR(texel.y, y, 1e-3f);
+    };
+    expectTexel(layout.quads[0].uvTopLeft * image, g->x, g->y);
+    expectTexel(layout.quads[0].uvBottomRight * image, g->x + g->width, g->y + g->height);
     EXPECT_NEAR(layout.quads[0].rect.Size().x, g->width * 48 / atlas.emPixels, kTolerance);
 }
 
