@@ -103,6 +103,33 @@ TEST_F(Scenes, HeldAsynchronousLoadRunsNoMomentsUntilActivationIsAllowed) {
                 ElementsAre("twoA.create", "twoB.create", "twoA.enable", "twoB.enable"));
 }
 
+// Asks for a scene in its first frame, as a splash starts loading the game.
+struct AsksForScene : Behaviour {
+    int index = -1;
+    AsyncSceneLoad load;
+    void OnFirstFrame() override { load = Engine::Current().LoadSceneAsync(index); }
+};
+
+TEST_F(Scenes, AnInstantAsynchronousLoadIsBuiltAfterTheFrameThatAskedIsDone) {
+    int first = AddTwoObjectScene("one");
+    int second = AddTwoObjectScene("two");
+    ASSERT_TRUE(engine.LoadScene(first));
+    SceneObject* asker = engine.CreateObject("asker");
+    asker->AddComponent<AsksForScene>()->index = second;
+    trace.clear();
+
+    engine.Step(kFrame);  // the asking frame: drawn with scene "one" whatever the load costs
+    const AsyncSceneLoad load = asker->GetComponent<AsksForScene>()->load;  // outlives "asker"
+    EXPECT_FALSE(load.IsDone());
+    EXPECT_EQ(engine.ActiveScene().Name(), "one");
+    for (const std::string& line : trace)
+        EXPECT_EQ(line.rfind("two", 0), std::string::npos) << line;
+
+    engine.Step(kFrame);
+    EXPECT_TRUE(load.IsDone());
+    EXPECT_EQ(engine.ActiveScene().Name(), "two");
+}
+
 TEST_F(Scenes, UnknownOrBrokenScenesLeaveTheCurrentSceneAndSayWhy) {
     LogCapture capture;
     int good = AddTwoObjectScene("one");
