@@ -40,8 +40,17 @@ float Threat(float frames, float dodgeFrames) {
 
 }  // namespace
 
+BotOptions OptionsFor(const PlayerProfile& profile, uint64_t seed) {
+    BotOptions options;
+    options.reactionFrames = profile.reactionFrames;
+    options.steeringNoise = profile.steeringNoise;
+    options.horizonFrames = profile.horizonFrames;
+    options.noiseSeed = seed;
+    return options;
+}
+
 Bot::Bot(engine::ScriptedPointer& pointer, BotOptions options)
-    : pointer_(pointer), options_(options) {
+    : pointer_(pointer), options_(options), noise_(options.noiseSeed) {
     view_.SetHorizonFrames(static_cast<float>(options_.horizonFrames));
 }
 
@@ -106,6 +115,7 @@ void Bot::StartRun() {
         return;
     }
     ++runStarts_;
+    decisions_.clear();  // what was chosen in the last run is no longer wanted
     Queue(true, StartPoint());
 }
 
@@ -144,10 +154,7 @@ void Bot::Steer() {
         Queue(true, at_);  // the drag moves nothing now: hold still
         return;
     }
-    if (planning_) {
-        targetX_ = Plan();
-        lastTarget_ = targetX_;
-    }
+    if (planning_) Decide();
     const float predicted = p.position.x + p.pendingX;
     const float error = std::clamp(targetX_, -p.limit, p.limit) - predicted;
     float px = error / p.dragX * width;
@@ -163,6 +170,20 @@ void Bot::Steer() {
         return;
     }
     Queue(true, {x, at_.y});
+}
+
+void Bot::Decide() {
+    lastTarget_ = Plan();
+    float x = lastTarget_;
+    if (options_.steeringNoise > 0) {
+        std::uniform_real_distribution<float> off(-options_.steeringNoise, options_.steeringNoise);
+        x += off(noise_) * view_.Player().limit;
+    }
+    decisions_.push_back({frames_ + options_.reactionFrames, x});
+    while (!decisions_.empty() && decisions_.front().from <= frames_) {
+        targetX_ = decisions_.front().x;
+        decisions_.pop_front();
+    }
 }
 
 float Bot::Plan() {

@@ -16,6 +16,8 @@
 // presses the next button.
 
 #include <cstdint>
+#include <deque>
+#include <random>
 #include <vector>
 
 #include "engine/input/pointer.hpp"
@@ -38,7 +40,30 @@ struct BotOptions {
     int horizonFrames = 75;
     // It decides where to steer every this many frames (and keeps steering there between).
     int planEvery = 4;
+    // A human's reaction: a lane chosen now is steered for this many frames later.
+    int reactionFrames = 0;
+    // A human's imprecision: each lane chosen is off by up to this share of the road's half
+    // width, either way, drawn from the bot's own generator (the game's is not touched).
+    float steeringNoise = 0;
+    uint64_t noiseSeed = 1;
 };
+
+// Players of different skill for measuring how hard the layouts are: how soon they react,
+// how precisely they steer and how far ahead they look.
+struct PlayerProfile {
+    const char* name;
+    int reactionFrames;
+    float steeringNoise;
+    int horizonFrames;
+};
+inline constexpr PlayerProfile kCarefulPlayer{"careful", 0, 0.0f, 75};
+inline constexpr PlayerProfile kAveragePlayer{"average", 12, 0.25f, 45};
+inline constexpr PlayerProfile kCarelessPlayer{"careless", 24, 0.6f, 25};
+inline constexpr PlayerProfile kPlayerProfiles[] = {kCarefulPlayer, kAveragePlayer,
+                                                    kCarelessPlayer};
+
+// The bot's options for a profile; its noise drawn from `seed`.
+BotOptions OptionsFor(const PlayerProfile& profile, uint64_t seed);
 
 class Bot {
   public:
@@ -92,6 +117,8 @@ class Bot {
     void PressNext();
     engine::Vec2 StartPoint() const;
 
+    // Plans, and steers for the lane chosen a reaction time ago.
+    void Decide();
     // The lateral place worth steering for now.
     float Plan();
     // The stakes and passes of the things in view, before the candidate lanes are scored.
@@ -116,6 +143,13 @@ class Bot {
     std::vector<float> path_;
     float targetX_ = 0;
     float lastTarget_ = 0;
+    // Lanes chosen and the frame from which each is steered for (the reaction delay).
+    struct Decision {
+        int64_t from = 0;
+        float x = 0;
+    };
+    std::deque<Decision> decisions_;
+    std::mt19937_64 noise_;
     int64_t frames_ = 0;
     bool planning_ = true;
     int runStarts_ = 0;

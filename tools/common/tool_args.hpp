@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,6 +59,21 @@ inline ArgsOutcome ParseToolArgs(int argc, char** argv, std::string_view tool,
         return ArgsOutcome::Refused;
     }
     return ArgsOutcome::Run;
+}
+
+// The exit status for an outcome that ends the tool (0 after --help, 2 for a refused command
+// line), or none when it should run:
+//   if (auto status = tools::ExitStatusOf(tools::ParseToolArgs(...))) return *status;
+inline std::optional<int> ExitStatusOf(ArgsOutcome outcome) {
+    switch (outcome) {
+        case ArgsOutcome::Helped:
+            return 0;
+        case ArgsOutcome::Refused:
+            return 2;
+        case ArgsOutcome::Run:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tools

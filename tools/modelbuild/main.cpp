@@ -20,16 +20,10 @@ const char* kUsage =
 
 int main(int argc, char** argv) {
     tools::ToolArgs args;
-    switch (tools::ParseToolArgs(argc, argv, "modelbuild", kUsage,
-                                 {"--sources", "--out", "--glb-out", "--preview"}, {"--report"},
-                                 args)) {
-        case tools::ArgsOutcome::Helped:
-            return 0;
-        case tools::ArgsOutcome::Refused:
-            return 2;
-        case tools::ArgsOutcome::Run:
-            break;
-    }
+    if (const auto status = tools::ExitStatusOf(tools::ParseToolArgs(
+            argc, argv, "modelbuild", kUsage, {"--sources", "--out", "--glb-out", "--preview"},
+            {"--report"}, args)))
+        return *status;
     modelbuild::BuildOptions options;
     options.sources = args.Value("--sources");
     options.outDir = args.Value("--out");

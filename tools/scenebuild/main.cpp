@@ -28,15 +28,10 @@ const char* kUsage =
 
 int main(int argc, char** argv) {
     tools::ToolArgs args;
-    switch (tools::ParseToolArgs(argc, argv, "scenebuild", kUsage, {"--content", "--main", "--out"},
-                                 {"--report"}, args)) {
-        case tools::ArgsOutcome::Helped:
-            return 0;
-        case tools::ArgsOutcome::Refused:
-            return 2;
-        case tools::ArgsOutcome::Run:
-            break;
-    }
+    if (const auto status = tools::ExitStatusOf(
+            tools::ParseToolArgs(argc, argv, "scenebuild", kUsage, {"--content", "--main", "--out"},
+                                 {"--report"}, args)))
+        return *status;
     scenebuild::BuildOptions options;
     options.contentDir = args.Value("--content");
     if (args.values.contains("--main")) options.mainFile = args.Value("--main");

@@ -25,15 +25,9 @@ const char* kUsage =
 
 int main(int argc, char** argv) {
     tools::ToolArgs args;
-    switch (tools::ParseToolArgs(argc, argv, "sfxbuild", kUsage, {"--sources", "--out"},
-                                 {"--report"}, args)) {
-        case tools::ArgsOutcome::Helped:
-            return 0;
-        case tools::ArgsOutcome::Refused:
-            return 2;
-        case tools::ArgsOutcome::Run:
-            break;
-    }
+    if (const auto status = tools::ExitStatusOf(tools::ParseToolArgs(
+            argc, argv, "sfxbuild", kUsage, {"--sources", "--out"}, {"--report"}, args)))
+        return *status;
     sfxbuild::BuildOptions options;
     options.sources = args.Value("--sources");
     options.out = args.Value("--out");
