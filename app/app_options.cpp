@@ -44,6 +44,13 @@ const char* UsageText() {
            "                   milliseconds of each start-up phase and the time from the\n"
            "                   program's start to that frame\n"
            "  --reset-progress forget the stage and statue progress before playing\n"
+           "  --record FILE    headless: write the run's replay to FILE too (every headless\n"
+           "                   run keeps its replay in the data folder's replays/, the last\n"
+           "                   three of them)\n"
+           "  --replay FILE    play a replay back headless, checking the game's state against\n"
+           "                   it every second; a difference is reported with its frame and\n"
+           "                   field (the replay's own settings are used, the player's are\n"
+           "                   left alone)\n"
            "  --sound          the sound output also headless (a window always has it)\n"
            "  --content DIR    the content folder (scenes.json and scene data); default the\n"
            "                   content built with this program\n"
@@ -189,6 +196,10 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
             out.resetProgress = true;
         } else if (a == "--sound") {
             out.sound = true;
+        } else if (a == "--record") {
+            if (!TakePath(args, i, "a file", out.recordFile.emplace(), error)) return false;
+        } else if (a == "--replay") {
+            if (!TakePath(args, i, "a file", out.replayFile.emplace(), error)) return false;
         } else if (a == "--screenshot") {
             if (!TakePath(args, i, "a folder", out.screenshotDir.emplace(), error)) return false;
         } else if (a == "--size") {
@@ -217,6 +228,10 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
     if (out.screenshotDir.has_value() != !out.shotTimes.empty()) {
         error = out.screenshotDir ? "--screenshot needs --at with the seconds to shoot at"
                                   : "--at needs --screenshot with the folder for the pictures";
+        return false;
+    }
+    if (out.replayFile && (out.screenshotDir || out.recordFile || out.bot)) {
+        error = "--replay plays a replay back on its own: not with --screenshot, --record or --bot";
         return false;
     }
     return true;

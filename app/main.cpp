@@ -6,11 +6,15 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <random>
+
+#include <stdlib.h>
 
 #include "app/app_options.hpp"
 #include "app/app_types.hpp"
 #include "app/game_renderer.hpp"
 #include "app/play_session.hpp"
+#include "app/replay_session.hpp"
 #include "app/screenshot_session.hpp"
 #include "app/startup_report.hpp"
 #include "app/window_session.hpp"
@@ -23,7 +27,9 @@
 #include "engine/input/headless_runner.hpp"
 #include "engine/log/log.hpp"
 #include "engine/math/random.hpp"
+#include "engine/replay/replay_recorder.hpp"
 #include "engine/settings/data_dir.hpp"
+#include "engine/settings/file_io.hpp"
 #include "engine/settings/settings.hpp"
 #include "publisher/access/pellora.hpp"
 
@@ -78,24 +84,66 @@ bool ResetProgress(engine::Settings& settings) {
     return true;
 }
 
-// The headless play: the bot's timeline, as before there was a window.
-bool RunHeadless(engine::HeadlessRunner& runner, const app::AppOptions& options) {
+// The headless play: the bot's timeline, as before there was a window, recorded as a replay;
+// or a replay played back.
+bool RunHeadless(engine::HeadlessRunner& runner, const app::AppOptions& options,
+                 const std::filesystem::path& dataDir, uint64_t seed,
+                 const engine::Replay* replay) {
     engine::Engine& e = runner.GetEngine();
+    engine::Input& input = runner.GetInput();
+    // The recorder sees every sample the frames take, whoever queued it.
+    engine::RecordingPointer tap(runner.Pointer());
+    input.SetSource(&tap);
+    struct SourceBack {
+        engine::HeadlessRunner& runner;
+        ~SourceBack() { runner.GetInput().SetSource(&runner.Pointer()); }
+    } sourceBack{runner};
+    engine::ReplayRecorder recorder(app::ReplayHeader(seed, dataDir / "settings.json"),
+                                    app::GameDigest);
     if (!runner.Boot()) {
         std::cerr << "brovik: the boot scene could not be loaded (see the error above)\n";
         return false;
     }
+    if (replay) return app::RunReplay(runner, *replay, std::cout);
     std::cout << "brovik: scene \"" << e.ActiveScene().Name()
               << "\" loaded: " << CountObjects(e.ActiveScene()) << " objects\n";
     app::PlaySessionOptions play{options.stages, options.seconds};
     if (options.careless) play.bot.mode = bot::Mode::Careless;
+    play.afterFrame = [&] {
+        recorder.AfterFrame(runner.FrameTime(), tap.Last(), input.HasFocus());
+        return true;
+    };
     const bool played = app::RunPlaySession(runner, play, std::cout);
     std::cout << "brovik: ran " << runner.FramesRun() << " frames; now in scene \""
               << e.ActiveScene().Name() << "\" with " << CountObjects(e.ActiveScene())
               << " objects, " << CountObjects(e.SurvivingScene())
               << " kept across scenes; behaviours stepped each frame: " << e.SteppedBehaviourCount()
               << "\n";
-    return played;
+    const bool kept =
+        app::KeepReplay(recorder.Recorded(), options.recordFile.value_or(""), dataDir, std::cout);
+    return played && kept;
+}
+
+// A replay runs on its own settings in a folder of its own, never the player's.
+bool PrepareReplay(app::AppOptions& options, engine::Replay& replay, std::string& error) {
+    if (!engine::LoadReplay(*options.replayFile, replay, error)) return false;
+    std::string folder = (std::filesystem::temp_directory_path() / "brovik-replay-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        error = "no scratch folder for the replay's settings in " + folder;
+        return false;
+    }
+    options.dataDir = folder;
+    options.headless = true;
+    options.seed = replay.seed;
+    if (replay.settings.empty()) return true;
+    std::string step;
+    if (const std::error_code failed = engine::WriteFileAtomically(
+            std::filesystem::path(folder) / "settings.json", replay.settings, step)) {
+        error =
+            folder + "/settings.json: cannot be written (" + step + ": " + failed.message() + ")";
+        return false;
+    }
+    return true;
 }
 
 bool RunScreenshots(engine::HeadlessRunner& runner, const app::AppOptions& options) {
@@ -129,6 +177,8 @@ int main(int argc, char** argv) {
 
     engine::Log::SetStderrLevel(options.verbose ? engine::LogLevel::Info
                                                 : engine::LogLevel::Warning);
+    engine::Replay replay;
+    if (options.replayFile && !PrepareReplay(options, replay, error)) return Fail(error);
     if (options.dataDir) engine::SetDataDirectory(*options.dataDir);
     std::filesystem::path dataDir;
     try {
@@ -166,11 +216,10 @@ int main(int argc, char** argv) {
         return Fail("the progress could not be reset (see the error above)");
     }
     engine::InstallDesktopServices(e, {dataDir, ChooseConfig(options)});
-    if (options.seed) {
-        engine::SharedRandom().Seed(*options.seed);
-    } else {
-        engine::SharedRandom().SeedFromEntropy();
-    }
+    // A seed from entropy is still a seed the replay can name.
+    const uint64_t seed =
+        options.seed.value_or((uint64_t{std::random_device{}()} << 32) ^ std::random_device{}());
+    engine::SharedRandom().Seed(seed);
     RegisterAppTypes();
     Kestavo::RegisterPelloraStartupHook();
     startup.Mark("services");
@@ -195,8 +244,15 @@ int main(int argc, char** argv) {
         e.SendQuit();
     } else {
         played = options.screenshotDir ? RunScreenshots(*runner, options)
-                                       : RunHeadless(*runner, options);
+                                       : RunHeadless(*runner, options, dataDir, seed,
+                                                     options.replayFile ? &replay : nullptr);
         runner->Finish();
+    }
+    if (options.replayFile) {
+        // The replay's scratch folder held only its own start state.
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir, ignored);
+        return played ? 0 : 1;
     }
     const bool saved = ReportSettings(settings, settingsFile);
     return played && saved ? 0 : 1;

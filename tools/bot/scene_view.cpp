@@ -13,6 +13,15 @@
 #include "game/run/touch_translate.hpp"
 
 namespace bot {
+
+int ShownFollowers(const PlayerController& player) {
+    int shown = 0;
+    if (const engine::SceneObject* brood = player.babySet.Get()) {
+        for (const engine::SceneObject* follower : brood->Children())
+            shown += follower->ActiveSelf();
+    }
+    return shown;
+}
 namespace {
 
 uint64_t Key(engine::ObjectId id) {

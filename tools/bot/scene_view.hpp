@@ -69,6 +69,9 @@ struct FollowerRow {
     float right = 0;
 };
 
+// The followers the player ant shows now (its brood holder's active children).
+int ShownFollowers(const PlayerController& player);
+
 struct PlayerState {
     PlayerController* controller = nullptr;
     bool running = false;  // switched on and alive, before the end line

@@ -28,15 +28,6 @@ constexpr float kCauseReach = 6;
 constexpr float kProgress = 1;
 constexpr int kStuckFrames = 60 * 10;
 
-int ShownFollowers(const PlayerController& player) {
-    int shown = 0;
-    if (const engine::SceneObject* brood = player.babySet.Get()) {
-        for (const engine::SceneObject* follower : brood->Children())
-            if (follower->ActiveSelf()) ++shown;
-    }
-    return shown;
-}
-
 int GoldUnder(const engine::SceneObject& object) {
     int gold = 0;
     if (const auto* man = object.GetComponent<FoodMan>()) gold += man->goldCnt;
@@ -118,7 +109,7 @@ class AttemptWatch {
             out_.goldTaken = player->goldCnt;
         }
         level_ = level;
-        followers_ = ShownFollowers(*player);
+        followers_ = bot::ShownFollowers(*player);
         if (Stuck(*player, session)) return false;
         const auto& moments = session.GetTimeline().Moments();
         for (; seen_ < moments.size(); ++seen_) {

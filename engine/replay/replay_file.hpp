@@ -1,0 +1,65 @@
+#pragma once
+// A replay: everything a deterministic run depends on, so that playing it back gives the same
+// run frame for frame. The build, the seed of the shared generator, the settings file as it
+// was at the start, and for every frame its frame time, the pointer's sample and the focus;
+// every second a digest of the game's state (named fields, made by the app) to check the
+// playback against.
+//
+// The file is compact and versioned (little-endian):
+//   "BRVRPLAY" u32 version, build, seed, settings, digest field names,
+//   frames (one flag byte each; the frame time, x and y only when they change),
+//   digests (the frame and the field values).
+// A file that is not one, of another version, cut short or damaged is refused with an error
+// naming the file and what is wrong, never read past its end.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input/pointer.hpp"
+
+namespace engine {
+
+struct ReplayFrame {
+    float frameTime = 1.0f / 60.0f;
+    PointerSample pointer;
+    bool focused = true;
+
+    friend bool operator==(const ReplayFrame&, const ReplayFrame&) = default;
+};
+
+struct ReplayDigest {
+    int64_t frame = 0;                // taken after this many frames had run
+    std::vector<std::string> values;  // one per Replay::digestFields
+
+    friend bool operator==(const ReplayDigest&, const ReplayDigest&) = default;
+};
+
+struct Replay {
+    static constexpr uint32_t kVersion = 1;
+
+    std::string build;
+    uint64_t seed = 0;
+    std::string settings;  // the settings file's text at the start ("" for none)
+    std::vector<std::string> digestFields;
+    std::vector<ReplayFrame> frames;
+    std::vector<ReplayDigest> digests;
+
+    friend bool operator==(const Replay&, const Replay&) = default;
+};
+
+std::string EncodeReplay(const Replay& replay);
+// False with `error` ("<what>: ...", `what` naming the file or the bytes' origin).
+bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, std::string& error);
+
+bool SaveReplay(const std::filesystem::path& file, const Replay& replay, std::string& error);
+bool LoadReplay(const std::filesystem::path& file, Replay& out, std::string& error);
+
+// The first difference between a recorded digest and the one made now, as
+// "frame 1234: <field> was <recorded>, is <now>"; empty when they agree.
+std::string FirstDifference(const Replay& replay, const ReplayDigest& recorded,
+                            const ReplayDigest& now);
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+// Replays of the real app: a bot run recorded headless plays back exactly on three layouts; a
+// replay edited by one input event is caught at the first digest after it, naming the frame
+// and the field; a damaged file is refused naming it; every run keeps the last three replays.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/replay/replay_file.hpp"
+#include "tests/app/app_process.hpp"
+
+namespace app::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppReplay : public ::testing::Test {
+  protected:
+    fs::path dir = fs::path(testing::TempDir()) /
+                   ("app-replay-" +
+                    std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+
+    // A headless bot run of `seconds` of the game scene from `layout`, recorded into `file`.
+    AppRun Record(int layout, const fs::path& file, const std::string& seconds = "12") {
+        const fs::path data = dir / ("data-" + std::to_string(layout));
+        fs::create_directories(data);
+        std::ofstream(data / "settings.json")
+            << "{\"StageLevel\": " << layout << ", \"FBStageLevel\": " << layout + 1 << "}";
+        return RunApp({"--headless", "--seconds", seconds, "--seed", "11", "--data-dir",
+                       data.string(), "--record", file.string()},
+                      dir);
+    }
+};
+
+TEST_F(AppReplay, ABotRunPlaysBackExactlyOnThreeLayouts) {
+    for (int layout : {0, 13, 27}) {
+        SCOPED_TRACE("layout " + std::to_string(layout));
+        const fs::path file = dir / ("layout-" + std::to_string(layout) + ".brvr");
+        const AppRun recorded = Record(layout, file);
+        ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+        engine::Replay replay;
+        std::string error;
+        ASSERT_TRUE(engine::LoadReplay(file, replay, error)) << error;
+        EXPECT_GT(replay.digests.size(), 10u);
+        EXPECT_NE(replay.settings.find("\"StageLevel\": " + std::to_string(layout)),
+                  std::string::npos);
+
+        const AppRun played = RunApp({"--replay", file.string()}, dir);
+        EXPECT_EQ(played.exitCode, 0) << played.output;
+        EXPECT_NE(played.output.find("the replay played back exactly: " +
+                                     std::to_string(replay.frames.size()) + " frames"),
+                  std::string::npos)
+            << played.output;
+    }
+}
+
+TEST_F(AppReplay, OneEditedInputEventIsCaughtAtTheNextDigestNamingFrameAndField) {
+    const fs::path file = dir / "run.brvr";
+    ASSERT_EQ(Record(0, file).exitCode, 0);
+    engine::Replay replay;
+    std::string error;
+    ASSERT_TRUE(engine::LoadReplay(file, replay, error)) << error;
+    // A steering frame well into the run: the finger is down; it lands far to one side.
+    size_t edited = 0;
+    for (size_t i = replay.frames.size() / 2; i < replay.frames.size() && !edited; ++i)
+        if (replay.frames[i].pointer.pressed) edited = i;
+    ASSERT_GT(edited, 0u);
+    for (size_t i = edited; i < edited + 30; ++i) replay.frames[i].pointer.position.x += 400;
+    ASSERT_TRUE(engine::SaveReplay(file, replay, error)) << error;
+
+    const AppRun played = RunApp({"--replay", file.string()}, dir);
+    EXPECT_EQ(played.exitCode, 1);
+    const size_t at = played.output.find("differs from the replay at frame ");
+    ASSERT_NE(at, std::string::npos) << played.output;
+    const long frame = std::stol(played.output.substr(at + 33));
+    EXPECT_GE(frame, static_cast<long>(edited + 1));
+    EXPECT_LE(frame, static_cast<long>(edited + 1 + 60 + 60)) << "caught within two digests";
+    EXPECT_NE(played.output.find("player x was "), std::string::npos) << played.output;
+}
+
+TEST_F(AppReplay, ADamagedReplayIsRefusedNamingTheFileAndWhatIsWrong) {
+    const fs::path good = dir / "good.brvr";
+    ASSERT_EQ(Record(0, good, "1").exitCode, 0);
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string version2 = bytes;
+    version2[8] = 2;
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* said;
+    } cases[] = {{"empty", "", "cut short in \"BRVRPLAY\" at its start"},
+                 {"not a replay", "PNG image data, 512 x 512", "not a replay"},
+                 {"another version", version2, "version 2, where this build reads version 1"},
+                 {"cut short", bytes.substr(0, bytes.size() / 2), "cut short"},
+                 {"trailing bytes", bytes + "xyz", "3 bytes after the last digest"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / "damaged.brvr";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        const AppRun played = RunApp({"--replay", file.string()}, dir);
+        EXPECT_EQ(played.exitCode, 1);
+        EXPECT_NE(played.output.find(file.string() + ": " + c.said), std::string::npos)
+            << played.output;
+    }
+}
+
+TEST_F(AppReplay, EveryHeadlessRunKeepsTheLastThreeReplays) {
+    const fs::path data = dir / "data";
+    std::vector<std::string> recorded;
+    for (int run = 0; run < 4; ++run) {
+        const fs::path file = dir / ("run-" + std::to_string(run) + ".brvr");
+        const AppRun r = RunApp({"--headless", "--seconds", "0.5", "--seed", std::to_string(run),
+                                 "--data-dir", data.string(), "--record", file.string()},
+                                dir);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::ifstream in(file, std::ios::binary);
+        recorded.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (int kept = 1; kept <= 3; ++kept) {
+        std::ifstream in(data / "replays" / ("replay-" + std::to_string(kept) + ".brvr"),
+                         std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(bytes, recorded[4 - kept])
+            << "replay-" << kept << " is the run " << kept << " back";
+    }
+    EXPECT_FALSE(fs::exists(data / "replays" / "replay-4.brvr"));
+}
+
+}  // namespace
+}  // namespace app::test
