@@ -37,4 +37,17 @@ inline int JointIndex(const MeshData& mesh, const std::string& name) {
     return 0;
 }
 
+// The vertex that lies farthest from `from` at rest (among those bound to `joint`, if given):
+// a hand's tip from its shoulder, a tool's far end from its grip.
+inline size_t FarthestVertex(const MeshData& mesh, Vec3 from, int joint = -1) {
+    size_t best = 0;
+    float distance = -1;
+    for (size_t v = 0; v < mesh.positions.size(); ++v) {
+        if (joint >= 0 && mesh.vertexJoints[v] != joint) continue;
+        const float d = glm::distance(mesh.positions[v], from);
+        if (d > distance) distance = d, best = v;
+    }
+    return best;
+}
+
 }  // namespace engine

@@ -212,18 +212,6 @@ Vec3 Posed(const MeshData& mesh, const std::string& clip, float time, size_t v, 
     return Vec3(place * skin[mesh.vertexJoints[v]] * Vec4(mesh.positions[v], 1));
 }
 
-// The vertex that reaches farthest from `from` at rest (among those of `joint`, if given).
-size_t Farthest(const MeshData& mesh, Vec3 from, int joint = -1) {
-    size_t best = 0;
-    float distance = -1;
-    for (size_t v = 0; v < mesh.positions.size(); ++v) {
-        if (joint >= 0 && mesh.vertexJoints[v] != joint) continue;
-        const float d = glm::distance(mesh.positions[v], from);
-        if (d > distance) distance = d, best = v;
-    }
-    return best;
-}
-
 constexpr float kStep = 1.0f / 60;
 
 // The hand's tip (the arm's vertex farthest from its shoulder) and the tool's vertex nearest
@@ -232,7 +220,7 @@ void ExpectToolInHand(const MeshData& man, const Mat4& manPlace, const MeshData&
                       const Mat4& toolPlace) {
     const int arm = JointIndex(man, "ArmL");
     const Vec3 shoulder = Vec3(glm::inverse(man.skeleton[static_cast<size_t>(arm)].inverseBind)[3]);
-    const size_t hand = Farthest(man, shoulder, arm);
+    const size_t hand = FarthestVertex(man, shoulder, arm);
     const Vec3 handAtRest = Vec3(manPlace * Vec4(man.positions[hand], 1));
     size_t grip = 0;
     for (size_t v = 1; v < tool.positions.size(); ++v) {
@@ -296,7 +284,7 @@ TEST(BuiltPeople, TheHammerLandsWhereTheHammerMansBoxCatchesTheAnt) {
     ExpectToolInHand(man, manPlace, hammer, hammerPlace);
 
     // The head's far end: the hammer's vertex farthest from the grip.
-    const size_t head = Farthest(hammer, Vec3(0));
+    const size_t head = FarthestVertex(hammer, Vec3(0));
     const AnimationClip& move = *hammer.FindClip("Move");
     EXPECT_TRUE(move.loop) << "he keeps hammering";
     float lowest = 1e9f, at = 0;
