@@ -71,7 +71,8 @@ const Model kModels[] = {
     {"Man/Killer", {0.14f, 0.3f, 0.14f}, 1.1f, 800},
     // Bystanders cheer with their arms over their heads, under the crown at 0.32.
     {"Man/Bystander", {0.15f, 0.3f, 0.15f}, 1.12f, 800},
-    {"Tool/Hammer", {0.2f, 0.08f, 0.08f}, 1.0f, 200},
+    // The hammer held up at rest, as in Idle.
+    {"Tool/Hammer", {0.1f, 0.2f, 0.08f}, 1.0f, 200},
     {"Tool/Club", {0.1f, 0.16f, 0.08f}, 1.0f, 200},
     // The ball's sphere collider of radius 0.03.
     {"Tool/Ball", {0.06f, 0.06f, 0.06f}, 1.0f, 200},
