@@ -422,7 +422,9 @@ void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
 
 float Renderer::PoseRow(const SceneObject& object, const std::string& meshName,
                         const GpuMesh& mesh) {
-    const Animator* animator = object.GetComponent<Animator>();
+    // An animator poses the meshes of its own object and of the objects under it, so a man's
+    // body and the tool in his hand follow the one state machine on his root.
+    const Animator* animator = object.GetComponentInParent<Animator>();
     if (!animator || !animator->IsActiveAndEnabled()) return -1;
     const int row = static_cast<int>(poseTexels_.size() / kPoseTexelsPerRow);
     if (row >= maxPoseRows_) {

@@ -24,8 +24,9 @@
 //
 // Meshes come from the MeshLibrary. A "Base" slot is drawn in its vertex colours times the
 // material's colour and gains its emission; a "Paint" slot keeps its vertex colours (and
-// takes only the material's alpha). A mesh with joints on an object with an active Animator
-// is posed by that animator's playback (ClipPlayer): every posed instance of the frame gets
+// takes only the material's alpha). A mesh with joints on an object with an active Animator,
+// or under one (the nearest above it), is posed by that animator's playback (ClipPlayer),
+// each mesh by its own clip of the playing state's name: every posed instance of the frame gets
 // a row of skin matrices in one float texture that the vertex shader reads, so posed
 // instances of one mesh and material still share one instanced draw, each in its own pose
 // (30 running followers are one draw, not 30). A mesh with more than kMaxPoseJoints joints,

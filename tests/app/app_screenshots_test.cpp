@@ -303,17 +303,21 @@ TEST_F(AppScreenshotsTest, AtLevelThreeTheFoodMenStandOnTheRoadInTheirColour) {
     ASSERT_EQ(AntLevel(shot), 3) << "stage 2's growth to level 3 is due at 42.8 s";
     ExpectAntOnTheAnt(shot, picture, colours);
 
-    // Food men ahead of the ant, in the picture: their bodies (scaled with them) show their
-    // colour a quarter of their size above their feet.
+    // Food men ahead of the ant, in the picture: over the height of each (0.36, scaled with
+    // him) his skin shows the food man's colour, whichever way he faces (his clothes are
+    // painted in colours of their own).
     const glm::vec3 player = Vec(shot.at("player"));
     int inView = 0, shown = 0;
     for (const Json& man : Objects(shot, "Food Man")) {
         const glm::vec3 at = Vec(man.at("position"));
-        const float size = Vec(man.at("scale")).x;
-        glm::ivec2 p;
-        if (at.z < player.z || !Project(shot, at + glm::vec3(0, 0.25f * size, 0), p)) continue;
+        const float height = 0.36f * Vec(man.at("scale")).x;
+        glm::ivec2 middle, top;
+        if (at.z < player.z || !Project(shot, at + glm::vec3(0, 0.5f * height, 0), middle) ||
+            !Project(shot, at + glm::vec3(0, height, 0), top))
+            continue;
         ++inView;
-        shown += CountMaterial(picture, p, 3, colours, {"Man"}) >= 25;
+        const int halfHeight = std::max(3, std::abs(middle.y - top.y));
+        shown += CountMaterial(picture, middle, halfHeight, colours, {"Man"}) >= 25;
     }
     ASSERT_GE(inView, 1) << "no food man ahead of the ant in the picture";
     EXPECT_GE(shown * 2, inView) << shown << " of " << inView << " food men in view show";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -13,24 +14,10 @@
 #include "engine/animation/clip_sampler.hpp"
 #include "engine/render/mesh_data.hpp"
 #include "engine/render/mesh_library.hpp"
+#include "tests/tools/built_models.hpp"
 
 namespace engine {
 namespace {
-
-std::filesystem::path ContentDir() {
-    const char* dir = std::getenv("BROVIK_CONTENT_DIR");
-    return dir ? dir : "";
-}
-
-const MeshLibrary& Library() {
-    static const MeshLibrary library = [] {
-        MeshLibrary l;
-        const std::vector<std::string> errors = l.LoadAll(ContentDir());
-        for (const std::string& e : errors) ADD_FAILURE() << e;
-        return l;
-    }();
-    return library;
-}
 
 // The size each model is drawn at in the scene (its collider, or the scale of its object),
 // and how closely the model's box has to match it: along every axis the model is at most
@@ -115,7 +102,14 @@ TEST(BuiltModels, EveryModelIsAMeshTheSceneNames) {
     for (const auto& [name, mesh] : Library().Meshes()) {
         EXPECT_NE(text.str().find("\"" + name + "\""), std::string::npos) << name;
     }
-    EXPECT_EQ(Library().Meshes().size(), std::size(kFits));
+    // Every model is fitted: here, or the ants, people and tools in built_people_test.cpp.
+    for (const auto& [name, mesh] : Library().Meshes()) {
+        const bool fitted = std::any_of(std::begin(kFits), std::end(kFits),
+                                        [&](const Fit& f) { return name == f.name; });
+        const bool people =
+            name.starts_with("Ant/") || name.starts_with("Man/") || name.starts_with("Tool/");
+        EXPECT_TRUE(fitted || people) << name << " has no fit";
+    }
 }
 
 // The angle in degrees between two rotations.
@@ -123,14 +117,6 @@ float Turn(const Mat4& a, const Mat4& b) {
     const Quat qa = glm::quat_cast(glm::mat3(a)), qb = glm::quat_cast(glm::mat3(b));
     return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(glm::normalize(qa),
                                                                           glm::normalize(qb))))));
-}
-
-int JointIndex(const MeshData& mesh, const std::string& name) {
-    for (size_t i = 0; i < mesh.skeleton.size(); ++i) {
-        if (mesh.skeleton[i].name == name) return static_cast<int>(i);
-    }
-    ADD_FAILURE() << "no joint " << name;
-    return 0;
 }
 
 TEST(BuiltModels, RunCyclesLoopSeamlesslyAndSwingTheLegsInTripods) {

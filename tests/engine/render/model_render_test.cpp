@@ -196,16 +196,38 @@ TEST_F(ModelsDraw, ReactivatedAntStartsOverAtItsDefaultState) {
 
 TEST_F(ModelsDraw, AStateWithoutAClipHoldsTheRestPoseAndSaysSoOnce) {
     Animator& ant = AddPlayerAnt();
+    ant.parameters.push_back({"IsWave", AnimatorParameterKind::Trigger, 0});
     LogCapture log;
-    ant.SetTrigger("IsDance");
+    ant.SetTrigger("IsWave");
     for (int i = 0; i < 5; ++i) {
         e.RunFrames(6, kFrame);
         Frame();
     }
-    EXPECT_EQ(ant.Playback().state, "Dance");
+    EXPECT_EQ(ant.Playback().state, "Wave");
     EXPECT_EQ(log.Texts(LogLevel::Info),
-              std::vector<std::string>{"Animation: mesh \"Ant/Player\" has no clip \"Dance\"; "
+              std::vector<std::string>{"Animation: mesh \"Ant/Player\" has no clip \"Wave\"; "
                                        "that state holds the rest pose"});
+}
+
+// As on a man whose animator sits on his root while his body and the tool in his hand are
+// drawn by children: the nearest animator above a mesh poses it.
+TEST_F(ModelsDraw, AnAnimatorPosesTheModelsOfTheObjectsUnderIt) {
+    SceneObject* root = e.CreateObject("Runner");
+    root->SetActive(false);
+    auto* animator = root->AddComponent<Animator>();
+    animator->defaultState = "Idle";
+    animator->parameters = {{"IsRun", AnimatorParameterKind::Bool, 0}};
+    root->SetActive(true);
+    MeshRenderer& ant = AddModel("Ant/Player", {0, 0, 0}, 90, "Ant", kLight);
+    ant.Object().SetParent(root, false);
+    animator->SetBool("IsRun", true);
+    e.RunFrames(30, kFrame);
+    const PixelImage stride = Frame();
+    EXPECT_EQ(renderer->Stats().posed, 1);
+    e.RunFrames(12, kFrame);
+    const PixelImage other = Frame();
+    Keep(other, ".child");
+    EXPECT_GT(ChangedPixels(stride, other, LegsFrom(), LegsTo()), 40) << "the child's legs run";
 }
 
 // The brood: 30 followers behind the player, hatched a frame apart so that each runs in its

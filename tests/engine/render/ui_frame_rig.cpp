@@ -56,6 +56,7 @@ bool UiFrameRig::Draw(Engine& engine, Shot& shot, std::string& error) {
                 frame.At(x, frame.height - 1 - y);
     shot.uiDrawCalls = renderer_->Stats().uiDrawCalls;
     shot.uiQuads = renderer_->Stats().uiQuads;
+    shot.triangles = renderer_->Stats().triangles;
     return gl::NoErrorsAfter("reading the frame back", error);
 }
 

@@ -24,6 +24,7 @@ struct Shot {
     std::vector<Rgba8> pixels;  // rows from the bottom up, as the canvas counts them
     int uiDrawCalls = 0;
     int uiQuads = 0;
+    int64_t triangles = 0;  // of the world, in the main pass
 
     // (0, 0) is the bottom-left pixel; the point must lie inside the frame.
     Rgba8 At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
