@@ -53,6 +53,9 @@ struct AppOptions {
     bool resetProgress = false;
     // The sound output in a headless or screenshot run (a window always has it).
     bool sound = false;
+    // Preview clips recorded offscreen as the file says, into clipDir.
+    std::optional<std::filesystem::path> clipSource;
+    std::optional<std::filesystem::path> clipDir;
 };
 
 // Fills `out`; on a bad argument returns false with `error` naming it.

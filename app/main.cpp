@@ -9,6 +9,7 @@
 
 #include "app/app_options.hpp"
 #include "app/app_types.hpp"
+#include "app/clip_session.hpp"
 #include "app/play_session.hpp"
 #include "app/screenshot_session.hpp"
 #include "app/window_session.hpp"
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
 
     // A window where a display exists, unless the run is headless by choice.
     std::unique_ptr<engine::GpuSurface> window;
-    if (!options.headless && !options.screenshotDir) {
+    if (!options.headless && !options.screenshotDir && !options.clipSource) {
         engine::SurfaceResult made = engine::CreateWindowSurface(
             {.title = "Brovik", .size = {options.width, options.height}});
         if (!made) {
@@ -181,8 +182,16 @@ int main(int argc, char** argv) {
                                        std::cout);
         e.SendQuit();
     } else {
-        played = options.screenshotDir ? RunScreenshots(*runner, options)
-                                       : RunHeadless(*runner, options);
+        if (options.clipSource) {
+            played = app::RunClipSession(*runner,
+                                         {.contentDir = options.contentDir,
+                                          .source = *options.clipSource,
+                                          .clipDir = *options.clipDir},
+                                         std::cout);
+        } else {
+            played = options.screenshotDir ? RunScreenshots(*runner, options)
+                                           : RunHeadless(*runner, options);
+        }
         runner->Finish();
     }
     const bool saved = ReportSettings(settings, settingsFile);

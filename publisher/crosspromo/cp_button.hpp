@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/audio/video_player.hpp"
+#include "engine/video/video_player.hpp"
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
 #include "publisher/crosspromo/cp_video_list.hpp"

@@ -7,9 +7,9 @@
 // bricks, the caption's ink inside its rectangle, the gauge's fill up to its amount.
 //
 // The moments come from the bot's timeline of stage 1 with seed 3 (run start 2.6 s, growth to
-// level 2 at 9.4 s, level 3 at 16 s, the end line at 24.6 s, bricks stacked 26.6 to 27.1 s,
-// the clear at 28.43 s and the next stage at 28.47 s; stage 2's run starts at 29.5 s and
-// grows to level 3 at 42.8 s). Each test first checks that its shot shows the moment it is
+// level 2 at 9.4 s, level 3 at 16 s, the end line at 24.4 s, bricks stacked 26.4 to 26.9 s,
+// the clear at 28.23 s and the next stage at 28.27 s; stage 2's run starts at 29.3 s and
+// grows to level 3 at 42.6 s). Each test first checks that its shot shows the moment it is
 // about (the ant's level, the HUD), so that a changed timeline says so instead of failing on
 // colours.
 
@@ -204,7 +204,7 @@ class AppScreenshotsTest : public ::testing::Test {
     // Each run is made once, when a test first asks for it (CTest runs every test in a process
     // of its own), and kept for the other tests of the process.
     static const ShotRun& Played() {
-        static const ShotRun run("6,11.5,27,28.45,45", {"--bot"});
+        static const ShotRun run("6,11.5,27,28.25,44", {"--bot"});
         return run;
     }
     static const ShotRun& Title() {
@@ -297,10 +297,10 @@ TEST_F(AppScreenshotsTest, AfterTheGrowthTheLevelTwoAntRunsOnTheWiderRoad) {
 
 TEST_F(AppScreenshotsTest, AtLevelThreeTheFoodMenStandOnTheRoadInTheirColour) {
     Picture picture;
-    const Json shot = Shot(Played(), "45.00", picture);
+    const Json shot = Shot(Played(), "44.00", picture);
     ASSERT_FALSE(shot.is_null());
     ExpectVaried(picture);
-    ASSERT_EQ(AntLevel(shot), 3) << "stage 2's growth to level 3 is due at 42.8 s";
+    ASSERT_EQ(AntLevel(shot), 3) << "stage 2's growth to level 3 is due at 42.6 s";
     ExpectAntOnTheAnt(shot, picture, colours);
 
     // Food men ahead of the ant, in the picture: their bodies (scaled with them) show their
@@ -351,7 +351,7 @@ TEST_F(AppScreenshotsTest, AtTheEndTheGoldBricksStandOnTheStatue) {
 
 TEST_F(AppScreenshotsTest, TheClearScreenShowsTheNextButtonOverTheEndArea) {
     Picture picture;
-    const Json shot = Shot(Played(), "28.45", picture);
+    const Json shot = Shot(Played(), "28.25", picture);
     ASSERT_FALSE(shot.is_null());
     ExpectVaried(picture);
     ExpectAntOnTheAnt(shot, picture, colours);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/video_player.hpp"
+#include "engine/video/video_player.hpp"
 #include "engine/bootstrap/engine_types.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/log/log.hpp"
