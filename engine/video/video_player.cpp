@@ -70,16 +70,19 @@ FeedPicture VideoPlayer::CurrentPicture() const {
     const int index = FrameIndex();
     if (index < 0) return {};
     if (pictureClip_ != frames_.get() || pictureIndex_ != index) {
+        pictureClip_ = frames_.get();
+        pictureIndex_ = index;
+        pictureSerial_ = 0;
         std::string error;
         if (!DecodeVideoFrame(*frames_, index, picture_, error)) {
-            // A clip is checked whole when it loads, so only damage in memory gets here.
+            // A clip is checked whole when it loads, so only damage in memory gets here; said
+            // once for the frame, which then shows no picture.
             Log::Error("VideoPlayer on " + Object().Path() + ": \"" + clip + "\" " + error);
             return {};
         }
-        pictureClip_ = frames_.get();
-        pictureIndex_ = index;
         pictureSerial_ = NextPictureSerial();
     }
+    if (pictureSerial_ == 0) return {};
     return {&picture_, pictureSerial_};
 }
 
