@@ -37,6 +37,10 @@ const char* UsageText() {
            "                   with --screenshot: list with each shot the active objects\n"
            "                   whose names begin with one of these (world place, and the\n"
            "                   picture rectangle of interface elements)\n"
+           "  --record-clips FILE --clip-dir DIR\n"
+           "                   no window: record the preview clips FILE describes (the bot\n"
+           "                   plays from a fresh start, drawn offscreen without the\n"
+           "                   interface) into DIR/<name>.vclip; give a new --data-dir\n"
            "  --careless       the bot plays carelessly, into obstacles, so that runs fail\n"
            "  --frame-report   at exit, the median, 95th and 99th percentile frame times and\n"
            "                   the draw calls of the last frame\n"
@@ -202,6 +206,10 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
             if (!TakePath(args, i, "a file", out.replayFile.emplace(), error)) return false;
         } else if (a == "--screenshot") {
             if (!TakePath(args, i, "a folder", out.screenshotDir.emplace(), error)) return false;
+        } else if (a == "--record-clips") {
+            if (!TakePath(args, i, "a file", out.clipSource.emplace(), error)) return false;
+        } else if (a == "--clip-dir") {
+            if (!TakePath(args, i, "a folder", out.clipDir.emplace(), error)) return false;
         } else if (a == "--size") {
             if (!NeedsValue(args, i, error)) return false;
             const std::string& v = args[++i];
@@ -223,6 +231,15 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
     }
     if (!out.shotObjects.empty() && !out.screenshotDir) {
         error = "--shot-objects needs --screenshot";
+        return false;
+    }
+    if (out.clipSource.has_value() != out.clipDir.has_value()) {
+        error = out.clipSource ? "--record-clips needs --clip-dir with the folder for the clips"
+                               : "--clip-dir needs --record-clips with the clips to record";
+        return false;
+    }
+    if (out.clipSource && out.screenshotDir) {
+        error = "--record-clips and --screenshot cannot be used together";
         return false;
     }
     if (out.screenshotDir.has_value() != !out.shotTimes.empty()) {

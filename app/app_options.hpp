@@ -58,6 +58,9 @@ struct AppOptions {
     std::optional<std::filesystem::path> recordFile;
     // Plays this replay back headless instead of the bot, checking it frame for frame.
     std::optional<std::filesystem::path> replayFile;
+    // Preview clips recorded offscreen as the file says, into clipDir.
+    std::optional<std::filesystem::path> clipSource;
+    std::optional<std::filesystem::path> clipDir;
 };
 
 // Fills `out`; on a bad argument returns false with `error` naming it.

@@ -12,6 +12,7 @@
 
 #include "app/app_options.hpp"
 #include "app/app_types.hpp"
+#include "app/clip_session.hpp"
 #include "app/game_renderer.hpp"
 #include "app/play_session.hpp"
 #include "app/replay_session.hpp"
@@ -190,7 +191,7 @@ int main(int argc, char** argv) {
     // A window where a display exists, unless the run is headless by choice.
     std::unique_ptr<engine::GpuSurface> window;
     std::future<engine::UiAtlasFiles> atlases;
-    if (!options.headless && !options.screenshotDir) {
+    if (!options.headless && !options.screenshotDir && !options.clipSource) {
         atlases = app::ReadUiAtlasesOnWorker(options.contentDir);
         engine::SurfaceResult made = engine::CreateWindowSurface(
             {.title = "Brovik", .size = {options.width, options.height}});
@@ -243,9 +244,17 @@ int main(int argc, char** argv) {
             std::cout);
         e.SendQuit();
     } else {
-        played = options.screenshotDir ? RunScreenshots(*runner, options)
-                                       : RunHeadless(*runner, options, dataDir, seed,
-                                                     options.replayFile ? &replay : nullptr);
+        if (options.clipSource) {
+            played = app::RunClipSession(*runner,
+                                         {.contentDir = options.contentDir,
+                                          .source = *options.clipSource,
+                                          .clipDir = *options.clipDir},
+                                         std::cout);
+        } else {
+            played = options.screenshotDir ? RunScreenshots(*runner, options)
+                                           : RunHeadless(*runner, options, dataDir, seed,
+                                                         options.replayFile ? &replay : nullptr);
+        }
         runner->Finish();
     }
     if (options.replayFile) {

@@ -24,6 +24,7 @@
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/video/video_player.hpp"
 
 namespace app {
 
@@ -79,6 +80,9 @@ void ListObjects(const engine::SceneObject& object, const std::vector<std::strin
             entry["rect"] = std::move(rect);
         if (const auto* image = object.GetComponent<engine::Image>())
             entry["fillAmount"] = image->FillAmount();
+        if (const auto* player = object.GetComponent<engine::VideoPlayer>();
+            player && player->FrameIndex() >= 0)
+            entry["video"] = {{"clip", player->clip}, {"frame", player->FrameIndex()}};
         out.push_back(std::move(entry));
         break;
     }

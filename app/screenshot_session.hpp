@@ -9,7 +9,8 @@
 //   "objects": [{"path": "/Canvas/Level Text", "position": [x, y, z], "scale": [x, y, z],
 //                "rect": [left, top, width, height], "fillAmount": 1}, ...]
 // with the world position and scale, and for an interface element its rectangle in the
-// picture, in pixels from the picture's top-left corner (and an image's fill amount).
+// picture, in pixels from the picture's top-left corner (and an image's fill amount, and for a
+// playing video player its clip and the frame on screen: "video": {"clip": ..., "frame": 3}).
 
 #include <filesystem>
 #include <iosfwd>

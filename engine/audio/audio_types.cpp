@@ -1,7 +1,6 @@
 #include "engine/audio/audio_types.hpp"
 
 #include "engine/audio/audio_source.hpp"
-#include "engine/audio/video_player.hpp"
 #include "engine/core/registry.hpp"
 
 namespace engine {
@@ -15,13 +14,6 @@ void RegisterAudioTypes() {
         .Field("playOnEnable", &AudioSource::playOnEnable)
         .Operation("Play", &AudioSource::Play)
         .Operation("Stop", &AudioSource::Stop);
-    RegisterComponent<VideoPlayer>("VideoPlayer")
-        .Field("clip", &VideoPlayer::clip)
-        .Field("loop", &VideoPlayer::loop)
-        .Field("playOnEnable", &VideoPlayer::playOnEnable)
-        .SignalField("finished", &VideoPlayer::finished)
-        .Operation("Play", &VideoPlayer::Play)
-        .Operation("Stop", &VideoPlayer::Stop);
 }
 
 }  // namespace engine

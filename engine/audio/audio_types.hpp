@@ -2,8 +2,8 @@
 
 namespace engine {
 
-// Makes AudioSource and VideoPlayer known to scene files and template copies. Safe to call
-// again (each call starts their schemas afresh).
+// Makes AudioSource known to scene files and template copies. Safe to call
+// again (each call starts its schema afresh).
 void RegisterAudioTypes();
 
 }  // namespace engine

@@ -7,12 +7,14 @@
 #include "engine/physics/physics.hpp"
 #include "engine/render/render_types.hpp"
 #include "engine/ui/ui_types.hpp"
+#include "engine/video/video_types.hpp"
 
 namespace engine {
 
 void RegisterEngineTypes() {
     RegisterRenderTypes();
     RegisterAudioTypes();
+    RegisterVideoTypes();
     RegisterAnimationTypes();
     RegisterCameraTypes();
     RegisterEffectsTypes();

@@ -57,4 +57,18 @@ bool WritePng(const PixelImage& image, const std::string& path, std::string& err
     return true;
 }
 
+std::string EncodeJpeg(const PixelImage& image, int quality) {
+    std::string out;
+    if (image.Empty()) return out;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<size_t>(size));
+    };
+    if (!stbi_write_jpg_to_func(append, &out, image.width, image.height, 4, image.rgba.data(),
+                                quality)) {
+        out.clear();
+    }
+    return out;
+}
+
 }  // namespace engine

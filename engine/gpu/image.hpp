@@ -30,4 +30,8 @@ struct PixelImage {
 // written.
 bool WritePng(const PixelImage& image, const std::string& path, std::string& error);
 
+// The image as JPEG bytes (baseline, 4:2:0), `quality` from 1 to 100; its alpha is dropped.
+// Empty for an empty image.
+std::string EncodeJpeg(const PixelImage& image, int quality);
+
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/render/ui_pass.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "engine/core/engine.hpp"
@@ -80,6 +81,7 @@ bool UiPass::Init(std::string& error) {
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "uSprites"), 0);
     glUniform1i(glGetUniformLocation(program_, "uGlyphs"), 1);
+    glUniform1i(glGetUniformLocation(program_, "uPictures"), 2);
     glUseProgram(0);
 
     glGenVertexArrays(1, &vertexArray_);
@@ -106,7 +108,7 @@ bool UiPass::Init(std::string& error) {
 }
 
 UiPass::~UiPass() {
-    for (GLuint texture : {white_, spriteTexture_, glyphTexture_})
+    for (GLuint texture : {white_, spriteTexture_, glyphTexture_, pictureTexture_})
         if (texture) glDeleteTextures(1, &texture);
     glDeleteBuffers(1, &vertexBuffer_);
     glDeleteVertexArrays(1, &vertexArray_);
@@ -151,13 +153,59 @@ bool UiPass::UseAtlases(UiAtlasFiles files) {
     return files.problems.empty();
 }
 
+void UiPass::UploadPictures(const std::vector<UiQuad>& quads) {
+    std::vector<const AtlasImage*> pictures;
+    std::vector<uint64_t> serials;
+    for (const UiQuad& q : quads) {
+        if (q.kind != UiQuadKind::Picture || !q.picture) continue;
+        if (std::find(serials.begin(), serials.end(), q.pictureSerial) != serials.end()) continue;
+        serials.push_back(q.pictureSerial);
+        pictures.push_back(q.picture);
+    }
+    if (serials == pictureSerials_) return;
+    pictureSerials_ = std::move(serials);
+    pictureOffsets_.clear();
+    int width = 0;
+    int height = 1;
+    for (const AtlasImage* picture : pictures) {
+        pictureOffsets_.push_back(static_cast<float>(width));
+        width += picture->width;
+        height = std::max(height, picture->height);
+    }
+    if (pictures.empty()) return;
+    if (!pictureTexture_) {
+        const AtlasImage none{1, 1, 4, {0, 0, 0, 0}};
+        pictureTexture_ = MakeAtlasTexture(none);
+    }
+    glBindTexture(GL_TEXTURE_2D, pictureTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const AtlasImage premultiplied = Premultiplied(*pictures[i]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pictureOffsets_[i]), 0,
+                        premultiplied.width, premultiplied.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        premultiplied.pixels.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+float UiPass::PictureOffset(uint64_t serial) const {
+    for (size_t i = 0; i < pictureSerials_.size(); ++i)
+        if (pictureSerials_[i] == serial) return pictureOffsets_[i];
+    return 0;
+}
+
 void UiPass::Upload(const std::vector<UiQuad>& quads) {
+    UploadPictures(quads);
     vertices_.clear();
     vertices_.reserve(quads.size() * kVerticesPerQuad);
     for (const UiQuad& q : quads) {
         const Vec2 glyph(q.kind == UiQuadKind::Glyph ? q.PixelsPerTexel() : 0, q.edgeOffset);
+        // A picture's texels are its own; in the picture texture it begins further right.
+        const float shift = q.kind == UiQuadKind::Picture ? PictureOffset(q.pictureSerial) : 0;
+        const Vec4 cell(q.cell.x + shift, q.cell.y, q.cell.z + shift, q.cell.w);
         auto corner = [&](float x, float y, float u, float v) {
-            vertices_.push_back({{x, y}, {u, v}, q.cell, q.color, glyph, KindValue(q.kind)});
+            vertices_.push_back({{x, y}, {u + shift, v}, cell, q.color, glyph, KindValue(q.kind)});
         };
         const Vec2 lo = q.rect.min, hi = q.rect.max;
         const Vec2 tl = q.texelTopLeft, br = q.texelBottomRight;
@@ -207,6 +255,8 @@ bool UiPass::DrawQuads(const std::vector<UiQuad>& quads, SurfaceSize target) {
     glBindTexture(GL_TEXTURE_2D, spriteTexture_ ? spriteTexture_ : white_);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, glyphTexture_ ? glyphTexture_ : white_);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, pictureTexture_ ? pictureTexture_ : white_);
     glBindVertexArray(vertexArray_);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
     glBindVertexArray(0);

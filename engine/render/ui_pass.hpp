@@ -85,6 +85,10 @@ class UiPass {
     UiPass() = default;
     bool Init(std::string& error);
     void Upload(const std::vector<UiQuad>& quads);
+    // Lays this frame's pictures side by side in the picture texture (uploading it when the
+    // set changed) and notes where each begins.
+    void UploadPictures(const std::vector<UiQuad>& quads);
+    float PictureOffset(uint64_t serial) const;
 
     GLuint program_ = 0;
     GLint screenLocation_ = -1, onEdgeLocation_ = -1, distanceScaleLocation_ = -1;
@@ -94,6 +98,10 @@ class UiPass {
     GLuint white_ = 0;           // stands in for a missing atlas
     GLuint spriteTexture_ = 0;
     GLuint glyphTexture_ = 0;
+    GLuint pictureTexture_ = 0;
+    // The serials in the picture texture, in order, and where each begins (pixels from the left).
+    std::vector<uint64_t> pictureSerials_;
+    std::vector<float> pictureOffsets_;
     std::unique_ptr<SpriteAtlas> sprites_;
     std::unique_ptr<GlyphAtlas> glyphs_;
     bool atlasesRequested_ = false;

@@ -2,10 +2,11 @@
 // The interface pass's GLSL ES 3.00 sources (gl::BuildProgram adds the version line). One
 // program draws every quad: each vertex says whether its quad is a plain colour, a sprite
 // (sampled from the sprite atlas on unit 0, premultiplied) or a glyph (the glyph atlas's
-// distance field on unit 1), so sprites and texts share one draw call in any order.
+// distance field on unit 1) or a picture (a video frame, from the picture texture on unit 2,
+// premultiplied), so sprites, texts and pictures share one draw call in any order.
 // Attribute locations: 0 position (screen pixels), 1 texel (atlas pixels), 2 cell (the texels
 // a sample may use: min x, min y, max x, max y), 3 colour (straight alpha), 4 glyph (screen
-// pixels per atlas pixel, edge offset in pixels), 5 kind (0 colour, 1 sprite, 2 glyph).
+// pixels per atlas pixel, edge offset in pixels), 5 kind (0 colour, 1 sprite, 2 glyph, 3 picture).
 // The output is premultiplied, blended with (one, one minus source alpha).
 
 namespace engine::shaders {
@@ -41,6 +42,7 @@ precision highp float;
 
 uniform sampler2D uSprites;
 uniform sampler2D uGlyphs;
+uniform sampler2D uPictures;
 uniform float uOnEdge;         // the distance field's value on the outline, 0 to 255
 uniform float uDistanceScale;  // its value per atlas pixel inside the outline
 
@@ -59,7 +61,9 @@ vec2 InCell(vec2 texel, vec2 size) {
 
 void main() {
     vec4 color = vec4(vColor.rgb * vColor.a, vColor.a);
-    if (vKind > 1.5) {
+    if (vKind > 2.5) {
+        color *= texture(uPictures, InCell(vTexel, vec2(textureSize(uPictures, 0))));
+    } else if (vKind > 1.5) {
         float value = texture(uGlyphs, InCell(vTexel, vec2(textureSize(uGlyphs, 0)))).r * 255.0;
         // Distance inside the font's outline, in screen pixels, smoothed over one pixel.
         float inside = (value - uOnEdge) / uDistanceScale * vGlyph.x;

@@ -4,11 +4,13 @@
 
 #include <limits>
 
-// Only the PNG decoder is compiled, and its functions stay private to this file, so that a
-// program may hold another copy of stb_image without a clash.
+// Only the PNG (atlases, textures) and JPEG (video frames) decoders are compiled, and their
+// functions stay private to this file, so that a program may hold another copy of stb_image
+// without a clash.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #include "stb_image.h"
 
@@ -23,12 +25,9 @@ bool ReadContentFile(const std::filesystem::path& file, std::string& bytes, std:
     return true;
 }
 
-bool LoadAtlasImage(const std::filesystem::path& file, int channels, AtlasImage& out,
-                    std::string& error) {
-    std::string bytes;
-    if (!ReadContentFile(file, bytes, error)) return false;
+bool DecodeImageBytes(std::string_view bytes, int channels, AtlasImage& out, std::string& why) {
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
-        error = file.string() + ": too large for an image";
+        why = "too large for an image";
         return false;
     }
     int width = 0;
@@ -38,7 +37,7 @@ bool LoadAtlasImage(const std::filesystem::path& file, int channels, AtlasImage&
         stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                               static_cast<int>(bytes.size()), &width, &height, &stored, channels);
     if (!pixels) {
-        error = file.string() + ": not a PNG image (" + stbi_failure_reason() + ")";
+        why = stbi_failure_reason();
         return false;
     }
     out.width = width;
@@ -46,6 +45,20 @@ bool LoadAtlasImage(const std::filesystem::path& file, int channels, AtlasImage&
     out.channels = channels;
     out.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height * channels);
     stbi_image_free(pixels);
+    return true;
+}
+
+bool LoadAtlasImage(const std::filesystem::path& file, int channels, AtlasImage& out,
+                    std::string& error) {
+    std::string bytes;
+    if (!ReadContentFile(file, bytes, error)) return false;
+    // The decoder also reads JPEG, which the content's atlases and textures never are.
+    constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+    std::string why = "it does not begin with the PNG signature";
+    if (!bytes.starts_with(kPngSignature) || !DecodeImageBytes(bytes, channels, out, why)) {
+        error = file.string() + ": not a PNG image (" + why + ")";
+        return false;
+    }
     return true;
 }
 

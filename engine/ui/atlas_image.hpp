@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -25,6 +26,10 @@ struct AtlasImage {
 // engine/settings/file_io.hpp (at most 64 MiB; the largest the build makes is about 1 MB).
 // False with `error` ("file: cannot be read (why)") otherwise.
 bool ReadContentFile(const std::filesystem::path& file, std::string& bytes, std::string& error);
+
+// Decodes a PNG or JPEG image held in memory into `channels` channels, top row first. False
+// with `why` (the decoder's reason) when it is neither; `out` is then left as it was.
+bool DecodeImageBytes(std::string_view bytes, int channels, AtlasImage& out, std::string& why);
 
 // Decodes a PNG file into `channels` channels whatever the file stores. False with `error`
 // naming the file when it is missing or not a PNG image; `out` is then left as it was.

@@ -27,6 +27,32 @@ float GroupAlpha(const SceneObject& object) {
     return alpha;
 }
 
+// The picture of the first active, enabled feed on the object that has one.
+FeedPicture FedPicture(const SceneObject& object) {
+    for (const auto& c : object.Components()) {
+        if (c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
+        if (const auto* feed = dynamic_cast<const ImageFeed*>(c.get())) {
+            if (FeedPicture picture = feed->CurrentPicture(); picture.image) return picture;
+        }
+    }
+    return {};
+}
+
+// A fed picture's quads: those of a plain sprite whose cell is the whole picture.
+void AppendPictureQuads(const FeedPicture& picture, const UiRect& rect, Vec4 tint, float fill,
+                        const UiPlacement& placement, std::vector<UiQuad>& out) {
+    Sprite whole;
+    whole.width = picture.image->width;
+    whole.height = picture.image->height;
+    const size_t first = out.size();
+    AppendSpriteQuads(&whole, rect, tint, fill, placement, out);
+    for (size_t i = first; i < out.size(); ++i) {
+        out[i].kind = UiQuadKind::Picture;
+        out[i].picture = picture.image;
+        out[i].pictureSerial = picture.serial;
+    }
+}
+
 template <class T>
 const T* Enabled(const SceneObject& object) {
     const T* component = object.GetComponent<T>();
@@ -92,10 +118,21 @@ void UiDrawListBuilder::Visit(const SceneObject& object, Level level) {
 
 void UiDrawListBuilder::DrawElement(const SceneObject& object, const Level& level) {
     if (const Image* image = Enabled<Image>(object)) {
-        const Sprite* sprite = image->sprite.empty() ? nullptr : FindSprite(image->sprite, object);
-        AppendSpriteQuads(sprite, level.rect, Shaded(image->color, level.tint, level.alpha),
-                          image->FillAmount(), level.placement, *out_);
+        const Vec4 color = Shaded(image->color, level.tint, level.alpha);
+        if (const FeedPicture picture = FedPicture(object); picture.image) {
+            AppendPictureQuads(picture, level.rect, color, image->FillAmount(), level.placement,
+                               *out_);
+        } else {
+            const Sprite* sprite =
+                image->sprite.empty() ? nullptr : FindSprite(image->sprite, object);
+            AppendSpriteQuads(sprite, level.rect, color, image->FillAmount(), level.placement,
+                              *out_);
+        }
     }
+    DrawText(object, level);
+}
+
+void UiDrawListBuilder::DrawText(const SceneObject& object, const Level& level) {
     if (const Text* text = Enabled<Text>(object); text && glyphs_ && !text->text.empty()) {
         const TextLayout layout = LayoutText(*glyphs_, text->text, text->fontSize, level.rect);
         AppendTextQuads(*glyphs_, layout, Shaded(text->color, level.tint, level.alpha), outline,

@@ -9,7 +9,8 @@
 // RectTransform is laid out in its parent's rectangle and draws, in this order:
 //   - its enabled Image: the sprite stretched or nine-sliced into the rectangle, tinted by
 //     the colour, shown from the left up to the fill amount; without a sprite (or with a
-//     sprite the atlas lacks, warned about once per name) the colour alone;
+//     sprite the atlas lacks, warned about once per name) the colour alone; while a feed on
+//     the object (a playing VideoPlayer, see ImageFeed) has a picture, that picture instead;
 //   - its enabled Text, laid out in the middle of the rectangle, over a dark outline;
 //   - then its children.
 // Objects in between without a RectTransform are passed over.
@@ -66,6 +67,7 @@ class UiDrawListBuilder {
 
     void Visit(const SceneObject& object, Level level);
     void DrawElement(const SceneObject& object, const Level& level);
+    void DrawText(const SceneObject& object, const Level& level);
     const Sprite* FindSprite(const std::string& name, const SceneObject& object);
 
     const SpriteAtlas* sprites_ = nullptr;

@@ -21,9 +21,10 @@
 namespace engine {
 
 enum class UiQuadKind : uint8_t {
-    Solid,   // the colour alone
-    Sprite,  // the colour times the sprite atlas (straight alpha)
-    Glyph,   // the colour where the glyph atlas's distance field is inside the edge
+    Solid,    // the colour alone
+    Sprite,   // the colour times the sprite atlas (straight alpha)
+    Glyph,    // the colour where the glyph atlas's distance field is inside the edge
+    Picture,  // the colour times `picture` (a fed image, such as a video frame)
 };
 
 struct UiQuad {
@@ -39,6 +40,10 @@ struct UiQuad {
     // Glyphs: how far out from the font's outline the edge lies, in screen pixels (an outline
     // quad's width; 0 for the glyph itself).
     float edgeOffset = 0;
+    // Pictures: the pixels, in place of an atlas (texels and cell are in its pixels), and
+    // their serial (FeedPicture).
+    const AtlasImage* picture = nullptr;
+    uint64_t pictureSerial = 0;
 
     // Glyphs: screen pixels per atlas pixel, which turns the distance field into pixels.
     float PixelsPerTexel() const { return rect.Size().x / (cell.z - cell.x); }

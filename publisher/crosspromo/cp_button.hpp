@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/audio/video_player.hpp"
 #include "engine/core/behaviour.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/video/video_player.hpp"
 #include "publisher/crosspromo/cp_video_list.hpp"
 
 namespace Kestavo {

@@ -4,8 +4,9 @@
 // folder):
 //
 //   {"type": "CPVideoList", "fields": {"list": [
-//     {"name": "Juice Rush", "videoClip": "CrossPromo/JuiceRush", "weight": 3,
-//      "iosUrl": "https://apps.apple.com/app/id1", "androidUrl": "https://play.google.com/..."}
+//     {"name": "Example Game A", "videoClip": "CrossPromo/Meadow", "weight": 2,
+//      "iosUrl": "https://store.example.com/ios/a", "androidUrl":
+//      "https://store.example.com/android/a"}
 //   ]}}
 //
 // An entry must have a "name"; "weight" defaults to 1; a missing or null video or store link
@@ -40,7 +41,7 @@ class VideoAndUrl {
                 std::string androidUrl);
 
     std::string name;
-    // Clip name for the VideoPlayer; empty means none.
+    // Clip name for the VideoPlayer (the content's videos/<name>.vclip); empty means none.
     std::string videoClip;
     float weight = 1;
 

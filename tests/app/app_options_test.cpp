@@ -33,6 +33,13 @@ TEST(AppOptions, ParsesTheWindowAndScreenshotOptions) {
     EXPECT_EQ(o.screenshotDir, "shots");
     EXPECT_EQ(o.shotTimes, (std::vector<double>{0, 3.5, 9}));
 
+    AppOptions clips;
+    ASSERT_TRUE(
+        ParseOptions({"--record-clips", "previews.json", "--clip-dir", "videos"}, clips, error))
+        << error;
+    EXPECT_EQ(clips.clipSource, "previews.json");
+    EXPECT_EQ(clips.clipDir, "videos");
+
     AppOptions defaults;
     ASSERT_TRUE(ParseOptions({}, defaults, error));
     EXPECT_EQ(defaults.width, 540);
@@ -46,19 +53,28 @@ TEST(AppOptions, BadArgumentsAreNamed) {
         std::string mentions;
     };
     for (const Case& c :
-         {Case{{"--seconds"}, "--seconds needs a value"}, Case{{"--seconds", "-1"}, "\"-1\""},
-          Case{{"--seconds", "1e9"}, "\"1e9\""}, Case{{"--seconds", "nan"}, "\"nan\""},
-          Case{{"--seed", "x"}, "\"x\""}, Case{{"--seed", "-3"}, "\"-3\""},
+         {Case{{"--seconds"}, "--seconds needs a value"},
+          Case{{"--seconds", "-1"}, "\"-1\""},
+          Case{{"--seconds", "1e9"}, "\"1e9\""},
+          Case{{"--seconds", "nan"}, "\"nan\""},
+          Case{{"--seed", "x"}, "\"x\""},
+          Case{{"--seed", "-3"}, "\"-3\""},
           Case{{"--fast"}, "\"--fast\""},
           Case{{"--data-dir", ""}, "--data-dir wants a folder, got an empty text"},
           Case{{"--config", ""}, "--config wants a file, got an empty text"},
           Case{{"--content", ""}, "--content wants a folder, got an empty text"},
-          Case{{"--size", "540"}, "\"540\""}, Case{{"--size", "8x960"}, "\"8x960\""},
+          Case{{"--size", "540"}, "\"540\""},
+          Case{{"--size", "8x960"}, "\"8x960\""},
           Case{{"--size", "540x960x2"}, "\"540x960x2\""},
           Case{{"--screenshot", "d", "--at", "1,,2"}, "\"1,,2\""},
           Case{{"--screenshot", "d", "--at", "-1"}, "\"-1\""},
           Case{{"--screenshot", "d"}, "--screenshot needs --at"},
-          Case{{"--at", "3"}, "--at needs --screenshot"}}) {
+          Case{{"--at", "3"}, "--at needs --screenshot"},
+          Case{{"--record-clips", "clips.json"}, "--record-clips needs --clip-dir"},
+          Case{{"--clip-dir", "videos"}, "--clip-dir needs --record-clips"},
+          Case{{"--record-clips", ""}, "--record-clips wants a file, got an empty text"},
+          Case{{"--record-clips", "c.json", "--clip-dir", "v", "--screenshot", "d", "--at", "1"},
+               "--record-clips and --screenshot cannot be used together"}}) {
         AppOptions o;
         std::string error;
         EXPECT_FALSE(ParseOptions(c.args, o, error));

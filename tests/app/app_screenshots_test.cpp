@@ -7,9 +7,9 @@
 // bricks, the caption's ink inside its rectangle, the gauge's fill up to its amount.
 //
 // The moments come from the bot's timeline of stage 1 with seed 3 (run start 2.6 s, growth to
-// level 2 at 9.4 s, level 3 at 16 s, the end line at 24.6 s, bricks stacked 26.6 to 27.1 s,
-// the clear at 28.43 s and the next stage at 28.47 s; stage 2's run starts at 29.5 s and
-// grows to level 3 at 42.8 s). Each test first checks that its shot shows the moment it is
+// level 2 at 9.4 s, level 3 at 16 s, the end line at 24.4 s, bricks stacked 26.4 to 26.9 s,
+// the clear at 28.23 s and the next stage at 28.27 s; stage 2's run starts at 29.3 s and
+// grows to level 3 at 42.6 s). Each test first checks that its shot shows the moment it is
 // about (the ant's level, the HUD), so that a changed timeline says so instead of failing on
 // colours.
 
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/video/video_clip.hpp"
 #include "tests/app/app_process.hpp"
 #include "tests/app/shot_pictures.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -33,7 +34,8 @@ namespace {
 using Json = nlohmann::json;
 
 // The objects listed with each shot.
-constexpr const char* kListed = "Player,Green Plane,Food Man,Brick,Level Text,Fill,Next Button";
+constexpr const char* kListed =
+    "Player,Green Plane,Food Man,Brick,Level Text,Fill,Next Button,Preview";
 
 // One app run's shots, by the moment asked for.
 struct ShotRun {
@@ -204,7 +206,7 @@ class AppScreenshotsTest : public ::testing::Test {
     // Each run is made once, when a test first asks for it (CTest runs every test in a process
     // of its own), and kept for the other tests of the process.
     static const ShotRun& Played() {
-        static const ShotRun run("6,11.5,27,28.45,45", {"--bot"});
+        static const ShotRun run("6,11.5,27,28.25,44", {"--bot"});
         return run;
     }
     static const ShotRun& Title() {
@@ -241,6 +243,49 @@ TEST_F(AppScreenshotsTest, TheTitleScreenShowsTheAntOnTheRoadUnderTheCaption) {
     // Only behind the ant: the start gate's stand-in box stands on the road before it.
     ExpectRoadUnderTheRoad(shot, picture, colours, {{-1.2f, -0.25f}});
     ExpectCaption(shot, picture);
+}
+
+// The cross-promotion button's preview: the clip frame the shot names, as the built content
+// holds it, drawn into the preview's rectangle (compared at points spread over it, clear of
+// its edges, where filtering mixes in the frame around it).
+TEST_F(AppScreenshotsTest, TheCrossPromotionButtonShowsItsClipsFrameInItsRectangle) {
+    Picture picture;
+    const Json shot = Shot(Title(), "4.00", picture);
+    ASSERT_FALSE(shot.is_null());
+    const Json preview = OnlyObject(shot, "/Canvas/Cross Promo/Preview");
+    ASSERT_FALSE(preview.is_null()) << "no cross-promotion preview";
+    ASSERT_TRUE(preview.contains("video")) << "the preview plays nothing: " << preview.dump();
+    const std::string clipName = preview["video"].at("clip");
+    const int frame = preview["video"].at("frame");
+    const std::filesystem::path content = std::getenv("BROVIK_CONTENT_DIR");
+    engine::VideoClip clip;
+    std::string error;
+    ASSERT_TRUE(engine::LoadVideoClip(content / "videos" / (clipName + ".vclip"), clip, error))
+        << error;
+    engine::AtlasImage expected;
+    ASSERT_TRUE(engine::DecodeVideoFrame(clip, frame, expected, error)) << error;
+
+    const std::vector<float> r = Floats(preview.at("rect"));
+    ASSERT_GT(r[2], 40);
+    int samples = 0;
+    double difference = 0;
+    for (float v = 0.1f; v < 0.95f; v += 0.05f) {
+        for (float u = 0.1f; u < 0.95f; u += 0.05f) {
+            const glm::ivec2 p(static_cast<int>(r[0] + u * r[2]),
+                               static_cast<int>(r[1] + v * r[3]));
+            ASSERT_TRUE(picture.Inside(p));
+            const uint8_t* want = expected.Pixel(static_cast<int>(u * expected.width),
+                                                 static_cast<int>(v * expected.height));
+            const glm::ivec3 got = picture.At(p.x, p.y);
+            difference += (std::abs(got.r - want[0]) + std::abs(got.g - want[1]) +
+                           std::abs(got.b - want[2])) /
+                          3.0;
+            ++samples;
+        }
+    }
+    EXPECT_LT(difference / samples, 12)
+        << "the picture differs from frame " << frame << " of " << clipName << " by "
+        << difference / samples << " a channel";
 }
 
 TEST_F(AppScreenshotsTest, ALevelOneRunShowsTheFollowersBehindTheAntAndTheGaugeFilledToTheirCount) {
@@ -297,10 +342,10 @@ TEST_F(AppScreenshotsTest, AfterTheGrowthTheLevelTwoAntRunsOnTheWiderRoad) {
 
 TEST_F(AppScreenshotsTest, AtLevelThreeTheFoodMenStandOnTheRoadInTheirColour) {
     Picture picture;
-    const Json shot = Shot(Played(), "45.00", picture);
+    const Json shot = Shot(Played(), "44.00", picture);
     ASSERT_FALSE(shot.is_null());
     ExpectVaried(picture);
-    ASSERT_EQ(AntLevel(shot), 3) << "stage 2's growth to level 3 is due at 42.8 s";
+    ASSERT_EQ(AntLevel(shot), 3) << "stage 2's growth to level 3 is due at 42.6 s";
     ExpectAntOnTheAnt(shot, picture, colours);
 
     // Food men ahead of the ant, in the picture: over the height of each (0.36, scaled with
@@ -355,7 +400,7 @@ TEST_F(AppScreenshotsTest, AtTheEndTheGoldBricksStandOnTheStatue) {
 
 TEST_F(AppScreenshotsTest, TheClearScreenShowsTheNextButtonOverTheEndArea) {
     Picture picture;
-    const Json shot = Shot(Played(), "28.45", picture);
+    const Json shot = Shot(Played(), "28.25", picture);
     ASSERT_FALSE(shot.is_null());
     ExpectVaried(picture);
     ExpectAntOnTheAnt(shot, picture, colours);
@@ -391,6 +436,46 @@ TEST_F(AppScreenshotsTest, ACarelessRunThatFailsFadesTheWholeScreenToBlack) {
         }
     }
     EXPECT_EQ(black, samples) << "of the sampled pixels are black";
+}
+
+}  // namespace
+}  // namespace app::test
+
+namespace app::test {
+namespace {
+
+// --record-clips: a short clip of the bot's run, drawn offscreen and written as a clip that
+// loads back whole; a source with a bad value records nothing and names the file and field.
+TEST(AppClipRecording, WritesAClipOfThePlayedGameThatLoadsBack) {
+    engine::testing::TempDir folder;
+    folder.Write("clips.json", R"({"seed": 3, "size": [36, 64], "supersample": 2, "fps": 10,
+        "quality": 50, "clips": [{"name": "Test/Run", "stage": 1, "from": 1, "seconds": 0.5}]})");
+    const AppRun run = RunApp({"--data-dir", (folder.Path() / "data").string(), "--record-clips",
+                               (folder.Path() / "clips.json").string(), "--clip-dir",
+                               (folder.Path() / "videos").string()},
+                              folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    engine::VideoClip clip;
+    std::string error;
+    ASSERT_TRUE(engine::LoadVideoClip(folder.Path() / "videos/Test/Run.vclip", clip, error))
+        << error;
+    EXPECT_EQ(clip.width, 36);
+    EXPECT_EQ(clip.height, 64);
+    EXPECT_EQ(clip.fps, 10);
+    EXPECT_EQ(clip.FrameCount(), 5);
+    EXPECT_NE(clip.Jpeg(0), clip.Jpeg(4)) << "the ant runs on between the first frame and the last";
+
+    folder.Write("bad.json", R"({"seed": 3, "size": [36, 64], "supersample": 2, "fps": 0,
+        "quality": 50, "clips": [{"name": "Test/Bad", "stage": 1, "from": 1, "seconds": 0.5}]})");
+    const AppRun bad = RunApp(
+        {"--data-dir", (folder.Path() / "data2").string(), "--record-clips",
+         (folder.Path() / "bad.json").string(), "--clip-dir", (folder.Path() / "videos").string()},
+        folder.Path());
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.output.find("bad.json: fps: wants a whole number from 1 to 120, got 0"),
+              std::string::npos)
+        << bad.output;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "videos/Test/Bad.vclip"));
 }
 
 }  // namespace

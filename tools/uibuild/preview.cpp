@@ -120,6 +120,8 @@ void Compositor::DrawQuad(const engine::UiQuad& quad, const engine::SpriteAtlas*
     const Vec2 size = r.Size();
     if (size.x <= 0 || size.y <= 0) return;
     const bool sprite = quad.kind == engine::UiQuadKind::Sprite && sprites;
+    const engine::AtlasImage* picture =
+        quad.kind == engine::UiQuadKind::Picture ? quad.picture : nullptr;
     const bool glyph = quad.kind == engine::UiQuadKind::Glyph;
     if (glyph && !glyphs) return;
     const int cx0 = static_cast<int>(quad.cell.x), cy0 = static_cast<int>(quad.cell.y);
@@ -140,6 +142,8 @@ void Compositor::DrawQuad(const engine::UiQuad& quad, const engine::SpriteAtlas*
             Vec4 color = quad.color;
             if (sprite) {
                 color *= SampleRgba(sprites->image, texel, cx0, cy0, cx1, cy1);
+            } else if (picture) {
+                color *= SampleRgba(*picture, texel, cx0, cy0, cx1, cy1);
             } else if (glyph) {
                 const float value = SampleGrey(glyphs->image, texel, cx0, cy0, cx1, cy1);
                 // Distance inside the outline, in screen pixels.

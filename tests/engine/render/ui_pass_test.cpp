@@ -115,6 +115,25 @@ class UiPassRig : public testing::Test {
 
 using UiPassDraws = UiPassRig;
 
+// Pictures fed to the Image on its object, as a video player feeds its frames.
+class TestFeed : public Component, public ImageFeed {
+  public:
+    // A picture of `rows` colours from the top down, each `height` rows of `width` pixels.
+    void Show(int width, int height, const std::vector<Rgba8>& rows) {
+        picture_ = AtlasImage{width, height * static_cast<int>(rows.size()), 4, {}};
+        for (const Rgba8& c : rows)
+            for (int i = 0; i < width * height; ++i)
+                picture_.pixels.insert(picture_.pixels.end(), {c.r, c.g, c.b, c.a});
+        static uint64_t serial = 1000;
+        serial_ = ++serial;
+    }
+    FeedPicture CurrentPicture() const override { return {&picture_, serial_}; }
+
+  private:
+    AtlasImage picture_;
+    uint64_t serial_ = 0;
+};
+
 TEST_F(UiPassDraws, AnImageCoversItsRectangleScaledFromTheReferenceResolution) {
     // 1080 x 1920 reference units on a 180 x 320 frame: a sixth of a pixel a unit.
     SceneObject* o = Element("Red", {540, 600}, {300, 600});
@@ -183,6 +202,40 @@ TEST_F(UiPassDraws, ANineSlicedSpriteKeepsItsCornersAtAnyWidth) {
     EXPECT_EQ(sameRight, 45 * 90);
     // And the middle is stretched, not a corner drawn wide.
     EXPECT_NE(longBack.At(90, 101), longBack.At(6, 101));
+}
+
+// Two fed pictures of other sizes share the picture texture side by side, in the one draw
+// call, each the right way up in its rectangle; a new picture in one of them is uploaded.
+TEST_F(UiPassDraws, FedPicturesShowInTheirImagesAndANewPictureReplacesTheOld) {
+    PixelCanvas();
+    SceneObject* a = Element("A", {10, 100}, {60, 120});
+    AddImage(a, kWhite, "UI/ButtonNext");  // the picture takes the sprite's place
+    auto* feedA = a->AddComponent<TestFeed>();
+    feedA->Show(2, 2, {kRed8, Rgba8{0, 255, 0, 255}});
+    SceneObject* b = Element("B", {100, 100}, {60, 60});
+    AddImage(b, kWhite);
+    auto* feedB = b->AddComponent<TestFeed>();
+    const Rgba8 blue{0, 0, 255, 255};
+    feedB->Show(6, 6, {blue});
+    LoadBuiltAtlases();
+
+    const Shot first = Frame("-first");
+    EXPECT_EQ(first.At(40, 190), kRed8) << "the picture's top in the rectangle's top";
+    EXPECT_EQ(first.At(40, 130), (Rgba8{0, 255, 0, 255}));
+    EXPECT_EQ(first.At(130, 130), blue);
+    EXPECT_EQ(first.At(5, 130), kBackground8);
+    EXPECT_EQ(first.uiDrawCalls, 1);
+    EXPECT_EQ(first.uiQuads, 2);
+
+    const Rgba8 yellow{255, 255, 0, 255};
+    feedB->Show(3, 3, {yellow});
+    const Shot second = Frame("-second");
+    EXPECT_EQ(second.At(130, 130), yellow);
+    EXPECT_EQ(second.At(40, 190), kRed8);
+
+    feedB->SetEnabled(false);
+    const Shot third = Frame("-third");
+    EXPECT_EQ(third.At(130, 130), kWhite8) << "without its feed the image is its colour again";
 }
 
 TEST_F(UiPassDraws, SpritesAndTextsInAnyOrderAreOneDrawCall) {

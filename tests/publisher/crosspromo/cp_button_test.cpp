@@ -155,12 +155,12 @@ TEST_F(CrossPromoTest, CreationDropsUnusableEntriesFromTheLastAndOrdersTheRestHe
         log.Clear();
         auto list = ListOf({
             Game("Light", 1),
-            VideoAndUrl("NoVideo", "", 5, "https://apps.apple.com/app/n",
-                        "https://play.google.com/n"),
+            VideoAndUrl("NoVideo", "", 5, "https://store.example.com/ios/n",
+                        "https://store.example.com/android/n"),
             Game("Heavy", 3),
-            VideoAndUrl("AndroidOnly", "clip/a", 1, "", "https://play.google.com/a"),
+            VideoAndUrl("AndroidOnly", "clip/a", 1, "", "https://store.example.com/android/a"),
             Game("Mid", 2),
-            VideoAndUrl("IosOnly", "clip/i", 1, "https://apps.apple.com/app/i", ""),
+            VideoAndUrl("IosOnly", "clip/i", 1, "https://store.example.com/ios/i", ""),
             Game("Heavy2", 3),
             Game("Light2", 1),
             Game("Broken", std::numeric_limits<float>::quiet_NaN()),
@@ -260,9 +260,8 @@ TEST_F(CrossPromoTest, ATapOpensTheStoreLinkOfThePlatformForTheGameOnScreen) {
         for (int i = 0; i < 6; ++i) {
             Tap();
             expected.push_back(platform == "ios"
-                                   ? "https://apps.apple.com/app/" + OnScreen().name
-                                   : "https://play.google.com/store/apps/details?id=" +
-                                         OnScreen().name);
+                                   ? "https://store.example.com/ios/" + OnScreen().name
+                                   : "https://store.example.com/android/" + OnScreen().name);
             RegainFocus();
         }
         EXPECT_THAT(device->RequestedUrls(), ElementsAreArray(expected));
@@ -270,8 +269,9 @@ TEST_F(CrossPromoTest, ATapOpensTheStoreLinkOfThePlatformForTheGameOnScreen) {
 }
 
 TEST_F(CrossPromoTest, StoreLinksThatCouldHarmTheDeviceAreRefusedByTheOpener) {
-    for (const std::string url : {"javascript:alert(1)", "file:///etc/passwd", "-a/tmp/x",
-                                  "https://play.google.com/x\n--evil", "itms-apps://app/1"}) {
+    for (const std::string url :
+         {"javascript:alert(1)", "file:///etc/passwd", "-a/tmp/x",
+          "https://store.example.com/android/x\n--evil", "itms-apps://app/1"}) {
         SCOPED_TRACE(url);
         log.Clear();
         MakeButton(ListOf({VideoAndUrl("Evil", "clip/e", 1, url, url)}));
@@ -285,8 +285,8 @@ TEST_F(CrossPromoTest, StoreLinksThatCouldHarmTheDeviceAreRefusedByTheOpener) {
 
 TEST_F(CrossPromoTest, ASceneCanNameTheListAndThePlayerOfItsButton) {
     temp.Write("promo/Other.json", R"({"type": "CPVideoList", "fields": {"list": [
-        {"name": "Other", "videoClip": "clip/Other", "iosUrl": "https://apps.apple.com/app/o",
-         "androidUrl": "https://play.google.com/o"}]}})");
+        {"name": "Other", "videoClip": "clip/Other", "iosUrl": "https://store.example.com/ios/o",
+         "androidUrl": "https://store.example.com/android/o"}]}})");
     const auto scene = [&](const std::string& listName) {
         return R"({"objects": [
           {"name": "Screen", "components": [{"type": "VideoPlayer"}]},
@@ -326,14 +326,14 @@ std::string ButtonScene() {
 TEST_F(CrossPromoTest, ABadEntryAmongGoodOnesCostsOnlyItself) {
     const auto list = temp.Write("VideoList.json", R"({"type": "CPVideoList", "fields": {"list": [
         {"name": "Good1", "videoClip": "clip/1", "weight": 1,
-         "iosUrl": "https://apps.apple.com/app/1", "androidUrl": "https://play.google.com/1"},
-        {"name": "Typo", "videoClip": "clip/t", "androidURL": "https://play.google.com/t"},
-        {"videoClip": "clip/nameless", "androidUrl": "https://play.google.com/n"},
+         "iosUrl": "https://store.example.com/ios/1", "androidUrl": "https://store.example.com/android/1"},
+        {"name": "Typo", "videoClip": "clip/t", "androidURL": "https://store.example.com/android/t"},
+        {"videoClip": "clip/nameless", "androidUrl": "https://store.example.com/android/n"},
         {"name": "Negative", "videoClip": "clip/n", "weight": -2,
-         "androidUrl": "https://play.google.com/n"},
-        {"name": "Ftp", "videoClip": "clip/f", "androidUrl": "ftp://play.google.com/f"},
+         "androidUrl": "https://store.example.com/android/n"},
+        {"name": "Ftp", "videoClip": "clip/f", "androidUrl": "ftp://store.example.com/f"},
         {"name": "Good2", "videoClip": "clip/2", "weight": 3,
-         "iosUrl": "itms-apps://apps.apple.com/app/2", "androidUrl": "market://details?id=2"}]}})");
+         "iosUrl": "itms-apps://store.example.com/app/2", "androidUrl": "market://details?id=2"}]}})");
     const std::string file = std::filesystem::canonical(list).string();
     const auto scene = temp.Write("hud.json", ButtonScene());
     for (const std::string platform : {"android", "ios"}) {
@@ -375,10 +375,10 @@ TEST_F(CrossPromoTest, ABadEntryAmongGoodOnesCostsOnlyItself) {
 // Each phone opens its own store scheme; a link of the other phone's scheme stays in the list
 // (the asset serves both) but is not opened here, and the log says why.
 TEST_F(CrossPromoTest, ATapOpensStoreLinksOfThisPlatformsSchemeOnly) {
-    const VideoAndUrl native("Native", "clip/n", 1, "itms-apps://apps.apple.com/app/id1",
+    const VideoAndUrl native("Native", "clip/n", 1, "itms-apps://store.example.com/app/id1",
                              "market://details?id=n");
     const VideoAndUrl crossed("Crossed", "clip/c", 1, "market://details?id=c",
-                              "itms-apps://apps.apple.com/app/id2");
+                              "itms-apps://store.example.com/app/id2");
     struct Case {
         std::string platform;
         VideoAndUrl game;
@@ -415,7 +415,7 @@ TEST_F(CrossPromoTest, ATapOpensStoreLinksOfThisPlatformsSchemeOnly) {
 // the cap, and the button removes itself as for any list it cannot use.
 TEST_F(CrossPromoTest, AVideoListOverItsCapIsNotReadAndTheButtonGoes) {
     std::string list = R"({"type": "CPVideoList", "fields": {"list": [
-        {"name": "A", "videoClip": "clip/a", "androidUrl": "https://play.google.com/a"}]}})";
+        {"name": "A", "videoClip": "clip/a", "androidUrl": "https://store.example.com/android/a"}]}})";
     list.resize(engine::json_document::kDataAssetFileCap.bytes + 1, ' ');
     const auto file = temp.Write("VideoList.json", list);
     MakeButton();

@@ -17,7 +17,7 @@ std::string ListFile(const std::string& list) {
 TEST_F(CrossPromoTest, EntriesReadEveryFieldAndTheOptionalOnesDefault) {
     temp.Write("VideoList.json", ListFile(R"([
         {"name": "Full", "videoClip": "clip/f", "weight": 2.5,
-         "iosUrl": "https://apps.apple.com/app/f", "androidUrl": "market://details?id=f"},
+         "iosUrl": "https://store.example.com/ios/f", "androidUrl": "market://details?id=f"},
         {"name": "Bare"},
         {"name": "Nulls", "videoClip": null, "iosUrl": null, "androidUrl": null}])"));
     auto list = resources().LoadAsset<CPVideoList>("VideoList");
@@ -29,7 +29,7 @@ TEST_F(CrossPromoTest, EntriesReadEveryFieldAndTheOptionalOnesDefault) {
     EXPECT_EQ(full.weight, 2.5f);
     EXPECT_EQ(full.url(), "market://details?id=f");
     device->platformName = "ios";
-    EXPECT_EQ(full.url(), "https://apps.apple.com/app/f");
+    EXPECT_EQ(full.url(), "https://store.example.com/ios/f");
     for (int i : {1, 2}) {
         EXPECT_EQ((*list)[i].weight, 1);
         EXPECT_EQ((*list)[i].videoClip, "");
@@ -61,10 +61,10 @@ TEST_F(CrossPromoTest, ABadEntryIsDroppedWithAWarningNamingItsIndexAndField) {
         {R"x({"name": "B", "iosUrl": "javascript:alert(1)"})x",
          R"x(fields.list[1].iosUrl: entry "B": "javascript:alert(1)" is not a store link the )x"
          R"(URL opener takes: the scheme 'javascript' is not http, https, market or itms-apps)"},
-        {R"({"name": "B", "androidUrl": "http://play.google.com/b"})",
-         R"(fields.list[1].androidUrl: entry "B": "http://play.google.com/b" is not a store )"
+        {R"({"name": "B", "androidUrl": "http://store.example.com/b"})",
+         R"(fields.list[1].androidUrl: entry "B": "http://store.example.com/b" is not a store )"
          R"(link the URL opener takes: a store link is https, market or itms-apps, not http)"},
-        {R"({"name": "B", "androidURL": "https://play.google.com/a"})",
+        {R"({"name": "B", "androidURL": "https://store.example.com/android/a"})",
          R"(fields.list[1].androidURL: entry "B": unknown key )"
          R"((name, videoClip, weight, iosUrl, androidUrl))"},
         {R"({"videoClip": "clip/b"})",
@@ -99,10 +99,10 @@ TEST_F(CrossPromoTest, ABadEntryIsDroppedWithAWarningNamingItsIndexAndField) {
 // is the platform's business (see the button tests).
 TEST_F(CrossPromoTest, StoreLinksOfEitherPhonesSchemeAreKept) {
     temp.Write("VideoList.json", ListFile(R"([
-        {"name": "Native", "iosUrl": "itms-apps://apps.apple.com/app/id1",
+        {"name": "Native", "iosUrl": "itms-apps://store.example.com/app/id1",
          "androidUrl": "market://details?id=a"},
         {"name": "Crossed", "iosUrl": "market://details?id=a",
-         "androidUrl": "itms-apps://apps.apple.com/app/id1"}])"));
+         "androidUrl": "itms-apps://store.example.com/app/id1"}])"));
     auto list = resources().LoadAsset<CPVideoList>("VideoList");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->count(), 2);

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/video_player.hpp"
 #include "engine/bootstrap/engine_types.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/log/log.hpp"
@@ -23,6 +22,7 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_events.hpp"
+#include "engine/video/video_player.hpp"
 #include "publisher/crosspromo/cp_button.hpp"
 #include "publisher/crosspromo/cp_video_list.hpp"
 #include "publisher/crosspromo/crosspromo_types.hpp"
@@ -39,8 +39,8 @@ inline std::filesystem::path SourceDir() {
 
 // A game with a clip and both store links named after it.
 inline VideoAndUrl Game(const std::string& name, float weight = 1) {
-    return VideoAndUrl(name, "clip/" + name, weight, "https://apps.apple.com/app/" + name,
-                       "https://play.google.com/store/apps/details?id=" + name);
+    return VideoAndUrl(name, "clip/" + name, weight, "https://store.example.com/ios/" + name,
+                       "https://store.example.com/android/" + name);
 }
 
 inline std::shared_ptr<CPVideoList> ListOf(std::vector<VideoAndUrl> entries) {
