@@ -24,15 +24,9 @@ const char* kUsage =
 
 int main(int argc, char** argv) {
     tools::ToolArgs args;
-    switch (tools::ParseToolArgs(argc, argv, "clipcheck", kUsage, {"--content", "--stamp"},
-                                 {"--report"}, args)) {
-        case tools::ArgsOutcome::Helped:
-            return 0;
-        case tools::ArgsOutcome::Refused:
-            return 2;
-        case tools::ArgsOutcome::Run:
-            break;
-    }
+    if (const auto status = tools::ExitStatusOf(tools::ParseToolArgs(
+            argc, argv, "clipcheck", kUsage, {"--content", "--stamp"}, {"--report"}, args)))
+        return *status;
     if (args.Value("--content").empty()) {
         std::cerr << "clipcheck: --content is required\n" << kUsage;
         return 2;
