@@ -54,7 +54,7 @@ struct AppOptions {
     bool resetProgress = false;
     // The sound output in a headless or screenshot run (a window always has it).
     bool sound = false;
-    // The headless run's replay is also written here (it is always kept in the data folder).
+    // The run's replay is also written here (it is always kept in the data folder).
     std::optional<std::filesystem::path> recordFile;
     // Plays this replay back headless instead of the bot, checking it frame for frame.
     std::optional<std::filesystem::path> replayFile;

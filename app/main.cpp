@@ -24,6 +24,7 @@
 #include "engine/bootstrap/content_list.hpp"
 #include "engine/bootstrap/desktop_services.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/time.hpp"
 #include "engine/gpu/glfw_surface.hpp"
 #include "engine/input/headless_runner.hpp"
 #include "engine/log/log.hpp"
@@ -99,8 +100,8 @@ bool RunHeadless(engine::HeadlessRunner& runner, const app::AppOptions& options,
         engine::HeadlessRunner& runner;
         ~SourceBack() { runner.GetInput().SetSource(&runner.Pointer()); }
     } sourceBack{runner};
-    engine::ReplayRecorder recorder(app::ReplayHeader(seed, dataDir / "settings.json"),
-                                    app::GameDigest);
+    engine::ReplayRecorder recorder(
+        app::ReplayHeader(seed, dataDir / "settings.json", input.ScreenSize()), app::GameDigest);
     if (!runner.Boot()) {
         std::cerr << "brovik: the boot scene could not be loaded (see the error above)\n";
         return false;
@@ -111,7 +112,8 @@ bool RunHeadless(engine::HeadlessRunner& runner, const app::AppOptions& options,
     app::PlaySessionOptions play{options.stages, options.seconds};
     if (options.careless) play.bot.mode = bot::Mode::Careless;
     play.afterFrame = [&] {
-        recorder.AfterFrame(runner.FrameTime(), tap.Last(), input.HasFocus());
+        recorder.AfterFrame(runner.FrameTime(), engine::Time::RealNow(), tap.Last(),
+                            input.HasFocus());
         return true;
     };
     const bool played = app::RunPlaySession(runner, play, std::cout);
@@ -231,6 +233,7 @@ int main(int argc, char** argv) {
 
     bool played = false;
     if (windowed) {
+        engine::ReplayRecorder recorder(app::ReplayHeader(seed, settingsFile, {}), app::GameDigest);
         played = app::RunWindowSession(
             e, *window,
             {.contentDir = options.contentDir,
@@ -240,9 +243,13 @@ int main(int argc, char** argv) {
              .screenshotDir = dataDir,
              .startup = options.startupReport ? &startup : nullptr,
              .atlases = &atlases,
-             .afterFirstFrame = [&] { engine::InstallAudioOutput(e, options.contentDir); }},
+             .afterFirstFrame = [&] { engine::InstallAudioOutput(e, options.contentDir); },
+             .recorder = &recorder},
             std::cout);
         e.SendQuit();
+        played = app::KeepReplay(recorder.Recorded(), options.recordFile.value_or(""), dataDir,
+                                 std::cout) &&
+                 played;
     } else {
         if (options.clipSource) {
             played = app::RunClipSession(*runner,

@@ -69,8 +69,10 @@ std::vector<std::string> GameDigest() {
     return values;
 }
 
-engine::Replay ReplayHeader(uint64_t seed, const std::filesystem::path& settingsFile) {
+engine::Replay ReplayHeader(uint64_t seed, const std::filesystem::path& settingsFile,
+                            engine::Vec2 screen) {
     engine::Replay replay;
+    replay.screen = screen;
     replay.build = kBuild;
     replay.seed = seed;
     if (engine::ReadWholeFile(settingsFile, 4u << 20, replay.settings)) replay.settings.clear();
@@ -110,17 +112,21 @@ bool RunReplay(engine::HeadlessRunner& runner, const engine::Replay& replay, std
         return false;
     }
     engine::Input& input = runner.GetInput();
+    engine::Engine& e = runner.GetEngine();
+    // The game's real-time clock runs as it ran in the recording (a window's display clock).
+    double realTime = 0;
+    e.SetRealClock([&realTime] { return realTime; });
+    struct ClockBack {
+        engine::Engine& e;
+        ~ClockBack() { e.SetRealClock(nullptr); }
+    } clockBack{e};
+    input.SetScreenSize(replay.screen.x, replay.screen.y);
     size_t nextDigest = 0;
     for (const engine::ReplayFrame& frame : replay.frames) {
-        if (frame.frameTime != runner.FrameTime()) {
-            out << "brovik: frame " << runner.FramesRun() + 1 << " of the replay lasted "
-                << frame.frameTime << " s; a headless playback runs frames of "
-                << runner.FrameTime() << " s only\n";
-            return false;
-        }
         if (input.HasFocus() != frame.focused) input.SetFocus(frame.focused);
         runner.Pointer().Queue(frame.pointer);
-        runner.RunFrames(1);
+        realTime = frame.realTime;
+        runner.RunFrameOf(frame.frameTime);
         if (nextDigest < replay.digests.size() &&
             replay.digests[nextDigest].frame == runner.FramesRun()) {
             const engine::ReplayDigest now{runner.FramesRun(), GameDigest()};

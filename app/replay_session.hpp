@@ -1,12 +1,13 @@
 #pragma once
-// Replays of the app's headless runs: what is recorded (the game's digest every second) and
-// where the last ones are kept, and the playback that checks a replay frame for frame.
+// Replays of the app's runs: what is recorded (the game's digest every second) and where the
+// last ones are kept, and the playback that checks a replay frame for frame.
 //
 //   brovik --headless --record run.brvr       the bot's run, kept in run.brvr
+//   brovik --record run.brvr                  a player's run in the window
 //   brovik --replay run.brvr                  played back headless, its digests checked
 //
-// Every headless run also keeps its replay in <data dir>/replays/ (the last three: replay-1 is
-// the newest), so a player who meets a bug has the file to send.
+// Every run also keeps its replay in <data dir>/replays/ (the last three: replay-1 is the
+// newest), so a player who meets a bug has the file to send.
 
 #include <filesystem>
 #include <iosfwd>
@@ -26,8 +27,10 @@ inline constexpr int kKeptReplays = 3;
 std::vector<std::string> GameDigestFields();
 std::vector<std::string> GameDigest();
 
-// The header of a replay of this build starting now: `settingsFile`'s text as it is.
-engine::Replay ReplayHeader(uint64_t seed, const std::filesystem::path& settingsFile);
+// The header of a replay of this build starting now: `settingsFile`'s text as it is, the
+// game's screen `screen` pixels.
+engine::Replay ReplayHeader(uint64_t seed, const std::filesystem::path& settingsFile,
+                            engine::Vec2 screen);
 
 // Writes the replay to `file` (when not empty) and into the data folder's ring of the last
 // three; false with the reason written to `out` when a file cannot be written.

@@ -56,6 +56,15 @@ bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
         player = std::make_unique<bot::Bot>(finger, BotFor(input));
         input.SetSource(&finger);
     }
+    // The recorder sees every sample the frames take, the mouse's or the bot's.
+    engine::PointerSource& inner = input.Source();
+    engine::RecordingPointer tap(inner);
+    input.SetSource(&tap);
+    struct TapOut {
+        engine::Input& input;
+        engine::PointerSource& inner;
+        ~TapOut() { input.SetSource(&inner); }
+    } tapOut{input, inner};
     bot::Timeline timeline;
     TimelinePrinter printer(timeline, out);
 
@@ -81,9 +90,15 @@ bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
         const double since = std::chrono::duration<double>(now - last).count();
         last = now;
         if (player) player->BeforeFrame();
-        if (!frames.RunFrame(firstFrame ? 1.0f / 60.0f : static_cast<float>(since))) {
+        const float frameTime = firstFrame ? 1.0f / 60.0f : static_cast<float>(since);
+        if (!frames.RunFrame(frameTime)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));  // iconified
             continue;
+        }
+        if (options.recorder) {
+            if (firstFrame) options.recorder->SetScreen(input.ScreenSize());
+            options.recorder->AfterFrame(frameTime, engine::Time::RealNow(), tap.Last(),
+                                         input.HasFocus());
         }
         if (firstFrame) {
             if (options.startup) options.startup->PrintFirstFrame(out);

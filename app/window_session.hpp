@@ -14,6 +14,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/gpu/gpu_surface.hpp"
 #include "engine/render/ui_pass.hpp"
+#include "engine/replay/replay_recorder.hpp"
 
 namespace app {
 
@@ -31,6 +32,8 @@ struct WindowSessionOptions {
     // Runs once the first frame is on screen: what the splash does not need (the sound
     // output) is set up then rather than before it.
     std::function<void()> afterFirstFrame;
+    // Records the window's frames (null: none).
+    engine::ReplayRecorder* recorder = nullptr;
 };
 
 // Boots the engine (start-up hooks, scene 0) and runs it in `window` until it ends; false

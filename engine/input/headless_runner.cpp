@@ -109,8 +109,12 @@ void HeadlessRunner::DeliverFocusChanges(int64_t frame) {
 }
 
 void HeadlessRunner::StepOnce() {
+    RunFrameOf(options_.frameTime);
+}
+
+void HeadlessRunner::RunFrameOf(float frameTime) {
     DeliverFocusChanges(engine_->clock().frame + 1);
-    engine_->Step(options_.frameTime);
+    engine_->Step(frameTime);
     ++framesRun_;
 }
 

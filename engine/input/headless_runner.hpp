@@ -56,6 +56,9 @@ class HeadlessRunner {
     bool Boot();
 
     void RunFrames(int count);
+    // One frame of `frameTime` seconds instead of the runner's own (a window's frames, played
+    // back from a replay).
+    void RunFrameOf(float frameTime);
     // The smallest whole number of frames that covers `seconds`.
     void RunSeconds(double seconds);
     // Runs frames until `holds` is true, checking before the first frame and after each one;

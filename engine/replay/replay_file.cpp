@@ -20,7 +20,13 @@ enum FrameFlag : uint8_t {
     kNewFrameTime = 4,
     kNewX = 8,
     kNewY = 16,
+    kOwnRealTime = 32,
 };
+
+// The real time a frame has when its clock is the sum of frame times, as the engine adds it.
+double SummedRealTime(const ReplayFrame& previous, float frameTime) {
+    return previous.realTime + frameTime;
+}
 
 class Writer {
   public:
@@ -35,6 +41,11 @@ class Writer {
         uint32_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         U32(bits);
+    }
+    void F64(double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        U64(bits);
     }
     void Varint(uint64_t v) {
         while (v >= 0x80) {
@@ -81,6 +92,13 @@ class Reader {
     bool F32(float& v, const char* field) {
         uint32_t bits = 0;
         if (!U32(bits, field)) return false;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) return Fail(std::string(field) + " is not a finite number");
+        return true;
+    }
+    bool F64(double& v, const char* field) {
+        uint64_t bits = 0;
+        if (!U64(bits, field)) return false;
         std::memcpy(&v, &bits, sizeof v);
         if (!std::isfinite(v)) return Fail(std::string(field) + " is not a finite number");
         return true;
@@ -151,8 +169,10 @@ void WriteFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
         if (first || f.frameTime != last.frameTime) flags |= kNewFrameTime;
         if (first || f.pointer.position.x != last.pointer.position.x) flags |= kNewX;
         if (first || f.pointer.position.y != last.pointer.position.y) flags |= kNewY;
+        if (f.realTime != SummedRealTime(last, f.frameTime)) flags |= kOwnRealTime;
         w.U8(flags);
         if (flags & kNewFrameTime) w.F32(f.frameTime);
+        if (flags & kOwnRealTime) w.F64(f.realTime);
         if (flags & kNewX) w.F32(f.pointer.position.x);
         if (flags & kNewY) w.F32(f.pointer.position.y);
         last = f;
@@ -169,13 +189,15 @@ bool ReadFrames(Reader& r, std::vector<ReplayFrame>& frames) {
         ReplayFrame f = last;
         uint8_t flags = 0;
         if (!r.U8(flags, "a frame")) return false;
-        if (flags & ~(kPressed | kFocused | kNewFrameTime | kNewX | kNewY))
+        if (flags & ~(kPressed | kFocused | kNewFrameTime | kNewX | kNewY | kOwnRealTime))
             return r.Fail("frame " + std::to_string(i + 1) + " has unknown flags");
         if (i == 0 && (flags & (kNewFrameTime | kNewX | kNewY)) != (kNewFrameTime | kNewX | kNewY))
             return r.Fail("the first frame does not give its time and place");
         f.pointer.pressed = flags & kPressed;
         f.focused = flags & kFocused;
         if ((flags & kNewFrameTime) && !r.F32(f.frameTime, "a frame time")) return false;
+        f.realTime = SummedRealTime(last, f.frameTime);
+        if ((flags & kOwnRealTime) && !r.F64(f.realTime, "a real time")) return false;
         if (f.frameTime <= 0)
             return r.Fail("frame " + std::to_string(i + 1) + " has a frame time of 0 or less");
         if ((flags & kNewX) && !r.F32(f.pointer.position.x, "a pointer x")) return false;
@@ -195,6 +217,8 @@ std::string EncodeReplay(const Replay& replay) {
     w.Text(replay.build);
     w.U64(replay.seed);
     w.Text(replay.settings);
+    w.F32(replay.screen.x);
+    w.F32(replay.screen.y);
     w.Varint(replay.digestFields.size());
     for (const std::string& name : replay.digestFields) w.Text(name);
     WriteFrames(w, replay.frames);
@@ -220,7 +244,11 @@ bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, st
                     std::to_string(Replay::kVersion));
     }
     ok = ok && r.Text(replay.build, "the build") && r.U64(replay.seed, "the seed") &&
-         r.Text(replay.settings, "the settings") && r.Count(fields, 256, "the digest fields");
+         r.Text(replay.settings, "the settings") && r.F32(replay.screen.x, "the screen width") &&
+         r.F32(replay.screen.y, "the screen height") && r.Count(fields, 256, "the digest fields");
+    if (ok && !(replay.screen.x >= 1 && replay.screen.y >= 1 && replay.screen.x <= 16384 &&
+                replay.screen.y <= 16384))
+        ok = r.Fail("the screen size is not one a game runs at");
     for (size_t i = 0; ok && i < fields; ++i)
         ok = r.Text(replay.digestFields.emplace_back(), "a digest field");
     ok = ok && ReadFrames(r, replay.frames) && r.Count(digests, kMaxFileBytes, "the digest count");

@@ -6,7 +6,7 @@
 // playback against.
 //
 // The file is compact and versioned (little-endian):
-//   "BRVRPLAY" u32 version, build, seed, settings, digest field names,
+//   "BRVRPLAY" u32 version, build, seed, settings, screen size, digest field names,
 //   frames (one flag byte each; the frame time, x and y only when they change),
 //   digests (the frame and the field values).
 // A file that is not one, of another version, cut short or damaged is refused with an error
@@ -24,6 +24,9 @@ namespace engine {
 
 struct ReplayFrame {
     float frameTime = 1.0f / 60.0f;
+    // The game's real-time clock in the frame: the sum of frame times headless, the display's
+    // clock in a window (stored only where it is not the sum).
+    double realTime = 0;
     PointerSample pointer;
     bool focused = true;
 
@@ -42,7 +45,8 @@ struct Replay {
 
     std::string build;
     uint64_t seed = 0;
-    std::string settings;  // the settings file's text at the start ("" for none)
+    std::string settings;     // the settings file's text at the start ("" for none)
+    Vec2 screen{1080, 1920};  // the game's screen in pixels, which the pointer's places are in
     std::vector<std::string> digestFields;
     std::vector<ReplayFrame> frames;
     std::vector<ReplayDigest> digests;

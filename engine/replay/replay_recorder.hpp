@@ -5,7 +5,8 @@
 //
 //   RecordingPointer tap(input.Source());   input.SetSource(&tap);
 //   ReplayRecorder recorder(header, digest);
-//   ... after each frame: recorder.AfterFrame(frameTime, tap.Last(), input.HasFocus());
+//   ... after each frame:
+//   recorder.AfterFrame(frameTime, Time::RealNow(), tap.Last(), input.HasFocus());
 
 #include <functional>
 #include <string>
@@ -39,12 +40,14 @@ class ReplayRecorder {
     ReplayRecorder(Replay header, DigestFunction digest)
         : replay_(std::move(header)), digest_(std::move(digest)) {}
 
-    void AfterFrame(float frameTime, const PointerSample& pointer, bool focused) {
-        replay_.frames.push_back({frameTime, pointer, focused});
+    void AfterFrame(float frameTime, double realTime, const PointerSample& pointer, bool focused) {
+        replay_.frames.push_back({frameTime, realTime, pointer, focused});
         const auto frames = static_cast<int64_t>(replay_.frames.size());
         if (frames % kDigestEvery == 0) replay_.digests.push_back({frames, digest_()});
     }
 
+    // The game's screen, where it is only known once the first frame has run (a window's).
+    void SetScreen(Vec2 screen) { replay_.screen = screen; }
     const Replay& Recorded() const { return replay_; }
 
   private:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,7 +34,8 @@ class AppReplay : public ::testing::Test {
         const fs::path data = dir / ("data-" + std::to_string(layout));
         fs::create_directories(data);
         std::ofstream(data / "settings.json")
-            << "{\"StageLevel\": " << layout << ", \"FBStageLevel\": " << layout + 1 << "}";
+            << "{\"format\": 1, \"values\": {\"StageLevel\": " << layout
+            << ", \"FBStageLevel\": " << layout + 1 << "}}";
         return RunApp({"--headless", "--seconds", seconds, "--seed", "11", "--data-dir",
                        data.string(), "--record", file.string()},
                       dir);
@@ -60,6 +62,30 @@ TEST_F(AppReplay, ABotRunPlaysBackExactlyOnThreeLayouts) {
                   std::string::npos)
             << played.output;
     }
+}
+
+// A window's frames come at the display's pace: their times and the display's clock are in
+// the replay, which plays back headless all the same.
+TEST_F(AppReplay, ARunInAWindowPlaysBackHeadless) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xvfb-run is not installed (Debian xvfb): no virtual X server to open "
+                        "the window on";
+    }
+    const fs::path file = dir / "window.brvr";
+    const AppRun recorded = RunApp({"--bot", "--seconds", "4", "--seed", "4", "--data-dir",
+                                    (dir / "data").string(), "--record", file.string()},
+                                   dir, {"xvfb-run", "-a", "-s", "-screen 0 720x1280x24"});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    ASSERT_NE(recorded.output.find("brovik: a 540x960 window"), std::string::npos)
+        << recorded.output;
+    engine::Replay replay;
+    std::string error;
+    ASSERT_TRUE(engine::LoadReplay(file, replay, error)) << error;
+    EXPECT_EQ(replay.screen, engine::Vec2(540, 960));
+    const AppRun played = RunApp({"--replay", file.string()}, dir);
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_NE(played.output.find("the replay played back exactly"), std::string::npos)
+        << played.output;
 }
 
 TEST_F(AppReplay, OneEditedInputEventIsCaughtAtTheNextDigestNamingFrameAndField) {
