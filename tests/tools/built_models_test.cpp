@@ -62,6 +62,32 @@ const Fit kFits[] = {
     // banner hangs between the posts (1.6 apart).
     {"Deco/Gate", {1.8f, 0.7f, 0.1f}, 1.0f, 0.9f},
     {"Deco/Banner", {1.5f, 0.15f, 0.05f}, 1.0f, 0.85f},
+    // Road actors and decorations at level-1 size (the layouts scale them by 8 and 60): the
+    // car, crate, barrier and swinging ball fill their triggers; the crown fits a bystander's
+    // head, its post stands 0.4 high (the crown's spot), the pennants 0.37.
+    {"Car/Taxi", {0.6f, 0.3f, 0.35f}, 1.0f, 0.95f},
+    {"Deco/Crate", {0.1f, 0.1f, 0.1f}, 1.0001f, 0.95f},
+    {"Deco/Fence", {0.3f, 0.1f, 0.05f}, 1.0f, 0.95f},
+    {"Deco/Ball", {0.12f, 0.12f, 0.12f}, 1.0f, 0.85f},
+    {"Deco/Crown", {0.08f, 0.06f, 0.08f}, 1.0f, 0.8f},
+    {"Deco/Post", {0.13f, 0.41f, 0.13f}, 1.0f, 0.95f},
+    {"Deco/Flag", {0.2f, 0.4f, 0.05f}, 1.0f, 0.9f},
+    // Rock pieces sit 0.09 apart in rows 0.06 high; a worker carries a small or a big stone.
+    {"Rock/Piece", {0.09f, 0.065f, 0.09f}, 1.0f, 0.85f},
+    {"Rock/Small", {0.045f, 0.035f, 0.045f}, 1.0f, 0.8f},
+    {"Rock/Big", {0.065f, 0.05f, 0.065f}, 1.0f, 0.85f},
+    // The statue stand's plinth under the widest statue (60 x 12), with the column it rises
+    // out of the ground on (the stand starts 400 down).
+    {"Deco/Pedestal", {80.0f, 420.0f, 40.0f}, 1.0f, 0.95f},
+    // The background: buildings in slots 180 apart, the hills a unit band scaled to
+    // 3000 x 200 x 200.
+    {"Building/GoldStatue0", {170.0f, 170.0f, 60.0f}, 1.0f, 0.4f},
+    {"Building/GoldStatue1", {170.0f, 170.0f, 60.0f}, 1.0f, 0.4f},
+    {"Building/GoldStatue2", {170.0f, 170.0f, 60.0f}, 1.0f, 0.4f},
+    {"Building/GoldStatue3", {170.0f, 170.0f, 60.0f}, 1.0f, 0.4f},
+    {"Building/GoldStatue4", {170.0f, 170.0f, 60.0f}, 1.0f, 0.4f},
+    {"Building/Scaffold", {170.0f, 170.0f, 60.0f}, 1.0f, 0.4f},
+    {"Deco/Hills", {1, 1, 1}, 1.0f, 0.95f},
     // Unit meshes the scene scales: walls, bricks, the road and ground planes.
     {"Cube", {1, 1, 1}, 1.0001f, 0.9999f},
     {"Plane", {1, 0, 1}, 1.0001f, 0.9999f},
@@ -83,8 +109,26 @@ TEST(BuiltModels, EveryModelFitsWhatTheSceneDrawsItOn) {
 }
 
 TEST(BuiltModels, ModelsStandOnTheGroundWhereTheirObjectStands) {
-    for (const char* name : {"Ant/Player", "Ant/Baby", "Ant/Flat", "Food/Sugar", "Food/Cake",
-                             "Gold/Bar", "Deco/Gate"}) {
+    for (const char* name : {"Ant/Player",
+                             "Ant/Baby",
+                             "Ant/Flat",
+                             "Food/Sugar",
+                             "Food/Cake",
+                             "Gold/Bar",
+                             "Deco/Gate",
+                             "Car/Taxi",
+                             "Deco/Crate",
+                             "Deco/Fence",
+                             "Deco/Ball",
+                             "Deco/Crown",
+                             "Deco/Post",
+                             "Rock/Small",
+                             "Rock/Big",
+                             "Building/GoldStatue0",
+                             "Building/GoldStatue1",
+                             "Building/GoldStatue2",
+                             "Building/GoldStatue3",
+                             "Building/GoldStatue4"}) {
         SCOPED_TRACE(name);
         const MeshBounds b = Library().Find(name)->Bounds();
         EXPECT_NEAR(b.min.y, 0.0f, 0.004f);
