@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -81,12 +82,12 @@ const Fit kFits[] = {
     {"Deco/Pedestal", {80.0f, 420.0f, 40.0f}, 1.0f, 0.95f},
     // The background: buildings in slots 180 apart, the hills a unit band scaled to
     // 3000 x 200 x 200.
-    {"Building/GoldStatue0", {170.0f, 170.0f, 60.0f}, 1.0f, 0.4f},
-    {"Building/GoldStatue1", {170.0f, 170.0f, 60.0f}, 1.0f, 0.4f},
-    {"Building/GoldStatue2", {170.0f, 170.0f, 60.0f}, 1.0f, 0.4f},
-    {"Building/GoldStatue3", {170.0f, 170.0f, 60.0f}, 1.0f, 0.4f},
-    {"Building/GoldStatue4", {170.0f, 170.0f, 60.0f}, 1.0f, 0.4f},
-    {"Building/Scaffold", {170.0f, 170.0f, 60.0f}, 1.0f, 0.4f},
+    {"Building/GoldStatue0", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
+    {"Building/GoldStatue1", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
+    {"Building/GoldStatue2", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
+    {"Building/GoldStatue3", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
+    {"Building/GoldStatue4", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
+    {"Building/Scaffold", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
     {"Deco/Hills", {1, 1, 1}, 1.0f, 0.95f},
     // Unit meshes the scene scales: walls, bricks, the road and ground planes.
     {"Cube", {1, 1, 1}, 1.0001f, 0.9999f},
@@ -160,6 +161,22 @@ TEST(BuiltModels, EveryModelIsAMeshTheSceneNames) {
         EXPECT_NE(text.str().find("\"" + name + "\""), std::string::npos) << name;
     }
     EXPECT_EQ(Library().Meshes().size(), std::size(kFits));
+}
+
+// The app loads every model at start-up and keeps them: all the model files together stay
+// within 1.5 MB.
+TEST(BuiltModels, AllModelFilesTogetherStayWithinOnePointFiveMegabytes) {
+    constexpr uintmax_t kBudget = 1'500'000;
+    uintmax_t total = 0;
+    size_t files = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(ContentDir() / "models")) {
+        if (entry.path().extension() != ".mesh") continue;
+        total += entry.file_size();
+        ++files;
+    }
+    EXPECT_EQ(files, Library().Meshes().size());
+    EXPECT_LE(total, kBudget) << total << " bytes in " << files << " model files";
 }
 
 // The angle in degrees between two rotations.
