@@ -93,9 +93,8 @@ struct SceneLooks {
     void Walk(const json& object) {
         for (const json& c : object.value("components", json::array())) {
             if (c.value("type", "") != "MeshRenderer") continue;
-            const json& fields = c.at("fields");
-            materialOf.emplace(fields.at("mesh").get<std::string>(),
-                               fields.at("material").get<std::string>());
+            const json fields = c.value("fields", json::object());
+            materialOf.emplace(fields.value("mesh", ""), fields.value("material", ""));
         }
         for (const json& child : object.value("children", json::array())) Walk(child);
     }
