@@ -89,7 +89,8 @@ const Fit kFits[] = {
     {"Building/GoldStatue4", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
     {"Building/Scaffold", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
     {"Deco/Hills", {1, 1, 1}, 1.0f, 0.95f},
-    // Unit meshes the scene scales: walls, bricks, the road and ground planes.
+    // Unit meshes the scene scales: walls, statue bricks, the road and ground planes.
+    {"Deco/Brick", {1, 1, 1}, 1.0001f, 0.9999f},
     {"Cube", {1, 1, 1}, 1.0001f, 0.9999f},
     {"Plane", {1, 0, 1}, 1.0001f, 0.9999f},
 };
