@@ -122,8 +122,9 @@ class ModelSheet : public ::testing::Test {
         camera->Object().SetPosition(eye);
         camera->Object().SetRotation(engine::LookRotation(target - eye));
 
-        e.CreateObject("Sun")->SetRotation(engine::EulerToQuat({50, -30, 0}));
-        e.FindObject("/Sun")->AddComponent<engine::Light>();
+        engine::SceneObject* sun = e.CreateObject("Sun");
+        sun->SetRotation(engine::EulerToQuat({50, -30, 0}));
+        sun->AddComponent<engine::Light>();
         auto& settings = e.GetService<engine::RenderSettings>();
         settings.ambientColor = {0.42f, 0.42f, 0.46f, 1};
         settings.shadowDistance = 20;
@@ -139,22 +140,23 @@ class ModelSheet : public ::testing::Test {
         canvasObject = e.CreateObject("Canvas");
         canvasObject->AddComponent<engine::Canvas>()->scaleMode =
             engine::CanvasScaleMode::ConstantPixelSize;
-        engine::SceneObject* strip = e.CreateObject("Name", canvasObject);
-        auto* rect = strip->AddComponent<engine::RectTransform>();
-        rect->anchorMin = rect->anchorMax = rect->pivot = Vec2(0, 0);
-        rect->sizeDelta = Vec2(kTile, kLabel);
-        rect->SetAnchoredPosition({0, 0});
+        engine::SceneObject* strip = StripAtTheBottom("Name", canvasObject);
         strip->AddComponent<engine::Image>()->color = kStrip;
-        engine::SceneObject* name = e.CreateObject("Text", strip);
-        auto* textRect = name->AddComponent<engine::RectTransform>();
-        textRect->anchorMin = textRect->anchorMax = textRect->pivot = Vec2(0, 0);
-        textRect->sizeDelta = Vec2(kTile, kLabel);
-        textRect->SetAnchoredPosition({0, 0});
-        label = name->AddComponent<engine::Text>();
+        label = StripAtTheBottom("Text", strip)->AddComponent<engine::Text>();
         label->fontSize = 15;
         label->color = {1, 1, 1, 1};
 
         model = e.CreateObject("Model")->AddComponent<engine::MeshRenderer>();
+    }
+
+    // An interface element across the bottom of the frame, as high as the name's strip.
+    engine::SceneObject* StripAtTheBottom(const std::string& name, engine::SceneObject* parent) {
+        engine::SceneObject* o = e.CreateObject(name, parent);
+        auto* rect = o->AddComponent<engine::RectTransform>();
+        rect->anchorMin = rect->anchorMax = rect->pivot = Vec2(0, 0);
+        rect->sizeDelta = Vec2(kTile, kLabel);
+        rect->SetAnchoredPosition({0, 0});
+        return o;
     }
 
     // Puts `mesh` on the ground, scaled to a bounding sphere of radius 1 and at most 1.6

@@ -1,7 +1,6 @@
-#include <fstream>
-#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/scene_object.hpp"
 #include "engine/render/mesh_renderer.hpp"
