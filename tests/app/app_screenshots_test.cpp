@@ -133,6 +133,9 @@ void ExpectVaried(const Picture& picture) {
 using Spans = std::vector<std::pair<float, float>>;
 // Behind the followers' rows and a little ahead of the ant.
 const Spans kAroundTheBrood = {{-30, -0.8f}, {0.5f, 3}};
+// At the end the camera looks past the ant at the statue stand, 70 ahead on the road: the
+// road between the two.
+const Spans kUpToTheStand = {{0.25f, 0.8f}};
 
 // Points on the road plane (y 0) along lines 8 % of its width either side of its centre
 // (clear of the painted lines) over `spans`, leaving out the road's ends and the top fifth of
@@ -373,7 +376,7 @@ TEST_F(AppScreenshotsTest, AtTheEndTheGoldBricksStandOnTheStatue) {
     const Json shot = Shot(Played(), "27.00", picture);
     ASSERT_FALSE(shot.is_null());
     ExpectVaried(picture);
-    ExpectRoadUnderTheRoad(shot, picture, colours, kAroundTheBrood);
+    ExpectRoadUnderTheRoad(shot, picture, colours, kUpToTheStand);
     ExpectAntOnTheAnt(shot, picture, colours);
     ASSERT_FALSE(OnlyObject(shot, "/Canvas/Gold Set/Fill").is_null()) << "no gold gauge";
 
@@ -392,7 +395,8 @@ TEST_F(AppScreenshotsTest, AtTheEndTheGoldBricksStandOnTheStatue) {
         if (Vec(b.at("scale")).x < largest / 2 || !Project(shot, Vec(b.at("position")), p))
             continue;
         ++grown;
-        gold += CountMaterial(picture, p, 1, colours, {"Gold Brick", "Gold"}) >= 5;
+        // Most of the 5 x 5 pixels round its middle, where a landing sparkle may still play.
+        gold += CountMaterial(picture, p, 2, colours, {"Gold Brick", "Gold"}) >= 13;
     }
     ASSERT_GE(grown, 3) << "bricks stacked by 27 s";
     EXPECT_GE(gold * 4, grown * 3) << gold << " of " << grown << " bricks show gold";

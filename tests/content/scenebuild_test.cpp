@@ -49,10 +49,13 @@ class Sources {
         std::ofstream(Game() / file, std::ios::trunc) << text;
     }
 
-    scenebuild::BuildResult Build() const {
+    scenebuild::BuildResult Build(const fs::path& modelIndex = {},
+                                  const fs::path& pendingModels = {}) const {
         scenebuild::BuildOptions options;
         options.contentDir = Content();
         options.outFile = temp_.Path() / "built" / "game.json";
+        options.modelIndex = modelIndex;
+        options.pendingModels = pendingModels;
         return scenebuild::BuildGameScene(options);
     }
 
@@ -539,6 +542,42 @@ TEST(ShippedSources, BuildIntoASceneFileWithEveryLayoutPlayable) {
     ASSERT_TRUE(result.ok) << Listed(result);
     EXPECT_TRUE(fs::exists(sources.Temp().Path() / "built" / "game.json"));
     EXPECT_EQ(result.report.size(), 28u);
+}
+
+// The models the build made, as the model build lists them.
+std::string BuiltModelIndex() {
+    const char* content = std::getenv("BROVIK_CONTENT_DIR");
+    std::ifstream in(fs::path(content ? content : "") / "models" / "index.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every mesh the shipped scene draws has a built model or is on the pending list; without
+// the crate's model the build stops naming the mesh and the layout rows that place crates,
+// and the list is held to the meshes still to be modelled.
+TEST(ShippedSources, EveryMeshTheSceneDrawsHasAModelOrIsPending) {
+    Sources sources;
+    const fs::path pending = sources.Content() / "source" / "models" / "pending.txt";
+    const std::string index = BuiltModelIndex();
+    ASSERT_NE(index.find("Deco/Crate\n"), std::string::npos) << index;
+    sources.Temp().Write("models/index.txt", index);
+    const scenebuild::BuildResult shipped =
+        sources.Build(sources.Temp().Path() / "models" / "index.txt", pending);
+    EXPECT_TRUE(shipped.ok) << Listed(shipped);
+
+    std::string withoutCrate = index;
+    withoutCrate.erase(withoutCrate.find("Deco/Crate\n"), std::string("Deco/Crate\n").size());
+    sources.Temp().Write("models/index.txt", withoutCrate);
+    std::ofstream(pending, std::ios::app) << "Cube\nDeco/Unheard\n";
+    const scenebuild::BuildResult faulty =
+        sources.Build(sources.Temp().Path() / "models" / "index.txt", pending);
+    EXPECT_FALSE(faulty.ok);
+    EXPECT_TRUE(
+        Reported(faulty, {"layouts/layout_", "[\"crate\",", "mesh \"Deco/Crate\"", "no model"}))
+        << Listed(faulty);
+    EXPECT_TRUE(Reported(faulty, {"pending.txt", "Cube", "has a model now"})) << Listed(faulty);
+    EXPECT_TRUE(Reported(faulty, {"pending.txt", "Deco/Unheard", "no renderer"})) << Listed(faulty);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,7 +50,34 @@ const Fit kFits[] = {
     // banner hangs between the posts (1.6 apart).
     {"Deco/Gate", {1.8f, 0.7f, 0.1f}, 1.0f, 0.9f},
     {"Deco/Banner", {1.5f, 0.15f, 0.05f}, 1.0f, 0.85f},
-    // Unit meshes the scene scales: walls, bricks, the road and ground planes.
+    // Road actors and decorations at level-1 size (the layouts scale them by 8 and 60): the
+    // car, crate, barrier and swinging ball fill their triggers; the crown fits a bystander's
+    // head, its post stands 0.4 high (the crown's spot), the pennants 0.37.
+    {"Car/Taxi", {0.6f, 0.3f, 0.35f}, 1.0f, 0.95f},
+    {"Deco/Crate", {0.1f, 0.1f, 0.1f}, 1.0001f, 0.95f},
+    {"Deco/Fence", {0.3f, 0.1f, 0.05f}, 1.0f, 0.95f},
+    {"Deco/Ball", {0.12f, 0.12f, 0.12f}, 1.0f, 0.85f},
+    {"Deco/Crown", {0.08f, 0.06f, 0.08f}, 1.0f, 0.8f},
+    {"Deco/Post", {0.13f, 0.41f, 0.13f}, 1.0f, 0.95f},
+    {"Deco/Flag", {0.2f, 0.4f, 0.05f}, 1.0f, 0.9f},
+    // Rock pieces sit 0.09 apart in rows 0.06 high; a worker carries a small or a big stone.
+    {"Rock/Piece", {0.09f, 0.065f, 0.09f}, 1.0f, 0.85f},
+    {"Rock/Small", {0.045f, 0.035f, 0.045f}, 1.0f, 0.8f},
+    {"Rock/Big", {0.065f, 0.05f, 0.065f}, 1.0f, 0.85f},
+    // The statue stand's plinth under the widest statue (60 x 12), with the column it rises
+    // out of the ground on (the stand starts 400 down).
+    {"Deco/Pedestal", {80.0f, 420.0f, 40.0f}, 1.0f, 0.95f},
+    // The background: buildings in slots 180 apart, the hills a unit band scaled to
+    // 3000 x 200 x 200.
+    {"Building/GoldStatue0", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
+    {"Building/GoldStatue1", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
+    {"Building/GoldStatue2", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
+    {"Building/GoldStatue3", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
+    {"Building/GoldStatue4", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
+    {"Building/Scaffold", {170.0f, 170.0f, 60.0f}, 1.0f, 0.35f},
+    {"Deco/Hills", {1, 1, 1}, 1.0f, 0.95f},
+    // Unit meshes the scene scales: walls, statue bricks, the road and ground planes.
+    {"Deco/Brick", {1, 1, 1}, 1.0001f, 0.9999f},
     {"Cube", {1, 1, 1}, 1.0001f, 0.9999f},
     {"Plane", {1, 0, 1}, 1.0001f, 0.9999f},
 };
@@ -70,8 +98,26 @@ TEST(BuiltModels, EveryModelFitsWhatTheSceneDrawsItOn) {
 }
 
 TEST(BuiltModels, ModelsStandOnTheGroundWhereTheirObjectStands) {
-    for (const char* name : {"Ant/Player", "Ant/Baby", "Ant/Flat", "Food/Sugar", "Food/Cake",
-                             "Gold/Bar", "Deco/Gate"}) {
+    for (const char* name : {"Ant/Player",
+                             "Ant/Baby",
+                             "Ant/Flat",
+                             "Food/Sugar",
+                             "Food/Cake",
+                             "Gold/Bar",
+                             "Deco/Gate",
+                             "Car/Taxi",
+                             "Deco/Crate",
+                             "Deco/Fence",
+                             "Deco/Ball",
+                             "Deco/Crown",
+                             "Deco/Post",
+                             "Rock/Small",
+                             "Rock/Big",
+                             "Building/GoldStatue0",
+                             "Building/GoldStatue1",
+                             "Building/GoldStatue2",
+                             "Building/GoldStatue3",
+                             "Building/GoldStatue4"}) {
         SCOPED_TRACE(name);
         const MeshBounds b = Library().Find(name)->Bounds();
         EXPECT_NEAR(b.min.y, 0.0f, 0.004f);
@@ -110,6 +156,22 @@ TEST(BuiltModels, EveryModelIsAMeshTheSceneNames) {
             name.starts_with("Ant/") || name.starts_with("Man/") || name.starts_with("Tool/");
         EXPECT_TRUE(fitted || people) << name << " has no fit";
     }
+}
+
+// The app loads every model at start-up and keeps them: all the model files together stay
+// within 1.5 MB.
+TEST(BuiltModels, AllModelFilesTogetherStayWithinOnePointFiveMegabytes) {
+    constexpr uintmax_t kBudget = 1'500'000;
+    uintmax_t total = 0;
+    size_t files = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(ContentDir() / "models")) {
+        if (entry.path().extension() != ".mesh") continue;
+        total += entry.file_size();
+        ++files;
+    }
+    EXPECT_EQ(files, Library().Meshes().size());
+    EXPECT_LE(total, kBudget) << total << " bytes in " << files << " model files";
 }
 
 // The angle in degrees between two rotations.

@@ -53,6 +53,12 @@ TEST(ModelSource, FaultsNameTheFileTheFieldAndTheValue) {
         {R"({"joints": [{"name": "A"}], "parts": [{"shape": "box", "size": [1, 1, 1], "joint": "A"}],
              "clips": [{"name": "Run", "duration": 1, "joints": {"Leg": {"rotation": [[0, [0, 0, 0]]]}}}]})",
          "m.json: clips[0].joints.Leg: \"Leg\" is not a joint of the model"},
+        {R"({"parts": [{"shape": "voxels", "cell": [1, 1, 1], "layers": [["#x"]]}]})",
+         "m.json: parts[0].layers[0][0]: \"#x\" is not a row of cells \"#\" and gaps \".\""},
+        {R"({"parts": [{"shape": "voxels", "layers": [["#"]]}]})",
+         "m.json: parts[0].cell: missing is required"},
+        {R"({"parts": [{"shape": "voxels", "cell": [1, 1, 1], "layers": [["..."]]}]})",
+         "m.json: parts[0]: makes no triangles"},
         {R"({"parts": [)", "m.json: not JSON"},
     };
     for (const auto& c : cases) {
@@ -61,6 +67,37 @@ TEST(ModelSource, FaultsNameTheFileTheFieldAndTheValue) {
         EXPECT_FALSE(result.model);
         EXPECT_NE(Joined(result.errors).find(c.expected), std::string::npos)
             << Joined(result.errors);
+    }
+}
+
+TEST(ModelSource, VoxelsMakeOnlyTheOutsideOfTheirCellsCentredAcrossAndStandingOnTheGround) {
+    // Two cells side by side at the back of the bottom layer, one in front of the right one
+    // and one over the left one: 4 cells of 6 faces less the 3 pairs of faces they share.
+    const SourceResult source = ReadModelSource(R"({"parts": [{"shape": "voxels",
+        "cell": [2, 1, 3], "layers": [["##", ".#"], ["#.", ".."]]}]})",
+                                                "v.json");
+    ASSERT_TRUE(source.model) << Joined(source.errors);
+    const Part& part = source.model->parts.at(0);
+    EXPECT_EQ(part.indices.size() / 3, (4 * 6 - 3 * 2) * 2u);
+    engine::Vec3 low(1e9f), high(-1e9f);
+    for (const engine::Vec3& p : part.positions) {
+        low = glm::min(low, p);
+        high = glm::max(high, p);
+    }
+    EXPECT_EQ(low, engine::Vec3(-2, 0, -3));
+    EXPECT_EQ(high, engine::Vec3(2, 2, 3));
+    for (size_t i = 0; i < part.indices.size(); i += 3) {
+        const engine::Vec3 a = part.positions[part.indices[i]],
+                           b = part.positions[part.indices[i + 1]],
+                           c = part.positions[part.indices[i + 2]];
+        const engine::Vec3 face = glm::cross(b - a, c - a);
+        EXPECT_GT(glm::dot(face, part.normals[part.indices[i]]), 0.0f) << i / 3;
+        // Faces point away from the cell they close: the top cell's roof is at y 2, over the
+        // back left cell (x < 0, z > 0).
+        if (part.normals[part.indices[i]].y > 0.5f && a.y > 1.5f) {
+            EXPECT_LT((a.x + b.x + c.x) / 3, 0.0f);
+            EXPECT_GT((a.z + b.z + c.z) / 3, 0.0f);
+        }
     }
 }
 

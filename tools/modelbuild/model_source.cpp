@@ -110,6 +110,37 @@ class Checker {
         return points;
     }
 
+    // Layers of rows of cells, as the statues' bricks are written: [["#.#", ".#."], ...].
+    std::vector<std::vector<std::string>> Layers(const json& object, const std::string& field,
+                                                 const std::string& key) {
+        const json value = object.contains(key) ? object[key] : json();
+        const std::string where = Join(field, key);
+        std::vector<std::vector<std::string>> layers;
+        if (!value.is_array() || value.empty()) {
+            Fail(where, value, "is not a list of layers, each a list of rows of \"#\" and \".\"");
+            return layers;
+        }
+        for (size_t l = 0; l < value.size(); ++l) {
+            const std::string layer = where + "[" + std::to_string(l) + "]";
+            if (!value[l].is_array()) {
+                Fail(layer, value[l], "is not a list of rows");
+                return {};
+            }
+            std::vector<std::string>& rows = layers.emplace_back();
+            for (size_t r = 0; r < value[l].size(); ++r) {
+                const json& row = value[l][r];
+                if (!row.is_string() ||
+                    row.get<std::string>().find_first_not_of("#. ") != std::string::npos) {
+                    Fail(layer + "[" + std::to_string(r) + "]", row,
+                         "is not a row of cells \"#\" and gaps \".\"");
+                    return {};
+                }
+                rows.push_back(row.get<std::string>());
+            }
+        }
+        return layers;
+    }
+
     Rgba8 Color(const json& object, const std::string& field, const std::string& key) {
         if (!object.contains(key)) return {255, 255, 255, 255};
         const json& value = object[key];
@@ -191,12 +222,13 @@ std::optional<Shape> MakeShape(Checker& check, const json& part, const std::stri
         {"cone", {"radius", "topRadius", "height", "segments"}},
         {"extrude", {"outline", "depth"}},
         {"lathe", {"profile", "segments"}},
+        {"voxels", {"layers", "cell"}},
     };
     const auto known = kShapeKeys.find(shape);
     if (known == kShapeKeys.end()) {
         check.Fail(check.Join(field, "shape"), kind,
                    "is not a shape (box, plane, roundbox, sphere, capsule, cylinder, cone, "
-                   "extrude, lathe)");
+                   "extrude, lathe, voxels)");
         return std::nullopt;
     }
     std::set<std::string> keys = known->second;
@@ -246,6 +278,11 @@ std::optional<Shape> MakeShape(Checker& check, const json& part, const std::stri
                            part["profile"][i], "has a negative radius");
         }
         if (check.Errors().size() == before) made = MakeLathe(profile, segments);
+    } else if (shape == "voxels") {
+        if (!part.contains("cell")) check.Fail(check.Join(field, "cell"), json(), "is required");
+        const Vec3 cell = check.Vector(part, field, "cell", Vec3(1), true);
+        const std::vector<std::vector<std::string>> layers = check.Layers(part, field, "layers");
+        if (check.Errors().size() == before) made = MakeVoxels(layers, cell);
     }
     if (check.Errors().size() != before) return std::nullopt;
     if (made.indices.empty()) {

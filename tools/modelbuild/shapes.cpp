@@ -278,6 +278,47 @@ Shape MakeLathe(const std::vector<Vec2>& profile, int segments) {
     return Revolve(CrispStrips(profile), segments);
 }
 
+Shape MakeVoxels(const std::vector<std::vector<std::string>>& layers, Vec3 cell) {
+    size_t width = 0, depth = 0;
+    for (const std::vector<std::string>& rows : layers) {
+        depth = std::max(depth, rows.size());
+        for (const std::string& row : rows) width = std::max(width, row.size());
+    }
+    const auto filled = [&](long x, long y, long r) {
+        if (y < 0 || y >= static_cast<long>(layers.size())) return false;
+        const std::vector<std::string>& rows = layers[static_cast<size_t>(y)];
+        if (r < 0 || r >= static_cast<long>(rows.size())) return false;
+        const std::string& row = rows[static_cast<size_t>(r)];
+        return x >= 0 && x < static_cast<long>(row.size()) && row[static_cast<size_t>(x)] == '#';
+    };
+    const Vec3 origin(-static_cast<float>(width) * 0.5f, 0, static_cast<float>(depth) * 0.5f);
+    Shape s;
+    for (long y = 0; y < static_cast<long>(layers.size()); ++y) {
+        for (long r = 0; r < static_cast<long>(depth); ++r) {
+            for (long x = 0; x < static_cast<long>(width); ++x) {
+                if (!filled(x, y, r)) continue;
+                // The cell's centre in cell units; rows run from the back towards -z.
+                const Vec3 centre =
+                    origin + Vec3(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f,
+                                  -static_cast<float>(r) - 0.5f);
+                for (const Face& f : kFaces) {
+                    // A step along +z is a row towards the back.
+                    if (filled(x + static_cast<long>(f.n.x), y + static_cast<long>(f.n.y),
+                               r - static_cast<long>(f.n.z)))
+                        continue;
+                    const Vec3 n = f.n * 0.5f, u = f.u * 0.5f, v = f.v * 0.5f;
+                    const uint32_t a = AddVertex(s, (centre + n - u - v) * cell, f.n);
+                    AddVertex(s, (centre + n + u - v) * cell, f.n);
+                    AddVertex(s, (centre + n + u + v) * cell, f.n);
+                    AddVertex(s, (centre + n - u + v) * cell, f.n);
+                    AddQuad(s, a, a + 1, a + 2, a + 3);
+                }
+            }
+        }
+    }
+    return s;
+}
+
 bool HasArea(Vec3 a, Vec3 b, Vec3 c) {
     const float longest = std::max({glm::length(b - a), glm::length(c - b), glm::length(a - c)});
     return longest > 0.0f && glm::length(glm::cross(b - a, c - a)) >= 1e-6f * longest * longest;

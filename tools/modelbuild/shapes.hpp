@@ -1,9 +1,11 @@
 #pragma once
 // The shapes a model source builds from, each made around its own origin before the part's
 // transform places it: boxes and planes, rounded boxes, spheres (ellipsoids), capsules,
-// cylinders and cones (frustums), outlines extruded along z and profiles lathed about y.
+// cylinders and cones (frustums), outlines extruded along z, profiles lathed about y and
+// grids of cells (voxels).
 // Normals are the smooth surface normals; FlatShade gives each triangle its own.
 
+#include <string>
 #include <vector>
 
 #include "engine/math/types.hpp"
@@ -33,6 +35,12 @@ Shape MakeFrustum(float bottomRadius, float topRadius, float height, int segment
 Shape MakeExtrusion(const std::vector<engine::Vec2>& outline, float depth);
 // The profile ((radius, y) points from bottom to top) turned about the y axis.
 Shape MakeLathe(const std::vector<engine::Vec2>& profile, int segments);
+
+// Cells of `cell` size in the notation of the statues' bricks: layers from the bottom, each
+// a list of rows from the back (+z) to the front, each row from left (-x) to right, '#' a
+// cell and '.' or ' ' none. Centred across x and z on the whole grid, bottom on y = 0; only
+// the faces between a cell and an empty neighbour are made, each with its own normal.
+Shape MakeVoxels(const std::vector<std::vector<std::string>>& layers, engine::Vec3 cell);
 
 // False for a triangle of (nearly) no area: one whose area is below a millionth of the
 // square of its longest edge, whatever its size, so that rounding cannot flip its facing.

@@ -177,6 +177,8 @@ bool Build(const BuildOptions& options, Problems& problems, BuildResult& result)
             MapNodes(scene.Roots(), roots, view);
             CheckSceneRules(view, game, problems);
             CheckLayoutRules(view, game, problems, &result.report);
+            if (!options.modelIndex.empty() || !options.pendingModels.empty())
+                CheckMeshModels(view, {options.modelIndex, options.pendingModels}, problems);
         }
     }
 

@@ -4,7 +4,8 @@
 //   2. writes the scene in the engine's scene-file notation;
 //   3. loads it, with every engine and game type registered, into a scene that is never made
 //      live (nothing runs), so unknown types, fields, operations and references fail here;
-//   4. checks the game's content rules on the loaded objects (rules.hpp).
+//   4. checks the game's content rules on the loaded objects (rules.hpp), and, given the
+//      models' lists, that every mesh it draws has a model.
 // Every problem names the source file, the item in it and what is wrong. A build with any
 // problem writes no scene file (and removes an old one).
 
@@ -19,6 +20,10 @@ struct BuildOptions {
     std::filesystem::path contentDir;                          // the content folder
     std::filesystem::path mainFile = "source/game/game.json";  // inside contentDir
     std::filesystem::path outFile;                             // empty: check only
+    // The built models' index.txt and the list of meshes still to be modelled; with both set
+    // every mesh the scene draws must have a model or be on that list (rules.hpp).
+    std::filesystem::path modelIndex;
+    std::filesystem::path pendingModels;
 };
 
 struct BuildResult {

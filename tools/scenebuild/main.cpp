@@ -2,6 +2,7 @@
 //
 //   scenebuild --content content --out build/dev/content/scenes/game.json
 //              [--main source/game/game.json]
+//              [--models build/dev/content/models --pending-models FILE]
 //
 // Prints every problem (source file, item, what is wrong) and exits 1 when there is any, so
 // that the build stops; writes the scene only when there is none.
@@ -19,23 +20,34 @@ namespace {
 
 const char* kUsage =
     "usage: scenebuild --content DIR [--main FILE] [--out FILE] [--report]\n"
+    "                  [--models DIR --pending-models FILE]\n"
     "  --content DIR  the content folder; every source path stays inside it\n"
     "  --main FILE    the scene's main source, inside DIR (default source/game/game.json)\n"
     "  --out FILE     the scene file to write (default: only check the sources)\n"
-    "  --report       print each layout's food, gold and difficulty\n";
+    "  --report       print each layout's food, gold and difficulty\n"
+    "  --models DIR   the built models (DIR/index.txt): every mesh the scene draws needs one\n"
+    "  --pending-models FILE  meshes still to be modelled, one a line, allowed without one\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     tools::ToolArgs args;
-    if (const auto status = tools::ExitStatusOf(
-            tools::ParseToolArgs(argc, argv, "scenebuild", kUsage, {"--content", "--main", "--out"},
-                                 {"--report"}, args)))
+    if (const auto status = tools::ExitStatusOf(tools::ParseToolArgs(
+            argc, argv, "scenebuild", kUsage,
+            {"--content", "--main", "--out", "--models", "--pending-models"}, {"--report"}, args)))
         return *status;
     scenebuild::BuildOptions options;
     options.contentDir = args.Value("--content");
     if (args.values.contains("--main")) options.mainFile = args.Value("--main");
     options.outFile = args.Value("--out");
+    if (args.values.contains("--models") != args.values.contains("--pending-models")) {
+        std::cerr << "scenebuild: --models and --pending-models go together\n" << kUsage;
+        return 2;
+    }
+    if (args.values.contains("--models")) {
+        options.modelIndex = std::filesystem::path(args.Value("--models")) / "index.txt";
+        options.pendingModels = args.Value("--pending-models");
+    }
     const bool report = args.Flag("--report");
     if (options.contentDir.empty()) {
         std::cerr << "scenebuild: --content is required\n" << kUsage;
