@@ -1,5 +1,7 @@
 #include "tools/uibuild/png_write.hpp"
 
+#include "tools/common/png_chunks.hpp"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #define STBI_WRITE_NO_STDIO
@@ -16,34 +18,6 @@ namespace {
 void Append(void* context, void* data, int size) {
     static_cast<std::string*>(context)->append(static_cast<const char*>(data),
                                                static_cast<size_t>(size));
-}
-
-uint32_t Crc32(const std::string& bytes, size_t from) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = from; i < bytes.size(); ++i)
-        crc = table[(crc ^ static_cast<uint8_t>(bytes[i])) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
-void PutBigEndian(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
-}
-
-void PutChunk(std::string& out, const char* type, const std::string& data) {
-    PutBigEndian(out, static_cast<uint32_t>(data.size()));
-    const size_t typeAt = out.size();
-    out.append(type, 4);
-    out += data;
-    PutBigEndian(out, Crc32(out, typeAt));
 }
 
 // A zlib stream of stored deflate blocks: every row a filter byte 0 and its pixels as they are.
@@ -74,19 +48,19 @@ std::string StoredRows(const engine::AtlasImage& image) {
         a = (a + static_cast<uint8_t>(c)) % 65521;
         b = (b + a) % 65521;
     }
-    PutBigEndian(z, (b << 16) | a);
+    tools::png::PutBigEndian(z, (b << 16) | a);
     return z;
 }
 
 std::string StoredPng(const engine::AtlasImage& image) {
-    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string png(tools::png::kSignature);
     std::string header;
-    PutBigEndian(header, static_cast<uint32_t>(image.width));
-    PutBigEndian(header, static_cast<uint32_t>(image.height));
+    tools::png::PutBigEndian(header, static_cast<uint32_t>(image.width));
+    tools::png::PutBigEndian(header, static_cast<uint32_t>(image.height));
     header += {8, static_cast<char>(image.channels == 1 ? 0 : 6), 0, 0, 0};  // grey or RGBA
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", StoredRows(image));
-    PutChunk(png, "IEND", "");
+    tools::png::PutChunk(png, "IHDR", header);
+    tools::png::PutChunk(png, "IDAT", StoredRows(image));
+    tools::png::PutChunk(png, "IEND", "");
     return png;
 }
 
