@@ -18,9 +18,12 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/effects/effect.hpp"
+#include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/mesh_library.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "game/run/fever_manager.hpp"
+#include "game/run/player_controller.hpp"
 #include "tests/engine/render/ui_frame_rig.hpp"
 #include "tools/bot/headless_game.hpp"
 
@@ -68,7 +71,7 @@ int DifferentPixels(const Shot& a, const Shot& b) {
     return count;
 }
 
-class EffectsRender : public ::testing::TestWithParam<EffectCase> {
+class EffectsDrawn : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
@@ -80,6 +83,12 @@ class EffectsRender : public ::testing::TestWithParam<EffectCase> {
         ASSERT_GT(engine::LoadBuiltModels(game.GetEngine(), bot::BuiltContentDir()), 20u);
         game.Runner().RunFrames(1);
         ASSERT_TRUE(game.Runner().RunUntil([this] { return !Find("/SplashCanvas"); }, 60 * 20));
+        // The rig loads no textures: the road, white without its asphalt, is given the
+        // asphalt's grey, so that light added over it shows as it does in the game.
+        SceneObject* road = Find("/Road/Green Plane");
+        ASSERT_NE(road, nullptr);
+        road->GetComponent<engine::MeshRenderer>()->DrawnMaterial().color = {0.36f, 0.36f, 0.38f,
+                                                                             1};
     }
 
     SceneObject* Find(const char* path) { return game.GetEngine().FindObject(path); }
@@ -130,6 +139,8 @@ class EffectsRender : public ::testing::TestWithParam<EffectCase> {
     std::unique_ptr<engine::UiFrameRig> rig;
 };
 
+class EffectsRender : public EffectsDrawn, public ::testing::WithParamInterface<EffectCase> {};
+
 TEST_P(EffectsRender, ShowsWhilePlayingAndNothingFromTheFrameItEnds) {
     const EffectCase& c = GetParam();
     SceneObject* object = Start(c);
@@ -164,6 +175,38 @@ TEST_P(EffectsRender, ShowsWhilePlayingAndNothingFromTheFrameItEnds) {
             EXPECT_EQ(EffectPixels(*object, std::string(c.name) + "-end"), 0);
             return;
     }
+}
+
+// Fever's looped effects: the aura round the ant and the rays fanned behind it show, in the
+// fever colour, for as long as fever lasts, and go with it.
+TEST_F(EffectsDrawn, FeverShowsTheAuraAndTheRaysUntilItEnds) {
+    FeverManager* fever = FeverManager::instance.Get();
+    ASSERT_NE(fever, nullptr);
+    SceneObject* aura = Find("/Player/Fever Aura");
+    SceneObject* rays = Find("/Player/Fever Rays");
+    ASSERT_NE(aura, nullptr);
+    ASSERT_NE(rays, nullptr);
+    EXPECT_EQ(fever->feverEffect.Get(), rays);
+    // The run starts with a touch in the lower half (y counts from the bottom); the ant
+    // listens to fever from then on.
+    const engine::Vec2 screen = game.GetEngine().GetService<engine::Input>().ScreenSize();
+    game.Runner().Pointer().Press({screen.x / 2, screen.y * 0.2f});
+    game.Runner().Pointer().Release();
+    game.Runner().RunFrames(2);
+    ASSERT_TRUE(PlayerController::instance->Enabled()) << "the run has not started";
+    fever->OnFeverMode();
+    EXPECT_TRUE(aura->ActiveSelf());
+    EXPECT_TRUE(rays->ActiveSelf());
+    // Both loop: as visible a few frames in as a second and a half later.
+    for (int frames : {5, 90}) {
+        SCOPED_TRACE(frames);
+        game.Runner().RunFrames(frames);
+        EXPECT_GT(EffectPixels(*aura, "FeverAura-" + std::to_string(frames)), kVisiblePixels);
+        EXPECT_GT(EffectPixels(*rays, "FeverRays-" + std::to_string(frames)), kVisiblePixels);
+    }
+    fever->OffFeverMode();
+    EXPECT_FALSE(aura->ActiveSelf());
+    EXPECT_FALSE(rays->ActiveSelf());
 }
 
 using End = engine::EffectEndAction;
