@@ -49,6 +49,7 @@ struct EffectCase {
     const char* path;
     bool copy;
     float scale;  // to fill part of the title view, whatever size the game shows it at
+    float drop;   // lowered by this, for effects that play high over their spot
     float duration;
     engine::EffectEndAction end;
 
@@ -98,7 +99,7 @@ class EffectsDrawn : public ::testing::Test {
         SceneObject* source = Find(c.path);
         EXPECT_NE(source, nullptr) << c.path;
         if (!source) return nullptr;
-        const Vec3 spot = Find("/Player")->Position();
+        const Vec3 spot = Find("/Player")->Position() - Vec3(0, c.drop, 0);
         SceneObject* effect = source;
         if (c.copy) {
             effect = engine::Instantiate(*source, spot, source->Rotation());
@@ -214,12 +215,14 @@ using End = engine::EffectEndAction;
 INSTANTIATE_TEST_SUITE_P(
     Shipped, EffectsRender,
     ::testing::Values(
-        EffectCase{"GrowthBurst", "/Player/Growth Effect", false, 1.5f, 1.0f, End::Deactivate},
-        EffectCase{"DeadAntSplash", "/Templates/Dead Ant/Splash", true, 3, 0.6f, End::None},
-        EffectCase{"LandingSparkle", "/Templates/Landing Effect", true, 0.08f, 0.6f, End::Destroy},
+        EffectCase{"GrowthBurst", "/Player/Growth Effect", false, 1.5f, 0, 1.0f, End::Deactivate},
+        EffectCase{"DeadAntSplash", "/Templates/Dead Ant/Splash", true, 3, 0, 0.6f, End::None},
+        EffectCase{"LandingSparkle", "/Templates/Landing Effect", true, 0.08f, 0, 0.6f,
+                   End::Destroy},
+        // The shells burst 26 to 38 up, the strips fall from 42 to 62 up.
         EffectCase{"StatueFireworks", "/End Area/Statue Stand/Statues/Completion Effect", false,
-                   0.02f, 2.0f, End::None},
-        EffectCase{"ClearConfetti", "/End Area/Clear Effect", false, 0.015f, 3.0f, End::None}),
+                   0.02f, 0.6f, 2.0f, End::None},
+        EffectCase{"ClearConfetti", "/End Area/Clear Effect", false, 0.01f, 0.4f, 3.0f, End::None}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
