@@ -46,11 +46,9 @@ void Effect::ApplyFade() {
     if (!Fades()) return;
     MeshRenderer* renderer = Object().GetComponent<MeshRenderer>();
     if (!renderer) return;
-    Material& own = renderer->InstanceMaterial();
-    if (fullAlpha_ < 0) fullAlpha_ = renderer->SharedMaterial().color.a;
     // At the end the fade is over whatever the frame's rounding left of it.
     const bool over = !(elapsed_ < duration - kTimeEpsilon);
-    own.color.a = over && fadeOut > 0 ? 0.0f : fullAlpha_ * FadeAt(elapsed_);
+    renderer->alpha = over && fadeOut > 0 ? 0.0f : FadeAt(elapsed_);
 }
 
 void Effect::End() {

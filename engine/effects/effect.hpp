@@ -8,16 +8,14 @@
 // over at every activation, and Play() on a playing effect starts the clip over too. With
 // `fadeIn` or `fadeOut` set, the effect also fades its renderer's alpha over its own clock:
 // up from 0 over the first `fadeIn` seconds, down to 0 over the last `fadeOut` seconds of
-// `duration` (through the renderer's own material, so copies fade apart). An effect that
-// fades out is invisible from its end on, whatever its end action.
+// `duration` (through the renderer's own alpha, so copies fade apart and no material is
+// copied). An effect that fades out is invisible from its end on, whatever its end action.
 
 #include <cstdint>
 
 #include "engine/core/behaviour.hpp"
 
 namespace engine {
-
-class Material;
 
 // Written in scene data as its number: 0 none, 1 deactivate, 2 destroy.
 enum class EffectEndAction : uint8_t { None, Deactivate, Destroy };
@@ -55,8 +53,6 @@ class Effect : public Behaviour {
     bool playing_ = false;
     double elapsed_ = 0;
     int playCount_ = 0;
-    // The shared material's alpha, taken when the fade first touches the renderer.
-    float fullAlpha_ = -1;
 };
 
 }  // namespace engine

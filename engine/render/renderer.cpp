@@ -404,10 +404,11 @@ void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
     const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
     item.key =
         MakeBatchKey(meshSlot, renderer.SharedMaterial().Id().index, TextureSlot(drawn), mirrored);
-    item.transparent = drawn.color.a < kOpaqueAlpha || mesh.blend != MeshBlend::Opaque;
+    const float alpha = drawn.color.a * renderer.alpha;
+    item.transparent = alpha < kOpaqueAlpha || mesh.blend != MeshBlend::Opaque;
     item.viewDepth = glm::dot(center - camera.position, camera.forward);
     item.instance.model = model;
-    item.instance.color = drawn.color;
+    item.instance.color = Vec4(Vec3(drawn.color), alpha);
     auto emission = drawn.colors.find("_EmissionColor");
     item.instance.emission = emission == drawn.colors.end() ? kNoEmission : emission->second;
     item.instance.uvTransform = Vec4(drawn.mainTextureScale, drawn.mainTextureOffset);

@@ -14,7 +14,8 @@
 //   3. the main pass: cleared to the camera's background colour, opaque items grouped into
 //      instanced draws (same mesh, shared material and texture), nearest first (exact copies
 //      of an unposed item at one spot drawn once, see BuildBatches), then transparent items
-//      (drawn colour alpha below 1) back to front with blending; each fragment is lit by the
+//      (drawn colour alpha, times the renderer's own alpha, below 1) back to front with
+//      blending; each fragment is lit by the
 //      light and the ambient colour, gains "_EmissionColor" and is fogged
 //      (exponential squared, RenderSettings' colour and density) when fog is on.
 //   4. the interface: every active canvas over the world (see ui_pass.hpp).

@@ -129,7 +129,8 @@ class FadingEffectTest : public testing::Test {
         flash->fadeOut = 0.2f;
         object->SetActive(true);
     }
-    float Alpha() const { return renderer->DrawnMaterial().color.a; }
+    // What is drawn: the material's alpha times the renderer's.
+    float Alpha() const { return renderer->DrawnMaterial().color.a * renderer->alpha; }
 
     Engine e;
     MeshRenderer* renderer = nullptr;
@@ -152,6 +153,7 @@ TEST_F(FadingEffectTest, FadesItsOwnRenderersAlphaInAndOutOverItsDuration) {
     EXPECT_FALSE(flash->IsPlaying());
     EXPECT_EQ(Alpha(), 0.0f);
     EXPECT_EQ(renderer->SharedMaterial().color.a, 0.8f) << "the shared material is not touched";
+    EXPECT_FALSE(renderer->HasInstanceMaterial()) << "nor copied";
     e.RunFrames(10, kFrame);
     EXPECT_EQ(Alpha(), 0.0f) << "shown, but faded out";
 }

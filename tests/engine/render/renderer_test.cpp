@@ -207,6 +207,24 @@ TEST_F(RendererDraws, TransparentBoxesBlendOverOpaqueOnesBackToFront) {
     EXPECT_EQ(renderer->Stats().drawCalls, 3);
 }
 
+TEST_F(RendererDraws, ARenderersOwnAlphaFadesItAloneWithoutCopyingItsMaterial) {
+    AddSun({50, 30, 0});
+    AddBox("Wall", {0, 1, 3}, {4, 4, 1}, "Blue", kBlue);
+    MeshRenderer& faded = AddBox("Faded", {-0.8f, 1, 0}, {1, 1, 1}, "Red", kRed);
+    AddBox("Kept", {0.8f, 1, 0}, {1, 1, 1}, "Red", kRed);
+    faded.alpha = 0.5f;
+    PixelImage frame = Frame();
+    const Rgba8 half = PixelAt(frame, {-0.8f, 1, -0.5f});
+    const Rgba8 kept = PixelAt(frame, {0.8f, 1, -0.5f});
+    EXPECT_GT(half.b, 20) << "the wall shows through";
+    EXPECT_NEAR(half.r, kept.r / 2, 8);
+    EXPECT_EQ(kept.b, 0);
+    EXPECT_FALSE(faded.HasInstanceMaterial());
+    faded.alpha = 0;
+    frame = Frame();
+    EXPECT_EQ(PixelAt(frame, {-0.8f, 1, -0.5f}), PixelAt(frame, {-1.5f, 1, 2.5f}));
+}
+
 TEST_F(RendererDraws, InstanceMaterialKeepsItsColourWhenTheSharedOneChanges) {
     AddSun({50, 30, 0});
     MeshRenderer& own = AddBox("Own", {-1, 1, 0}, {1, 1, 1}, "Paint", kRed);
