@@ -22,6 +22,7 @@
 #include "engine/log/log.hpp"
 #include "engine/render/mesh_library.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "game/actors/food_man.hpp"
 #include "game/run/fever_manager.hpp"
 #include "game/run/player_controller.hpp"
 #include "tests/engine/render/ui_frame_rig.hpp"
@@ -52,6 +53,8 @@ struct EffectCase {
     float drop;   // lowered by this, for effects that play high over their spot
     float duration;
     engine::EffectEndAction end;
+    // `path` names a child of the first food man of the scene.
+    bool onFoodMan = false;
 
     friend void PrintTo(const EffectCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -96,7 +99,14 @@ class EffectsDrawn : public ::testing::Test {
 
     // Starts the case's effect in front of the title camera, where the player ant stands.
     SceneObject* Start(const EffectCase& c) {
-        SceneObject* source = Find(c.path);
+        std::string path = c.path;
+        if (c.onFoodMan) {
+            const FoodMan* man = game.GetEngine().FindComponent<FoodMan>();
+            EXPECT_NE(man, nullptr);
+            if (!man) return nullptr;
+            path = man->Object().Path() + "/" + path;
+        }
+        SceneObject* source = Find(path.c_str());
         EXPECT_NE(source, nullptr) << c.path;
         if (!source) return nullptr;
         const Vec3 spot = Find("/Player")->Position() - Vec3(0, c.drop, 0);
@@ -109,6 +119,8 @@ class EffectsDrawn : public ::testing::Test {
             while (shown->Parent() && !shown->Parent()->ActiveInHierarchy()) {
                 shown = shown->Parent();
             }
+            // A man of the giant's road is 60 times the ant's size: his effect is taken off him.
+            if (c.onFoodMan) effect->SetParent(nullptr, false);
             effect->SetPosition(spot);
             if (effect->ActiveSelf() && shown == effect) effect->SetActive(false);
             shown->SetActive(true);
@@ -222,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The shells burst 26 to 38 up, the strips fall from 42 to 62 up.
         EffectCase{"StatueFireworks", "/End Area/Statue Stand/Statues/Completion Effect", false,
                    0.02f, 0.6f, 2.0f, End::None},
-        EffectCase{"ClearConfetti", "/End Area/Clear Effect", false, 0.01f, 0.4f, 3.0f, End::None}),
+        EffectCase{"ClearConfetti", "/End Area/Clear Effect", false, 0.01f, 0.4f, 3.0f, End::None},
+        // The stars burst round a knocked man's head, 0.42 up.
+        EffectCase{"FoodManStars", "Burst", false, 1.5f, 0.5f, 0.8f, End::Deactivate, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
