@@ -10,6 +10,8 @@ void RegisterEffectsTypes() {
         .Field("duration", &Effect::duration)
         .Field("endAction", &Effect::endAction)
         .Field("unscaledTime", &Effect::unscaledTime)
+        .Field("fadeIn", &Effect::fadeIn)
+        .Field("fadeOut", &Effect::fadeOut)
         .Operation("Play", &Effect::Play)
         .Operation("Stop", &Effect::Stop);
 }

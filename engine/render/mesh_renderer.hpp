@@ -21,6 +21,9 @@ class MeshRenderer : public Component {
     MeshRenderer& operator=(const MeshRenderer&) = delete;
 
     std::string mesh;
+    // Times the drawn material's alpha: this renderer alone faded (an effect's fade) without a
+    // material of its own. Not a registered field: a template copy starts opaque.
+    float alpha = 1;
 
     const std::string& MaterialName() const { return materialName_; }
     // Switches to another shared material; an instance made from the old one is dropped.

@@ -92,6 +92,7 @@ uniform vec3 uCameraPosition;
 uniform float uShadowDistance; // 0: no shadows
 uniform vec3 uFogColor;
 uniform float uFogDensity;     // 0: no fog
+uniform float uGlow;           // 1: light added, unlit, fading to nothing in the fog
 
 in vec3 vWorld;
 in vec3 vNormal;
@@ -117,6 +118,10 @@ void main() {
     vec3 lit = albedo.rgb * (uAmbient + uLightColor * light) + vEmission;
     float fogDepth = uFogDensity * distanceToCamera;
     float clearness = exp(-fogDepth * fogDepth);
+    if (uGlow > 0.5) {
+        fragColor = vec4(albedo.rgb * clearness, albedo.a);
+        return;
+    }
     fragColor = vec4(mix(uFogColor, lit, clearness), albedo.a);
 }
 )";

@@ -54,6 +54,8 @@ constexpr float kMinLightDescent = 0.05f;
 constexpr size_t kMaxReceiversPerCaster = 256;
 
 const Vec4 kNoEmission{0, 0, 0, 0};
+// The model slot whose triangles add light (see MeshBlend).
+constexpr std::string_view kGlowSlot = "Glow";
 
 // `rgba` bottom row first, as GL reads it.
 GLuint MakeTexture(int width, int height, const void* rgba) {
@@ -90,7 +92,7 @@ struct Renderer::Programs {
     // Uniform locations of the lit program.
     GLint viewProjection = -1, lightViewProjection = -1, texture = -1, shadowMap = -1, toLight = -1,
           lightColor = -1, ambient = -1, cameraPosition = -1, shadowDistance = -1, fogColor = -1,
-          fogDensity = -1, poses = -1;
+          fogDensity = -1, poses = -1, glow = -1;
     GLint shadowLightViewProjection = -1, shadowPoses = -1;
 };
 
@@ -124,6 +126,7 @@ bool Renderer::Init(std::string& error, RendererOptions options) {
     p.fogDensity = glGetUniformLocation(p.lit, "uFogDensity");
     p.shadowLightViewProjection = glGetUniformLocation(p.shadow, "uLightViewProjection");
     p.poses = glGetUniformLocation(p.lit, "uPoses");
+    p.glow = glGetUniformLocation(p.lit, "uGlow");
     p.shadowPoses = glGetUniformLocation(p.shadow, "uPoses");
     glUseProgram(p.lit);
     glUniform1i(p.poses, kPoseTextureUnit);
@@ -230,9 +233,9 @@ GpuGeometry BuildGeometry(const MeshData& mesh, const std::string& name) {
     std::vector<int64_t> copyOf(mesh.positions.size(), -1);
     for (const MeshSlot& slot : mesh.slots) {
         const bool tinted = slot.material != "Paint";
-        if (tinted && slot.material != "Base") {
+        if (tinted && slot.material != "Base" && slot.material != kGlowSlot) {
             Log::Warning("Renderer: slot \"" + slot.material + "\" of mesh \"" + name +
-                         "\" is neither \"Base\" nor \"Paint\"; tinted like \"Base\"");
+                         "\" is neither \"Base\", \"Paint\" nor \"Glow\"; tinted like \"Base\"");
         }
         const float tint = tinted ? 1.0f : 0.0f;
         const uint32_t end = std::min<uint32_t>(slot.firstIndex + slot.indexCount,
@@ -257,6 +260,16 @@ GpuGeometry BuildGeometry(const MeshData& mesh, const std::string& name) {
     return g;
 }
 
+MeshBlend BlendOf(const MeshData& mesh) {
+    for (const MeshSlot& slot : mesh.slots) {
+        if (slot.material == kGlowSlot) return MeshBlend::Glow;
+    }
+    for (const Rgba8& color : mesh.colors) {
+        if (color.a < 255) return MeshBlend::Blended;
+    }
+    return MeshBlend::Opaque;
+}
+
 void VertexAttribute(GLuint location, GLint size, GLenum type, GLboolean normalized,
                      size_t offset) {
     glEnableVertexAttribArray(location);
@@ -275,6 +288,7 @@ uint32_t Renderer::Upload(const MeshData& mesh, const std::string& name, bool fa
     gpu.boundsMax = bounds.max;
     gpu.source = fallbackBox ? nullptr : &mesh;
     gpu.posable = !mesh.skeleton.empty() && mesh.skeleton.size() <= shaders::kMaxPoseJoints;
+    gpu.blend = fallbackBox ? MeshBlend::Opaque : BlendOf(mesh);
     if (mesh.skeleton.size() > shaders::kMaxPoseJoints) {
         Log::Warning("Renderer: mesh \"" + name + "\" has " + std::to_string(mesh.skeleton.size()) +
                      " joints, over the " + std::to_string(shaders::kMaxPoseJoints) +
@@ -394,10 +408,11 @@ void Renderer::AddItem(const MeshRenderer& renderer, const CameraView& camera,
     const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
     item.key =
         MakeBatchKey(meshSlot, renderer.SharedMaterial().Id().index, TextureSlot(drawn), mirrored);
-    item.transparent = drawn.color.a < kOpaqueAlpha;
+    const float alpha = drawn.color.a * renderer.alpha;
+    item.transparent = alpha < kOpaqueAlpha || mesh.blend != MeshBlend::Opaque;
     item.viewDepth = glm::dot(center - camera.position, camera.forward);
     item.instance.model = model;
-    item.instance.color = drawn.color;
+    item.instance.color = Vec4(Vec3(drawn.color), alpha);
     auto emission = drawn.colors.find("_EmissionColor");
     item.instance.emission = emission == drawn.colors.end() ? kNoEmission : emission->second;
     item.instance.uvTransform = Vec4(drawn.mainTextureScale, drawn.mainTextureOffset);
@@ -493,6 +508,7 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
     GLenum boundFrontFace = GL_NONE;
     // Both passes start with depth writes on and blending off.
     bool blending = false;
+    MeshBlend boundBlend = MeshBlend::Opaque;
     for (const Batch& batch : batches) {
         const GpuMesh& mesh = meshes_[BatchMesh(batch.key)];
         glBindVertexArray(mesh.vertexArray);
@@ -532,6 +548,7 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
                     glDisable(GL_BLEND);
                 }
             }
+            SetBlend(mesh.blend, boundBlend);
         }
         glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(batch.count));
@@ -545,6 +562,19 @@ void Renderer::DrawBatches(const std::vector<Batch>& batches, bool mainPass) {
         }
     }
     glBindVertexArray(0);
+}
+
+void Renderer::SetBlend(MeshBlend blend, MeshBlend& bound) {
+    if (blend == bound) return;
+    // Effects' sheets and rays are seen from both sides; glow adds its light, unlit.
+    if (blend == MeshBlend::Opaque) {
+        glEnable(GL_CULL_FACE);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+    glBlendFunc(GL_SRC_ALPHA, blend == MeshBlend::Glow ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    glUniform1f(programs_->glow, blend == MeshBlend::Glow ? 1.0f : 0.0f);
+    bound = blend;
 }
 
 void Renderer::CullCasters(const ShadowView& shadow, const CameraView& camera, Vec3 lightForward) {
@@ -637,6 +667,7 @@ bool Renderer::MainPass(const Camera* camera, const Light* light, const CameraVi
     glUniform1f(p.shadowDistance, shadow ? settings->shadowDistance : 0.0f);
     glUniform3fv(p.fogColor, 1, glm::value_ptr(Vec3(settings->fogColor)));
     glUniform1f(p.fogDensity, settings->fog ? settings->fogDensity : 0.0f);
+    glUniform1f(p.glow, 0.0f);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
 
@@ -648,6 +679,7 @@ bool Renderer::MainPass(const Camera* camera, const Light* light, const CameraVi
     glDisable(GL_BLEND);  // as DrawBatches expects; the depth mask is on since the clear
     DrawBatches(batches_, true);
     glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     return CheckPass("the main pass");
 }

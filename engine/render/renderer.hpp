@@ -14,7 +14,8 @@
 //   3. the main pass: cleared to the camera's background colour, opaque items grouped into
 //      instanced draws (same mesh, shared material and texture), nearest first (exact copies
 //      of an unposed item at one spot drawn once, see BuildBatches), then transparent items
-//      (drawn colour alpha below 1) back to front with blending; each fragment is lit by the
+//      (drawn colour alpha, times the renderer's own alpha, below 1) back to front with
+//      blending; each fragment is lit by the
 //      light and the ambient colour, gains "_EmissionColor" and is fogged
 //      (exponential squared, RenderSettings' colour and density) when fog is on.
 //   4. the interface: every active canvas over the world (see ui_pass.hpp).
@@ -32,6 +33,9 @@
 // (30 running followers are one draw, not 30). A mesh with more than kMaxPoseJoints joints,
 // or with no animator, is drawn at its rest pose. A posed mesh is culled by its rest bounds
 // grown by a quarter of their size, room for limbs swinging out.
+//
+// A mesh with a "Glow" slot is drawn additively and unlit, one with vertex colours below full
+// alpha blended (see MeshBlend), whatever its material's alpha.
 //
 // A mesh name no MeshLibrary mesh has is drawn as a flat-shaded unit box,
 // sized by the object's BoxCollider when it has one (so the box shows what the game
@@ -82,6 +86,13 @@ struct RendererOptions {
     int shadowMapSize = 2048;  // texels a side
 };
 
+// How a mesh's pixels meet what is behind them, from its model: a mesh with a "Glow" slot
+// is light added to the picture (additive, unlit, fading to nothing in fog, as effects'
+// flashes and rays); one with any vertex colour less than opaque is blended by its alpha.
+// Both are drawn after the opaque meshes, back to front, from both sides, and throw no
+// shadow.
+enum class MeshBlend : uint8_t { Opaque, Blended, Glow };
+
 class Renderer {
   public:
     // Needs a current GL ES 3 context. Null, with `error` saying which shader failed and
@@ -121,6 +132,7 @@ class Renderer {
         // The library's mesh, for its skeleton and clips; null for the box.
         const MeshData* source = nullptr;
         bool posable = false;  // has joints, at most kMaxPoseJoints
+        MeshBlend blend = MeshBlend::Opaque;
     };
     struct Programs;
 
@@ -145,6 +157,9 @@ class Renderer {
     bool MainPass(const Camera* camera, const Light* light, const CameraView& view,
                   const ShadowView* shadow, Engine& engine, SurfaceSize target);
     void DrawBatches(const std::vector<Batch>& batches, bool mainPass);
+    // The main pass's blending, culling and shading for a batch of meshes of `blend`, when it
+    // is not `bound` already (which it then becomes).
+    void SetBlend(MeshBlend blend, MeshBlend& bound);
     void UploadInstances(const std::vector<InstanceData>& instances);
     bool CheckPass(std::string_view pass);
 

@@ -44,12 +44,22 @@ void BabyAnt::OnEnable() {
                  .SetEase(engine::Ease::Linear)
                  .SetTarget(*this)
                  .OnComplete([this] { babyTw = {}; });
+    if (engine::SceneObject* pivot = Object().Child(0)) {
+        // Only the model bounces: the follower's collider keeps the plain pop-in.
+        pivot->SetLocalScale(engine::Vec3(kHatchPopFrom));
+        hatchPopTw_ = engine::Tweens::Scale(*pivot, engine::Vec3(1.0f), kHatchPopSeconds)
+                          .SetEase(engine::Ease::OutBack)
+                          .SetTarget(*this);
+    }
     liveCnt.Get() += 1;
 }
 
 void BabyAnt::OnDisable() {
     if (babyTw.IsActive()) babyTw.Kill();
     babyTw = {};
+    if (hatchPopTw_.IsActive()) hatchPopTw_.Kill();
+    hatchPopTw_ = {};
+    if (engine::SceneObject* pivot = Object().Child(0)) pivot->SetLocalScale(engine::Vec3(1.0f));
 }
 
 void BabyAnt::OnPhysicsStep() {

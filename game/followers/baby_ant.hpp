@@ -18,6 +18,10 @@ class PlayerController;
 class BabyAnt : public engine::Behaviour {
   public:
     static constexpr float kPopInSeconds = 0.2f;
+    // The hatch's pop on the model pivot (child 0), over the follower's own linear pop-in:
+    // from this scale up past 1 and back (OutBack), so a new follower bounces into the brood.
+    static constexpr float kHatchPopFrom = 0.3f;
+    static constexpr float kHatchPopSeconds = 0.35f;
 
     // Living followers: +1 at each enabling, -1 at each death on an obstacle, 0 at a merge.
     static inline engine::GameStatic<int> liveCnt{0};
@@ -44,5 +48,6 @@ class BabyAnt : public engine::Behaviour {
     void KeepInsideRoad(float playerX, float limit);
     void DieOnObstacle();
 
+    engine::Tween hatchPopTw_;
     engine::ReportOnce report_{*this};
 };

@@ -168,6 +168,8 @@ class PlayerController : public engine::Behaviour {
     UIManager* Ui();
     WorkerManager* Workers();
     BabyReset* Brood();
+    // The merge's squash of the model pivot (only the look: the collider is the player's).
+    void Squash();
 
     bool ready_ = false;
     engine::Ref<engine::SceneObject> pivot_;   // child 0
@@ -177,5 +179,6 @@ class PlayerController : public engine::Behaviour {
     engine::Ref<BabyReset> brood_;             // on the brood holder
     // The cap change started at the last obstacle hit (capTemp holds the next one).
     engine::Routine runningCap_;
+    engine::Tween squashTw_;  // the model's squash at a merge
     engine::ReportOnce report_{*this};
 };

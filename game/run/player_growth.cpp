@@ -20,6 +20,11 @@ namespace {
 
 constexpr float kMergeSeconds = 0.3f;  // the brood shrinks into the player
 constexpr engine::Vec3 kMergePoint{0, 1, 0};
+// The merge squashes the ant's model (its pivot, child 0) flat and wide and lets it spring
+// back, done as the slow motion of the growth begins.
+constexpr engine::Vec3 kMergeSquash{1.3f, 0.7f, 1.3f};
+constexpr float kMergeSquashSeconds = 0.15f;
+constexpr int kMergeSquashPlays = 2;
 constexpr float kGrowthDelaySeconds = 0.3f;
 constexpr float kGrowthSeconds = 0.3f;  // scaled time, so about 1 s at the slow-motion scale
 constexpr float kSlowMotion = 0.3f;
@@ -78,6 +83,7 @@ void PlayerController::MergeBaby() {
     if (DeathAntSpawner* spawner = Spawner()) spawner->SizeLevelUp();
     Haptic(engine::HapticImpact::Light);
     if (AudioManager* audio = Audio()) audio->PlayMergeBaby();
+    Squash();
     for (const engine::Ref<BabyAnt>& baby : babies) {
         if (!baby) continue;
         engine::SceneObject& follower = baby->Object();
@@ -93,6 +99,15 @@ void PlayerController::MergeBaby() {
         ++antLevel;
     }
     BabyAnt::liveCnt = 0;
+}
+
+void PlayerController::Squash() {
+    if (squashTw_.IsActive()) squashTw_.Kill();
+    pivot_->SetLocalScale(engine::Vec3(1.0f));
+    squashTw_ = engine::Tweens::Scale(*pivot_, kMergeSquash, kMergeSquashSeconds)
+                    .SetEase(engine::Ease::OutQuad)
+                    .SetLoops(kMergeSquashPlays, engine::LoopType::Yoyo)
+                    .SetTarget(*this);
 }
 
 // Once the end line is crossed a growth still changes the ant's size and road, but does not

@@ -32,6 +32,13 @@ constexpr int kIconChild = 2;
 constexpr float kIconPulseScale = 1.4f;
 constexpr float kIconPulseSeconds = 0.1f;
 constexpr float kDrainSeconds = 0.5f;
+// A full gauge swells twice to this, each way in this time (four plays of a yo-yo).
+constexpr float kFullPulseScale = 1.12f;
+constexpr float kFullPulseSeconds = 0.1f;
+constexpr int kFullPulsePlays = 4;
+// The hit flash: from this colour to clear, over the first part of the fade to black.
+constexpr engine::Vec4 kFlashColor{1.0f, 0.25f, 0.2f, 0.6f};
+constexpr float kFlashSeconds = 0.3f;
 constexpr float kGoldFillSeconds = 0.5f;
 constexpr float kFadeToBlackSeconds = 1.0f;
 constexpr float kFadeBackSeconds = 0.5f;
@@ -205,6 +212,7 @@ void UIManager::SubFillAmount() {
 void UIManager::FullFillAmount() {
     SetText(babyText, std::string("0") + kBroodOf);
     babyCnt = 0;
+    PulseFull(babyFullTw, babyFill);
     if (engine::Image* fill = babyFill.Get()) {
         engine::Tweens::Fill(*fill, 0, kDrainSeconds).SetEase(Ease::Linear);
     }
@@ -224,16 +232,26 @@ void UIManager::GoldTween() {
 }
 
 void UIManager::PulseIcon(engine::Tween& pulse, const engine::Ref<engine::SceneObject>& set) {
-    engine::SceneObject* icon = set ? set->Child(kIconChild) : nullptr;
-    if (!icon) return;  // reported at creation
+    // Up and back: two plays of a yo-yo.
+    Pulse(pulse, set ? set->Child(kIconChild) : nullptr, kIconPulseScale, kIconPulseSeconds,
+          Ease::Linear, 2);
+}
+
+void UIManager::PulseFull(engine::Tween& pulse, const engine::Ref<engine::Image>& fill) {
+    Pulse(pulse, fill ? &fill->Object() : nullptr, kFullPulseScale, kFullPulseSeconds,
+          Ease::OutQuad, kFullPulsePlays);
+}
+
+void UIManager::Pulse(engine::Tween& pulse, engine::SceneObject* object, float scale, float seconds,
+                      Ease ease, int plays) {
+    if (!object) return;  // reported at creation
     if (pulse.IsActive()) {
         pulse.Kill();
-        icon->SetLocalScale(Vec3(1.0f));
+        object->SetLocalScale(Vec3(1.0f));
     }
-    // Up and back: two plays of a yo-yo.
-    pulse = engine::Tweens::Scale(*icon, Vec3(kIconPulseScale), kIconPulseSeconds)
-                .SetEase(Ease::Linear)
-                .SetLoops(2, engine::LoopType::Yoyo)
+    pulse = engine::Tweens::Scale(*object, Vec3(scale), seconds)
+                .SetEase(ease)
+                .SetLoops(plays, engine::LoopType::Yoyo)
                 .SetTarget(*this)
                 .OnComplete([&pulse] { pulse = {}; });
 }
@@ -265,6 +283,7 @@ void UIManager::SetGoldFill() {
 
 void UIManager::CompleteBuild() {
     AnimateGoldFill(1.0f);
+    PulseFull(goldFullTw, goldFill);
 }
 
 void UIManager::ResetGoldFill() {
@@ -275,6 +294,13 @@ void UIManager::ResetGoldFill() {
 // ---- fail fade and clear screen -------------------------------------------------------------
 
 void UIManager::FailFade() {
+    if (engine::Image* flash = flashImage.Get()) {
+        flash->color = kFlashColor;
+        engine::Tweens::Color(*flash, engine::Vec4(kFlashColor.r, kFlashColor.g, kFlashColor.b, 0),
+                              kFlashSeconds)
+            .SetEase(Ease::OutQuad)
+            .SetTarget(*this);
+    }
     engine::Image* screen = failImage.Get();
     if (!screen) return;  // reported at creation
     engine::Tweens::Color(*screen, engine::Vec4(0, 0, 0, 1), kFadeToBlackSeconds)

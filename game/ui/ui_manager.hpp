@@ -22,6 +22,8 @@ class UIManager : public engine::Behaviour {
     engine::Ref<engine::SceneObject> babySet;  // child 2 is the icon that pulses
     engine::Ref<engine::SceneObject> goldSet;  // child 2 is the icon that pulses
     engine::Ref<engine::Image> failImage;
+    // Optional: a full-screen image that flashes when the run fails, before the fade.
+    engine::Ref<engine::Image> flashImage;
     engine::Ref<engine::Image> babyFill;
     engine::Ref<engine::Image> goldFill;
     engine::Ref<engine::Text> babyText;
@@ -37,6 +39,8 @@ class UIManager : public engine::Behaviour {
     engine::Tween babyTw;
     engine::Tween goldTw;
     engine::Tween feverTw;
+    engine::Tween babyFullTw;  // the follower gauge's pulse when a full brood merges
+    engine::Tween goldFullTw;  // the gold gauge's pulse when a statue is finished
     bool isOption = false;
     int babyCnt = 0;
     engine::Tween twtemp;
@@ -75,6 +79,12 @@ class UIManager : public engine::Behaviour {
     void ShowBabyCount();
     // Pulses child 2 of `set` to 1.4 and back, restarting a pulse that is still running.
     void PulseIcon(engine::Tween& pulse, const engine::Ref<engine::SceneObject>& set);
+    // Pulses the gauge of `fill` as it shows full.
+    void PulseFull(engine::Tween& pulse, const engine::Ref<engine::Image>& fill);
+    // Scales `object` to `scale` and back `plays` times (a yo-yo), restarting a pulse that is
+    // still running from scale 1.
+    void Pulse(engine::Tween& pulse, engine::SceneObject* object, float scale, float seconds,
+               engine::Ease ease, int plays);
     // Moves the gold gauge to `target` over 0.5 s, the percent text following it.
     void AnimateGoldFill(float target);
     // The options panel's place, kept both as the object's local position and as the

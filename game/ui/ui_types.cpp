@@ -9,6 +9,7 @@ void RegisterGameUiTypes() {
         .Field("babySet", &UIManager::babySet)
         .Field("goldSet", &UIManager::goldSet)
         .Field("failImage", &UIManager::failImage)
+        .Field("flashImage", &UIManager::flashImage)
         .Field("babyFill", &UIManager::babyFill)
         .Field("goldFill", &UIManager::goldFill)
         .Field("babyText", &UIManager::babyText)

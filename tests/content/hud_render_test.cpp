@@ -76,16 +76,8 @@ class HudRender : public ::testing::Test {
 
     // Draws a frame (no GL or logged error) and keeps it as shots/<name>.png.
     Shot Frame(const std::string& name) {
-        engine::LogCapture log;
-        Shot shot;
-        std::string error;
-        EXPECT_TRUE(rig->Draw(game.GetEngine(), shot, error)) << error;
-        EXPECT_EQ(log.Count(engine::LogLevel::Error), 0)
-            << testing::PrintToString(log.Texts(engine::LogLevel::Error));
-        EXPECT_TRUE(engine::WriteShot(
-            shot, std::filesystem::path(BROVIK_HUD_SHOTS_DIR) / (name + ".png"), error))
-            << error;
-        return shot;
+        return engine::DrawAndKeep(*rig, game.GetEngine(),
+                                   std::filesystem::path(BROVIK_HUD_SHOTS_DIR) / (name + ".png"));
     }
 
     // Pixels of two frames that differ, and the box round them (empty when none).

@@ -225,7 +225,9 @@ TEST_F(ModelSheet, EveryModelFillsItsTileOverItsName) {
         // and its name is written in the strip under it.
         const int model = std::min(Differing(tile, kLabel, tile.height, kGround),
                                    Differing(tile, kLabel, tile.height, kBackground));
-        EXPECT_GT(model, kTile * kTile / 50) << "pixels of the model";
+        // Effects made of scattered flakes (the confetti) cover less of their bounds.
+        const int least = name.starts_with("Fx/") ? kTile * kTile / 200 : kTile * kTile / 50;
+        EXPECT_GT(model, least) << "pixels of the model";
         EXPECT_GT(Differing(tile, 0, kLabel, kStrip), 40) << "pixels of the name";
         // Rows count from the bottom: the sheet's first row of tiles is at its top.
         const int left = (index % kColumns) * kTile;

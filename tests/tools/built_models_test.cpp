@@ -50,6 +50,18 @@ const Fit kFits[] = {
     // banner hangs between the posts (1.6 apart).
     {"Deco/Gate", {1.8f, 0.7f, 0.1f}, 1.0f, 0.9f},
     {"Deco/Banner", {1.5f, 0.15f, 0.05f}, 1.0f, 0.85f},
+    // Effects, measured at the pose each joint reaches farthest (the renderer culls them by
+    // it): round the ant (0.2 long), a dead ant's footprint, a statue's five-unit bricks, a
+    // food man's head, the statue (about 25 across and 40 up) and the end area.
+    {"Fx/Growth", {0.72f, 0.72f, 0.72f}, 1.0f, 0.9f},
+    {"Fx/Aura", {0.4f, 0.15f, 0.4f}, 1.0f, 0.9f},
+    {"Fx/FeverRays", {1.4f, 0.01f, 1.4f}, 1.0f, 0.9f},
+    {"Fx/Splash", {0.21f, 0.1f, 0.21f}, 1.0f, 0.85f},
+    {"Fx/Sparkle", {9.0f, 5.5f, 9.0f}, 1.0f, 0.9f},
+    {"Fx/Stars", {0.65f, 0.11f, 0.65f}, 1.0f, 0.9f},
+    {"Fx/Fireworks", {42.0f, 33.0f, 14.0f}, 1.0f, 0.9f},
+    {"Fx/Confetti", {68.0f, 20.0f, 52.0f}, 1.0f, 0.9f},
+    {"Fx/Spotlight", {42.0f, 60.0f, 42.0f}, 1.0f, 0.9f},
     // Road actors and decorations at level-1 size (the layouts scale them by 8 and 60): the
     // car, crate, barrier and swinging ball fill their triggers; the crown fits a bystander's
     // head, its post stands 0.4 high (the crown's spot), the pennants 0.37.

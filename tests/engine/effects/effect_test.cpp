@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/animation/animator.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/effects/effect.hpp"
 #include "engine/effects/effects_types.hpp"
 #include "engine/log/log.hpp"
+#include "engine/render/material_library.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 namespace engine {
 namespace {
@@ -104,6 +107,80 @@ TEST_F(EffectTest, CountsScaledTimeUnlessToldToCountUnscaledTime) {
         EXPECT_TRUE(effect->IsPlaying());
         e.Step(kFrame);
         EXPECT_EQ(effect->IsPlaying(), c.framesToEnd == 0);
+    }
+}
+
+// A half-second flash drawn in a material of alpha 0.8 that fades in over 0.1 s and out over
+// the last 0.2 s.
+class FadingEffectTest : public testing::Test {
+  protected:
+    FadingEffectTest() {
+        e.GetService<MaterialLibrary>().Define("Flash").color = {1, 1, 1, 0.8f};
+        SceneObject* object = e.CreateObject("Flash");
+        object->SetActive(false);
+        renderer = object->AddComponent<MeshRenderer>();
+        renderer->mesh = "Fx/Flash";
+        renderer->SetMaterialName("Flash");
+        animator = object->AddComponent<Animator>();
+        animator->defaultState = "Play";
+        flash = object->AddComponent<Effect>();
+        flash->duration = 0.5f;
+        flash->fadeIn = 0.1f;
+        flash->fadeOut = 0.2f;
+        object->SetActive(true);
+    }
+    // What is drawn: the material's alpha times the renderer's.
+    float Alpha() const { return renderer->DrawnMaterial().color.a * renderer->alpha; }
+
+    Engine e;
+    MeshRenderer* renderer = nullptr;
+    Animator* animator = nullptr;
+    Effect* flash = nullptr;
+};
+
+TEST_F(FadingEffectTest, FadesItsOwnRenderersAlphaInAndOutOverItsDuration) {
+    EXPECT_EQ(Alpha(), 0.0f) << "from the activation";
+    e.RunFrames(3, kFrame);  // 0.05 s of the 0.1 s fade-in
+    EXPECT_NEAR(Alpha(), 0.4f, 1e-4f);
+    e.RunFrames(3, kFrame);
+    EXPECT_NEAR(Alpha(), 0.8f, 1e-4f);
+    e.RunFrames(18, kFrame);  // 0.4 s: half the fade-out left
+    EXPECT_NEAR(Alpha(), 0.4f, 1e-4f);
+    e.RunFrames(5, kFrame);
+    EXPECT_GT(Alpha(), 0.0f);
+    EXPECT_TRUE(flash->IsPlaying());
+    e.Step(kFrame);  // 0.5 s: the end
+    EXPECT_FALSE(flash->IsPlaying());
+    EXPECT_EQ(Alpha(), 0.0f);
+    EXPECT_EQ(renderer->SharedMaterial().color.a, 0.8f) << "the shared material is not touched";
+    EXPECT_FALSE(renderer->HasInstanceMaterial()) << "nor copied";
+    e.RunFrames(10, kFrame);
+    EXPECT_EQ(Alpha(), 0.0f) << "shown, but faded out";
+}
+
+TEST_F(FadingEffectTest, PlayingAgainStartsTheFadeAndTheClipOver) {
+    e.RunFrames(20, kFrame);
+    EXPECT_NEAR(animator->Playback().time, 20 * kFrame, 1e-4f);
+    flash->Play();
+    EXPECT_EQ(Alpha(), 0.0f);
+    e.Step(kFrame);
+    EXPECT_NEAR(animator->Playback().time, kFrame, 1e-4f);
+    EXPECT_NEAR(Alpha(), 0.8f / 6, 1e-4f);
+}
+
+TEST(EffectFade, IsTheShareOfTheFullAlphaAtEachMoment) {
+    Effect timing;
+    timing.duration = 1;
+    EXPECT_EQ(timing.FadeAt(0), 1.0f) << "no fades";
+    timing.fadeIn = 0.25f;
+    timing.fadeOut = 0.5f;
+    struct Case {
+        double elapsed;
+        float share;
+    };
+    for (const Case c : {Case{0, 0}, Case{0.125, 0.5f}, Case{0.25, 1}, Case{0.5, 1},
+                         Case{0.75, 0.5f}, Case{1, 0}, Case{2, 0}, Case{-1, 0}}) {
+        EXPECT_NEAR(timing.FadeAt(c.elapsed), c.share, 1e-6f) << c.elapsed;
     }
 }
 

@@ -207,6 +207,24 @@ TEST_F(RendererDraws, TransparentBoxesBlendOverOpaqueOnesBackToFront) {
     EXPECT_EQ(renderer->Stats().drawCalls, 3);
 }
 
+TEST_F(RendererDraws, ARenderersOwnAlphaFadesItAloneWithoutCopyingItsMaterial) {
+    AddSun({50, 30, 0});
+    AddBox("Wall", {0, 1, 3}, {4, 4, 1}, "Blue", kBlue);
+    MeshRenderer& faded = AddBox("Faded", {-0.8f, 1, 0}, {1, 1, 1}, "Red", kRed);
+    AddBox("Kept", {0.8f, 1, 0}, {1, 1, 1}, "Red", kRed);
+    faded.alpha = 0.5f;
+    PixelImage frame = Frame();
+    const Rgba8 half = PixelAt(frame, {-0.8f, 1, -0.5f});
+    const Rgba8 kept = PixelAt(frame, {0.8f, 1, -0.5f});
+    EXPECT_GT(half.b, 20) << "the wall shows through";
+    EXPECT_NEAR(half.r, kept.r / 2, 8);
+    EXPECT_EQ(kept.b, 0);
+    EXPECT_FALSE(faded.HasInstanceMaterial());
+    faded.alpha = 0;
+    frame = Frame();
+    EXPECT_EQ(PixelAt(frame, {-0.8f, 1, -0.5f}), PixelAt(frame, {-1.5f, 1, 2.5f}));
+}
+
 TEST_F(RendererDraws, InstanceMaterialKeepsItsColourWhenTheSharedOneChanges) {
     AddSun({50, 30, 0});
     MeshRenderer& own = AddBox("Own", {-1, 1, 0}, {1, 1, 1}, "Paint", kRed);
@@ -331,6 +349,57 @@ TEST_F(RendererDraws, RegisteredMeshIsDrawnAsItIs) {
     EXPECT_GT(PixelAt(frame, {0, 1, -0.25f}).r, 60);
     EXPECT_EQ(PixelAt(frame, {0.4f, 1, -0.25f}), Rgba8::FromFloat(kBackground));
     EXPECT_EQ(log.Count(LogLevel::Info), 0);
+}
+
+// A box whose triangles all sit in the slot `slot`, in vertex colour `color`.
+MeshData BoxInSlot(const std::string& slot, Rgba8 color) {
+    MeshData box = UnitBoxMesh();
+    box.colors.assign(box.positions.size(), color);
+    box.slots = {{slot, 0, static_cast<uint32_t>(box.indices.size())}};
+    return box;
+}
+
+TEST_F(RendererDraws, GlowAddsItsLightUnlitOverWhatIsBehindAndHidesNothing) {
+    // No sun: a lit box would be dark; a glowing one shows its colour all the same.
+    e.GetService<MeshLibrary>().Register("Glow", BoxInSlot("Glow", {0, 0, 100, 255}));
+    AddBox("Wall", {0, 1, 3}, {4, 4, 1}, "Red", kRed);
+    MeshRenderer& glow = AddBox("Glow", {-0.8f, 1, 0}, {1, 1, 1}, "White", Vec4(1));
+    glow.mesh = "Glow";
+    const PixelImage frame = Frame();
+    const Rgba8 wall = PixelAt(frame, {1.5f, 1, 2.5f});
+    const Rgba8 over = PixelAt(frame, {-0.8f, 1, -0.5f});
+    EXPECT_NEAR(over.b, 200, 3) << "unlit, seen from both sides: the near and far faces add";
+    EXPECT_EQ(over.r, wall.r) << "the wall behind shows through, added to";
+    EXPECT_EQ(over.g, wall.g);
+
+    // Drawn after the opaque wall, it does not cover a box in front of it either.
+    AddBox("Front", {-0.8f, 1, -1.5f}, {0.3f, 0.3f, 0.3f}, "Green", kGreen);
+    const PixelImage again = Frame();
+    EXPECT_EQ(PixelAt(again, {-0.8f, 1, -1.66f}).b, 0);
+}
+
+TEST_F(RendererDraws, ASeeThroughVertexColourBlendsAndAGlowFadesToNothingInTheFog) {
+    e.GetService<MeshLibrary>().Register("Veil", BoxInSlot("Paint", {0, 255, 0, 128}));
+    e.GetService<MeshLibrary>().Register("Glow", BoxInSlot("Glow", {0, 0, 255, 255}));
+    AddSun({50, 30, 0});
+    AddBox("Wall", {0, 1, 70}, {120, 80, 1}, "Red", kRed);
+    MeshRenderer& veil = AddBox("Veil", {-0.8f, 1, 0}, {1, 1, 1}, "White", Vec4(1));
+    veil.mesh = "Veil";
+    MeshRenderer& far = AddBox("Far glow", {6, 1, 60}, {3, 3, 3}, "White", Vec4(1));
+    far.mesh = "Glow";
+    RenderSettings& look = e.GetService<RenderSettings>();
+    look.fog = true;
+    look.fogColor = {0, 0, 0, 1};
+    look.fogDensity = 0.05f;
+    const PixelImage frame = Frame();
+    const Rgba8 veiled = PixelAt(frame, {-0.8f, 1, -0.5f});
+    EXPECT_GT(veiled.g, 40) << "the veil's half";
+    EXPECT_EQ(renderer->Stats().drawCalls, 3);
+    // Fogged almost to black like the wall around it, not lit up to the fog colour.
+    const Rgba8 glowing = PixelAt(frame, {6, 1, 58.4f});
+    EXPECT_LT(glowing.b, 8);
+    look.fog = false;
+    EXPECT_GT(PixelAt(Frame(), {6, 1, 58.4f}).b, 200) << "the same glow without the fog";
 }
 
 TEST_F(RendererDraws, HighestDepthCameraDrawsAndNoCameraGivesBlackOnce) {

@@ -3,7 +3,10 @@
 #include <map>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "engine/gpu/headless_surface.hpp"
+#include "engine/log/log.hpp"
 #include "engine/render/renderer.hpp"
 
 namespace engine {
@@ -58,6 +61,16 @@ bool UiFrameRig::Draw(Engine& engine, Shot& shot, std::string& error) {
     shot.uiQuads = renderer_->Stats().uiQuads;
     shot.triangles = renderer_->Stats().triangles;
     return gl::NoErrorsAfter("reading the frame back", error);
+}
+
+Shot DrawAndKeep(UiFrameRig& rig, Engine& engine, const std::filesystem::path& file) {
+    LogCapture log;
+    Shot shot;
+    std::string error;
+    EXPECT_TRUE(rig.Draw(engine, shot, error)) << error;
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << testing::PrintToString(log.Texts(LogLevel::Error));
+    EXPECT_TRUE(WriteShot(shot, file, error)) << error;
+    return shot;
 }
 
 bool WriteShot(const Shot& shot, const std::filesystem::path& file, std::string& error) {

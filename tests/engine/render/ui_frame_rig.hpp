@@ -57,4 +57,7 @@ class UiFrameRig {
 // Writes a shot as a PNG file, making its folder. False, with `error`, when it cannot.
 bool WriteShot(const Shot& shot, const std::filesystem::path& file, std::string& error);
 
+// Draws a frame that must have no GL or logged error, and keeps it as `file`.
+Shot DrawAndKeep(UiFrameRig& rig, Engine& engine, const std::filesystem::path& file);
+
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/math/easing.hpp"
 #include "engine/settings/settings.hpp"
 #include "tests/game/followers/brood_rig.hpp"
 
@@ -247,6 +248,34 @@ TEST_F(FollowersTest, HidingAFollowerMidPopInStopsItAndShowingItAgainPopsInFromT
     Frames(6);
     EXPECT_EQ(Baby(3).LocalScale(), engine::Vec3(1.0f));
     EXPECT_FALSE(brood_.ants[3]->babyTw.IsActive());
+}
+
+TEST_F(FollowersTest,
+       AHatchedFollowersModelPopsPastFullSizeAndSettlesWhileItsColliderGrowsLinearly) {
+    Start();
+    engine::SceneObject& pivot = *Baby(3).Child(0);
+    Baby(3).SetActive(true);
+    EXPECT_EQ(pivot.LocalScale(), engine::Vec3(BabyAnt::kHatchPopFrom));
+    auto popAt = [](int frames) {
+        return BabyAnt::kHatchPopFrom +
+               (1 - BabyAnt::kHatchPopFrom) *
+                   engine::Evaluate(engine::Ease::OutBack,
+                                    frames / 60.0f / BabyAnt::kHatchPopSeconds);
+    };
+    Frames(6);
+    EXPECT_THAT(pivot.LocalScale().x, FloatNear(popAt(6), 1e-4f));
+    EXPECT_THAT(Baby(3).LocalScale().x, FloatNear(0.5f, 1e-4f)) << "the follower's own pop-in";
+    Frames(9);  // 0.25 s: past full size
+    EXPECT_THAT(pivot.LocalScale().y, FloatNear(popAt(15), 1e-4f));
+    EXPECT_GT(pivot.LocalScale().y, 1.05f);
+    Frames(6);  // 0.35 s: settled
+    EXPECT_EQ(pivot.LocalScale(), engine::Vec3(1.0f));
+
+    // Hidden mid-pop, it is shown at full size again until it hatches anew.
+    Baby(4).SetActive(true);
+    Frames(6);
+    Baby(4).SetActive(false);
+    EXPECT_EQ(Baby(4).Child(0)->LocalScale(), engine::Vec3(1.0f));
 }
 
 class BroodReset : public FollowersTest, public ::testing::WithParamInterface<bool> {};

@@ -72,6 +72,24 @@ TEST_F(GrowthTest, TheThirtiethFoodMergesTheBroodAndGrowsTheAntToLevelTwo) {
     EXPECT_EQ(Impacts(engine::HapticImpact::Light), 31);  // 30 foods and the merge
 }
 
+TEST_F(GrowthTest, TheMergeSquashesTheAntsModelFlatAndBackBeforeTheSlowMotion) {
+    Feed(1, 29);
+    Frames(15);
+    Feed(1, 1);  // the merge
+    const engine::SceneObject& pivot = *playerObject->Child(0);
+    EXPECT_EQ(pivot.LocalScale(), engine::Vec3(1.0f));
+    Frames(3);  // OutQuad at a third of the way: 5/9 of the squash
+    EXPECT_NEAR(pivot.LocalScale().y, 1 - 0.3f * 5 / 9, 1e-4f);
+    Frames(6);  // 0.15 s: flattest
+    EXPECT_NEAR(pivot.LocalScale().x, 1.3f, 1e-4f);
+    EXPECT_NEAR(pivot.LocalScale().y, 0.7f, 1e-4f);
+    EXPECT_NEAR(pivot.LocalScale().z, 1.3f, 1e-4f);
+    Frames(9);  // 0.3 s: back, as the slow motion starts
+    EXPECT_EQ(pivot.LocalScale(), engine::Vec3(1.0f));
+    EXPECT_EQ(engine::Time::Scale(), 0.3f);
+    EXPECT_EQ(playerObject->LocalScale(), engine::Vec3(1.0f)) << "the ant itself is not squashed";
+}
+
 TEST_F(GrowthTest, NoFoodCountsWhileTheAntGrows) {
     Feed(1, 30);
     Frames(40);

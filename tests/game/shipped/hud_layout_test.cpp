@@ -92,6 +92,25 @@ TEST_P(HudLayout, EveryElementButTheHiddenOptionsPanelIsOnTheCanvasAtLaunch) {
     }
 }
 
+// The hit flash covers the whole screen, clear until a fail, under the fade to black (drawn
+// before it) and over everything else.
+TEST_P(HudLayout, TheHitFlashCoversTheScreenClearUnderTheFailFade) {
+    ASSERT_NE(ui_->flashImage.Get(), nullptr);
+    ASSERT_NE(ui_->failImage.Get(), nullptr);
+    const engine::SceneObject& flash = ui_->flashImage->Object();
+    const engine::SceneObject& fade = ui_->failImage->Object();
+    EXPECT_EQ(ui_->flashImage->color.a, 0.0f);
+    EXPECT_FALSE(ui_->flashImage->raycastTarget) << "it must not take the touches";
+    const engine::UiRect r = Rect(*flash.GetComponent<engine::RectTransform>());
+    EXPECT_NEAR(r.min.x, 0, kEdge);
+    EXPECT_NEAR(r.min.y, 0, kEdge);
+    EXPECT_NEAR(r.max.x, CanvasSize().x, kEdge);
+    EXPECT_NEAR(r.max.y, CanvasSize().y, kEdge);
+    ASSERT_EQ(flash.Parent(), fade.Parent());
+    EXPECT_EQ(flash.SiblingIndex() + 1, fade.SiblingIndex());
+    EXPECT_EQ(fade.SiblingIndex(), fade.Parent()->ChildCount() - 1);
+}
+
 TEST_P(HudLayout, TheOptionsPanelIsHiddenAtLaunchAndWhollyShownAfterTheOptionsButton) {
     EXPECT_FALSE(ui_->isOption);
     for (const std::string& button : kOptionButtons) {

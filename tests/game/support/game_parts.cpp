@@ -80,6 +80,8 @@ HudRig BuildHud(Maker& make) {
     };
     rig.babySet = gauge("BabySet", rig.babyFill, rig.babyText, rig.babyIcon);
     rig.goldSet = gauge("GoldSet", rig.goldFill, rig.goldText, rig.goldIcon);
+    rig.flashImage = make.With<engine::Image>("Flash", canvas);
+    rig.flashImage->color = {1, 0.25f, 0.2f, 0};
     rig.failImage = make.With<engine::Image>("Fail", canvas);
     rig.failImage->color = {0, 0, 0, 0};
     rig.levelText = make.With<engine::Text>("Level", canvas);
@@ -95,6 +97,7 @@ HudRig BuildHud(Maker& make) {
     hud->babySet = rig.babySet;
     hud->goldSet = rig.goldSet;
     hud->failImage = rig.failImage;
+    hud->flashImage = rig.flashImage;
     hud->babyFill = rig.babyFill;
     hud->goldFill = rig.goldFill;
     hud->babyText = rig.babyText;

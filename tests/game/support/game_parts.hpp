@@ -51,7 +51,7 @@ struct AudioRig {
 AudioRig BuildAudio(Maker& make, int poolSize = AudioManager::kPoolSize);
 
 // The HUD: a canvas with both gauge groups (fill, text, icon), the fail screen, the caption,
-// the next and fever buttons, the options panel (hidden) and the two toggles.
+// the hit flash, the next and fever buttons, the options panel (hidden) and the two toggles.
 struct HudRig {
     UIManager* hud = nullptr;
     engine::SceneObject* babySet = nullptr;
@@ -64,6 +64,7 @@ struct HudRig {
     engine::Text* goldText = nullptr;
     engine::Text* levelText = nullptr;
     engine::Image* failImage = nullptr;
+    engine::Image* flashImage = nullptr;
     engine::SceneObject* nextBtn = nullptr;
     engine::SceneObject* feverBtn = nullptr;
     engine::RectTransform* optionSet = nullptr;

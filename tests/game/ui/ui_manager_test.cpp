@@ -19,6 +19,7 @@
 namespace game_test {
 namespace {
 
+using engine::Vec3;
 using ::testing::Contains;
 using ::testing::Field;
 using ::testing::FloatNear;
@@ -95,6 +96,53 @@ TEST_F(HudTest, ThirtyFollowersFillTheGaugeTo099AndAMergeDrainsItInHalfASecond) 
     Frames(1);
     EXPECT_EQ(ui_.babyFill->FillAmount(), 0.0f);
 }
+
+// A full gauge swells to 1.12 and back twice, 0.1 s each way (OutQuad): at a merge the
+// follower gauge, when a statue is finished the gold gauge.
+class HudFullGauge : public HudTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool Gold() const { return GetParam(); }
+    const engine::SceneObject& Gauge() { return (Gold() ? ui_.goldFill : ui_.babyFill)->Object(); }
+    void Fill() {
+        if (Gold()) {
+            Hud().CompleteBuild();
+        } else {
+            Hud().FullFillAmount();
+        }
+    }
+};
+
+TEST_P(HudFullGauge, PulsesTwiceWhenFull) {
+    Start();
+    Fill();
+    EXPECT_EQ(Gauge().LocalScale(), Vec3(1.0f));
+    Frames(3);  // OutQuad half way: three quarters of the swell
+    EXPECT_THAT(Gauge().LocalScale().x, FloatNear(1.09f, 1e-4f));
+    Frames(3);
+    EXPECT_THAT(Gauge().LocalScale().y, FloatNear(1.12f, 1e-4f));
+    Frames(6);
+    EXPECT_THAT(Gauge().LocalScale().x, FloatNear(1.0f, 1e-4f));
+    Frames(6);
+    EXPECT_THAT(Gauge().LocalScale().x, FloatNear(1.12f, 1e-4f));
+    Frames(6);  // 0.4 s
+    EXPECT_EQ(Gauge().LocalScale(), Vec3(1.0f));
+    Frames(30);
+    EXPECT_EQ(Gauge().LocalScale(), Vec3(1.0f));
+}
+
+TEST_P(HudFullGauge, FillingAgainMidPulseStartsItOverFromFullSize) {
+    Start();
+    Fill();
+    Frames(4);
+    Fill();
+    EXPECT_EQ(Gauge().LocalScale(), Vec3(1.0f));
+    Frames(24);
+    EXPECT_EQ(Gauge().LocalScale(), Vec3(1.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gauge, HudFullGauge, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("Gold") : std::string("Followers");
+});
 
 TEST_F(HudTest, LosingFollowersCountsDownWithoutLimitAndTheLastDeathOnlyResetsTheCounter) {
     Start();
@@ -336,6 +384,20 @@ TEST_F(HudTest, TheFailFadeResetsTheStageOnceWhileTheScreenIsBlack) {
     EXPECT_EQ(ui_.failImage->color, engine::Vec4(0, 0, 0, 0));
     Frames(120);
     EXPECT_EQ(alphaAtReset.size(), 1u);
+}
+
+TEST_F(HudTest, AFailFlashesRedAndClearsInAThirdOfTheFade) {
+    Start();
+    EXPECT_EQ(ui_.flashImage->color.a, 0.0f);
+    Hud().FailFade();
+    EXPECT_EQ(ui_.flashImage->color, engine::Vec4(1.0f, 0.25f, 0.2f, 0.6f));
+    Frames(9);  // OutQuad half way
+    EXPECT_THAT(ui_.flashImage->color.a, FloatNear(0.15f, 1e-4f));
+    EXPECT_THAT(ui_.failImage->color.a, FloatNear(0.15f, 1e-4f)) << "the fade goes on under it";
+    Frames(9);  // 0.3 s
+    EXPECT_EQ(ui_.flashImage->color, engine::Vec4(1.0f, 0.25f, 0.2f, 0.0f));
+    Frames(60);
+    EXPECT_EQ(ui_.flashImage->color.a, 0.0f);
 }
 
 // ---- start-up ---------------------------------------------------------------------------------
