@@ -21,7 +21,8 @@ const char* kUsage =
     "usage: scenebuild --content DIR [--main FILE] [--out FILE] [--report]\n"
     "  --content DIR  the content folder; every source path stays inside it\n"
     "  --main FILE    the scene's main source, inside DIR (default source/game/game.json)\n"
-    "  --out FILE     the scene file to write (default: only check the sources)\n"
+    "  --out FILE     the scene file to write, with its binary form beside it (FILE with\n"
+    "                 .bscene for .json); default: only check the sources\n"
     "  --report       print each layout's food, gold and difficulty\n";
 
 }  // namespace
