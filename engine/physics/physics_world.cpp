@@ -637,7 +637,7 @@ int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, uint3
     SyncPending();
 
     const WorldShape box = WorldShape::Box(center, glm::mat3_cast(rotation), halfExtents);
-    const Aabb bounds = box.Bounds();
+    const Aabb bounds = BoxBounds(box.center, box.axes, box.half);
     // The layer first: the cheapest test that turns most candidates away.
     auto visit = [&](const SweepEntry& e) {
         const ColliderRecord& r = records_[e.slot];
