@@ -70,8 +70,8 @@ int PrintDifferences(const char* name, int step, const Scenario& scenario, const
 
 // Runs the engine and every Bullet set-up side by side. The two usual workloads must agree
 // exactly; `allowedShare` lets a larger one, whose coordinates reach hundreds of units, differ
-// on that share of its entries: pairs of boxes that just touch, which float rounding decides
-// one way or the other (Bullet's set-ups differ between themselves there too).
+// from each set-up on that share of its entries: pairs of boxes that just touch, which float
+// rounding decides one way or the other (Bullet's set-ups differ between themselves there too).
 bool Agree(const char* name, Scenario& scenario, int steps, int queryEvery,
            double allowedShare = 0.0) {
     BrovikSide ours(scenario);
@@ -123,7 +123,8 @@ bool Agree(const char* name, Scenario& scenario, int steps, int queryEvery,
         "%s: %d steps, %d entries in %d steps, %d differences; %d queries finding %d "
         "colliders, %d differ (the engine and three Bullet set-ups)\n",
         name, steps, entries, entrySteps, differences, queries, found, badQueries);
-    return double(differences) <= allowedShare * double(entries) && badQueries == 0 && entries > 0;
+    const double comparisons = double(entries) * double(std::size(peers));
+    return double(differences) <= allowedShare * comparisons && badQueries == 0 && entries > 0;
 }
 
 uint64_t AllAllocations() {
