@@ -22,9 +22,19 @@ constexpr size_t kRootAt = 28;
 // As deep as a JSON document may be (see json_document.cpp).
 constexpr int kMaxDepth = 200;
 
-uint64_t Fnv1a(std::string_view bytes) {
+// FNV-1a over eight bytes at a time (then the bytes left over): a damaged byte anywhere
+// changes it, at a fraction of the cost of going byte by byte through a large scene.
+uint64_t Checksum(std::string_view bytes) {
+    constexpr uint64_t kPrime = 0x100000001b3ull;
     uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ull;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        hash = (hash ^ word) * kPrime;
+        hash ^= hash >> 29;  // carries the high bits of each word down into the next product
+    }
+    for (; i < bytes.size(); ++i) hash = (hash ^ uint8_t(bytes[i])) * kPrime;
     return hash;
 }
 
@@ -159,7 +169,7 @@ std::string Encode(const json& document) {
 
 void Reseal(std::string& bytes) {
     PutU32(bytes, kSizeAt, uint32_t(bytes.size()));
-    const uint64_t checksum = Fnv1a(std::string_view(bytes).substr(kHeaderSize));
+    const uint64_t checksum = Checksum(std::string_view(bytes).substr(kHeaderSize));
     std::memcpy(bytes.data() + kChecksumAt, &checksum, sizeof checksum);
 }
 
@@ -248,7 +258,7 @@ bool Document::Check(Problem& problem) {
     }
     uint64_t checksum;
     std::memcpy(&checksum, bytes_.data() + kChecksumAt, sizeof checksum);
-    if (Fnv1a(std::string_view(bytes_).substr(kHeaderSize)) != checksum) {
+    if (Checksum(std::string_view(bytes_).substr(kHeaderSize)) != checksum) {
         return fail("its checksum does not match its contents (the file is damaged)");
     }
     stringCount_ = U32(kStringCountAt);

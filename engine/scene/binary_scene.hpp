@@ -6,8 +6,8 @@
 // scene (see scene_file.hpp).
 //
 // Layout (little-endian):
-//   header   magic "BRVKSCN" 0x1A, version (u32), file size (u32), checksum (u64: FNV-1a of
-//            every byte after the header), string count (u32), root value offset (u32)
+//   header   magic "BRVKSCN" 0x1A, version (u32), file size (u32), checksum (u64: FNV-1a over
+//            the words of every byte after the header), string count (u32), root value offset (u32)
 //   strings  per string: offset (u32) and length (u32) of its bytes, then the bytes; each key
 //            and text of the document is stored once
 //   values   a tag byte, then: nothing (null, false, true); a whole number as a LEB128 varint

@@ -86,32 +86,57 @@ std::string Describe(const Value& value) {
     return DescribeJson(value.ToJson());
 }
 
+// A key under a path, spelt out only when a message names it: nearly every value read is
+// fine, and spelling the path of each would cost a large scene more than reading it does.
+struct SubPath {
+    const std::string& parent;
+    std::string_view key;
+};
+const std::string& Spell(const std::string& where) {
+    return where;
+}
+std::string Spell(const SubPath& where) {
+    return KeyPath(where.parent, where.key);
+}
+
 // A binary value of the wrong kind fails through its JSON form, so that both forms say the
 // same words.
-const json& ExpectObject(const json& value, const std::string& where, std::string_view what) {
-    return jd::ExpectObject(value, where, what);
+template <class P>
+const json& ExpectObject(const json& value, const P& where, std::string_view what) {
+    if (!value.is_object()) jd::ExpectObject(value, Spell(where), what);
+    return value;
 }
-void ExpectObject(const Value& value, const std::string& where, std::string_view what) {
-    if (!value.is_object()) jd::ExpectObject(value.ToJson(), where, what);
+template <class P>
+void ExpectObject(const Value& value, const P& where, std::string_view what) {
+    if (!value.is_object()) jd::ExpectObject(value.ToJson(), Spell(where), what);
 }
-const json& ExpectList(const json& value, const std::string& where, std::string_view what) {
-    return jd::ExpectList(value, where, what);
+template <class P>
+const json& ExpectList(const json& value, const P& where, std::string_view what) {
+    if (!value.is_array()) jd::ExpectList(value, Spell(where), what);
+    return value;
 }
-void ExpectList(const Value& value, const std::string& where, std::string_view what) {
-    if (!value.is_array()) jd::ExpectList(value.ToJson(), where, what);
+template <class P>
+void ExpectList(const Value& value, const P& where, std::string_view what) {
+    if (!value.is_array()) jd::ExpectList(value.ToJson(), Spell(where), what);
 }
-std::string_view ExpectText(const json& value, const std::string& where, std::string_view what) {
-    return jd::ExpectText(value, where, what);
+template <class P>
+std::string_view ExpectText(const json& value, const P& where, std::string_view what) {
+    if (!value.is_string()) jd::ExpectText(value, Spell(where), what);
+    return value.get_ref<const std::string&>();
 }
-std::string_view ExpectText(const Value& value, const std::string& where, std::string_view what) {
-    if (!value.is_string()) jd::ExpectText(value.ToJson(), where, what);
+template <class P>
+std::string_view ExpectText(const Value& value, const P& where, std::string_view what) {
+    if (!value.is_string()) jd::ExpectText(value.ToJson(), Spell(where), what);
     return value.Text();
 }
-bool ExpectBool(const json& value, const std::string& where) {
-    return jd::ExpectBool(value, where);
+template <class P>
+bool ExpectBool(const json& value, const P& where) {
+    if (!value.is_boolean()) jd::ExpectBool(value, Spell(where));
+    return value.get<bool>();
 }
-bool ExpectBool(const Value& value, const std::string& where) {
-    if (!value.is_boolean()) jd::ExpectBool(value.ToJson(), where);
+template <class P>
+bool ExpectBool(const Value& value, const P& where) {
+    if (!value.is_boolean()) jd::ExpectBool(value.ToJson(), Spell(where));
     return value.Bool();
 }
 
@@ -332,12 +357,13 @@ class SceneFileLoader {
         }
     }
 
-    static const TypeInfo& ComponentType(const V& value, const std::string& where) {
+    template <class P>
+    static const TypeInfo& ComponentType(const V& value, const P& where) {
         const std::string_view name = ExpectText(value, where, "a component type name");
         const TypeInfo* info = Registry::Find(name);
-        if (!info) Fail(where, "unknown component type " + Quote(name));
+        if (!info) Fail(Spell(where), "unknown component type " + Quote(name));
         if (!info->isComponent || !info->makeComponent || !info->selfOf) {
-            Fail(where, Quote(name) + " is a data asset type, not a component type");
+            Fail(Spell(where), Quote(name) + " is a data asset type, not a component type");
         }
         return *info;
     }
@@ -425,24 +451,25 @@ class SceneFileLoader {
         renderSettings_ = look;
     }
 
-    static float ReadNonNegative(const V& value, const std::string& where) {
+    template <class P>
+    static float ReadNonNegative(const V& value, const P& where) {
         const float number = ReadPlain<float>(value, where);
         if (!(number >= 0)) {
-            Fail(where, "must be a number of 0 or more, got " + AsJson(value).dump());
+            Fail(Spell(where), "must be a number of 0 or more, got " + AsJson(value).dump());
         }
         return number;
     }
 
     // A value in a field type's notation that holds no references (layers, transforms,
     // material values).
-    template <class T>
-    static T ReadPlain(const V& value, const std::string& where) {
+    template <class T, class P>
+    static T ReadPlain(const V& value, const P& where) {
         T out{};
         try {
             NoReferences none;
             FieldCodec<T>::Read(out, AsJson(value), none);
         } catch (const FieldError& e) {
-            Fail(where, e.what());
+            Fail(Spell(where), e.what());
         }
         return out;
     }
@@ -454,8 +481,8 @@ class SceneFileLoader {
             {"name", "id", "tag", "layer", "active", "transform", "components", "children"},
             "an object");
         const std::string_view name = ExpectText(RequiredMember(entry, "name", where, "the object"),
-                                                 KeyPath(where, "name"), "a name");
-        CheckName(name, KeyPath(where, "name"));
+                                                 SubPath{where, "name"}, "a name");
+        CheckName(name, SubPath{where, "name"});
 
         SceneObject* object = engine_.CreateObjectIn(into_, std::string(name), parent);
         if (!parent) {
@@ -463,19 +490,19 @@ class SceneFileLoader {
             roots_.push_back(BuiltRoot{object, true});  // tracked at once, for Discard
         }
         const auto active = Member(entry, "active");
-        const bool activeSelf = active ? ExpectBool(*active, KeyPath(where, "active")) : true;
+        const bool activeSelf = active ? ExpectBool(*active, SubPath{where, "active"}) : true;
         if (parent) {
             object->SetActive(activeSelf);  // under an inactive root: nothing runs
         } else {
             roots_.back().active = activeSelf;
         }
 
-        if (const auto id = Member(entry, "id")) AddId(*id, KeyPath(where, "id"), *object);
+        if (const auto id = Member(entry, "id")) AddId(*id, SubPath{where, "id"}, *object);
         if (const auto tag = Member(entry, "tag")) {
-            object->SetTag(std::string(ExpectText(*tag, KeyPath(where, "tag"), "a tag")));
+            object->SetTag(std::string(ExpectText(*tag, SubPath{where, "tag"}, "a tag")));
         }
         if (const auto layer = Member(entry, "layer")) {
-            object->SetLayer(ReadLayer(*layer, KeyPath(where, "layer")));
+            object->SetLayer(ReadLayer(*layer, SubPath{where, "layer"}));
         }
         if (const auto transform = Member(entry, "transform")) {
             ReadTransform(*transform, KeyPath(where, "transform"), *object);
@@ -497,28 +524,34 @@ class SceneFileLoader {
         return object;
     }
 
-    static void CheckName(std::string_view name, const std::string& where) {
-        if (name.empty()) Fail(where, "an object name may not be empty");
+    template <class P>
+    static void CheckName(std::string_view name, const P& where) {
+        if (name.empty()) Fail(Spell(where), "an object name may not be empty");
         if (name.find('/') != std::string::npos) {
-            Fail(where,
+            Fail(Spell(where),
                  "object name " + Quote(name) + " contains \"/\", which separates path steps");
         }
         if (name == "." || name == "..") {
-            Fail(where, "object name " + Quote(name) + " would read as a relative path step");
+            Fail(Spell(where),
+                 "object name " + Quote(name) + " would read as a relative path step");
         }
     }
 
-    void AddId(const V& value, const std::string& where, SceneObject& object) {
+    template <class P>
+    void AddId(const V& value, const P& where, SceneObject& object) {
         const std::string_view id = ExpectText(value, where, "an id");
-        if (id.empty()) Fail(where, "an id may not be empty");
-        auto [it, added] = ids_.try_emplace(std::string(id), IdEntry{&object, where});
-        if (!added) Fail(where, "id " + Quote(id) + " is already used by " + it->second.where);
+        if (id.empty()) Fail(Spell(where), "an id may not be empty");
+        auto [it, added] = ids_.try_emplace(std::string(id), IdEntry{&object, Spell(where)});
+        if (!added) {
+            Fail(Spell(where), "id " + Quote(id) + " is already used by " + it->second.where);
+        }
     }
 
-    static int ReadLayer(const V& value, const std::string& where) {
+    template <class P>
+    static int ReadLayer(const V& value, const P& where) {
         const int layer = ReadPlain<int>(value, where);
         if (layer < 0 || layer > 31)
-            Fail(where, "layer " + std::to_string(layer) + " is outside 0 to 31");
+            Fail(Spell(where), "layer " + std::to_string(layer) + " is outside 0 to 31");
         return layer;
     }
 
@@ -527,7 +560,7 @@ class SceneFileLoader {
         ExpectOnlyKeys(transform, where, {"position", "rotation", "scale"}, "a transform");
         auto vector = [&](std::string_view key, Vec3 fallback) {
             const auto value = Member(transform, key);
-            return value ? ReadPlain<Vec3>(*value, KeyPath(where, key)) : fallback;
+            return value ? ReadPlain<Vec3>(*value, SubPath{where, key}) : fallback;
         };
         object.SetLocalPosition(vector("position", Vec3(0)));
         object.SetLocalEulerAngles(vector("rotation", Vec3(0)));
@@ -537,19 +570,19 @@ class SceneFileLoader {
     void AddComponent(const V& entry, const std::string& where, SceneObject& object) {
         ExpectObject(entry, where, "a component");
         ExpectOnlyKeys(entry, where, {"type", "enabled", "fields", "bindings"}, "a component");
-        const std::string typeAt = KeyPath(where, "type");
+        const SubPath typeAt{where, "type"};
         const TypeInfo& type =
             ComponentType(RequiredMember(entry, "type", where, "the component"), typeAt);
         const auto enabled = Member(entry, "enabled");
-        const bool enabledFlag = enabled ? ExpectBool(*enabled, KeyPath(where, "enabled")) : true;
+        const bool enabledFlag = enabled ? ExpectBool(*enabled, SubPath{where, "enabled"}) : true;
         if (const auto fields = Member(entry, "fields")) {
-            ExpectObject(*fields, KeyPath(where, "fields"), "field values");
+            ExpectObject(*fields, SubPath{where, "fields"}, "field values");
         }
         if (const auto bindings = Member(entry, "bindings")) {
-            ExpectList(*bindings, KeyPath(where, "bindings"), "a list of bindings");
+            ExpectList(*bindings, SubPath{where, "bindings"}, "a list of bindings");
         }
         std::unique_ptr<Component> made = type.makeComponent();
-        if (!made) Fail(typeAt, "the factory of " + type.name + " made no component");
+        if (!made) Fail(Spell(typeAt), "the factory of " + type.name + " made no component");
         Component* component = object.AddComponent(std::move(made));
         component->SetEnabled(enabledFlag);
         pending_.push_back(PendingComponent<V>{component, &type, Held<V>(entry), where});
@@ -571,17 +604,17 @@ class SceneFileLoader {
         void* self = p.type->selfOf(p.component);
         References references(*this, p.component->Object());
         ForEachMember(*fields, [&](std::string_view key, const V& value) {
-            const std::string where = KeyPath(at, key);
+            const SubPath where{at, key};
             const FieldInfo* field = p.type->FindField(key);
             if (!field && p.type->FindSignal(key)) {
-                Fail(where, Quote(key) + " is a signal of " + p.type->name +
-                                "; its listeners go under \"bindings\"");
+                Fail(Spell(where), Quote(key) + " is a signal of " + p.type->name +
+                                       "; its listeners go under \"bindings\"");
             }
-            if (!field) Fail(where, p.type->name + " has no field " + Quote(key));
+            if (!field) Fail(Spell(where), p.type->name + " has no field " + Quote(key));
             try {
                 field->read(self, AsJson(value), references);
             } catch (const FieldError& e) {
-                FailField(where, e.what());
+                FailField(Spell(where), e.what());
             }
         });
     }
