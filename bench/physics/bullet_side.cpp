@@ -1,5 +1,10 @@
 #include "bench/physics/bullet_side.hpp"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
@@ -93,6 +98,61 @@ struct QueryCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// The yes/no answers of the tuned set-ups: the GJK distance of the cores against the sum of
+// the margins. For a pair of the step, through the same detector as Bullet's convex contacts
+// (the penetration solver runs only when the cores overlap); its quicker GJK-EPA solver
+// decides some pairs of movers that just touch differently from every other answer here, so
+// only the queries use it, where it agrees with the rest.
+bool PairTouches(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b,
+                 const btTransform& tb) {
+    static btVoronoiSimplexSolver simplex;
+    static btGjkEpaPenetrationDepthSolver penetration;
+    btGjkPairDetector gjk(static_cast<const btConvexShape*>(a),
+                          static_cast<const btConvexShape*>(b), &simplex, &penetration);
+    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+    input.m_transformA = ta;
+    input.m_transformB = tb;
+    btPointCollector result;
+    gjk.getClosestPoints(input, result, nullptr);
+    return result.m_hasResult && result.m_distance <= 0;
+}
+
+bool QueryTouches(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b,
+                  const btTransform& tb) {
+    const auto* ca = static_cast<const btConvexShape*>(a);
+    const auto* cb = static_cast<const btConvexShape*>(b);
+    btGjkEpaSolver2::sResults result;
+    // False when the cores overlap, or GJK cannot tell them apart (touching).
+    if (!btGjkEpaSolver2::Distance(ca, ta, cb, tb, tb.getOrigin() - ta.getOrigin(), result)) {
+        return true;
+    }
+    return result.distance <= ca->getMargin() + cb->getMargin();
+}
+
+bool ObjectsTouch(const btCollisionObject* a, const btCollisionObject* b) {
+    return PairTouches(a->getCollisionShape(), a->getWorldTransform(), b->getCollisionShape(),
+                       b->getWorldTransform());
+}
+
+// A query of the tuned set-up: called for each leaf of a broadphase tree whose box overlaps
+// the query's.
+struct YesNoQuery : btDbvt::ICollide {
+    const btCollisionShape* shape = nullptr;
+    btTransform placement;
+    uint32_t mask = 0;
+    std::vector<int>* found = nullptr;
+    int count = 0;
+
+    void Process(const btDbvtNode* leaf) override {
+        const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (((mask >> o->getUserIndex3()) & 1u) == 0) return;
+        if (!QueryTouches(shape, placement, o->getCollisionShape(), o->getWorldTransform())) return;
+        ++count;
+        if (found) found->push_back(o->getUserIndex());
+    }
+};
+
 }  // namespace
 
 struct BulletSide::Peer {
@@ -110,10 +170,16 @@ struct BulletSide::Peer {
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     std::vector<std::unique_ptr<btCollisionObject>> queryObjects;
     QueryCallback query;
+    YesNoQuery yesNo;
+    btNodeStack stack;
+    bool tuned = false;       // a balanced static tree, yes/no queries
+    bool yesNoPairs = false;  // yes/no pairs in the step too
 };
 
-BulletSide::BulletSide(const Scenario& scenario) : peer_(std::make_unique<Peer>()) {
+BulletSide::BulletSide(const Scenario& scenario, Setup setup) : peer_(std::make_unique<Peer>()) {
     Peer& p = *peer_;
+    p.tuned = setup != Setup::Contacts;
+    p.yesNoPairs = setup == Setup::TunedYesNo;
     p.world.setForceUpdateAllAabbs(false);
     p.broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&p.filter);
     for (size_t i = 0; i < scenario.colliders.size(); ++i) {
@@ -147,10 +213,22 @@ BulletSide::BulletSide(const Scenario& scenario) : peer_(std::make_unique<Peer>(
         p.queryObjects.push_back(std::move(o));
     }
     seen_.assign(scenario.colliders.size(), 0);
+    if (p.tuned) {
+        // New proxies start in the broadphase's moving tree; the ones that stay put move to the
+        // fixed tree over the next updates, one by one. Once they are there, both trees are
+        // rebuilt top-down.
+        for (int i = 0; i <= btDbvtBroadphase::STAGECOUNT; ++i) p.world.computeOverlappingPairs();
+        p.broadphase.optimize();
+        p.stack.reserve(btDbvt::DOUBLE_STACKSIZE);
+    }
 }
 
 BulletSide::~BulletSide() {
     for (auto& o : peer_->objects) peer_->world.removeCollisionObject(o.get());
+}
+
+int BulletSide::StaticTreeDepth() const {
+    return btDbvt::maxdepth(peer_->broadphase.m_sets[1].m_root);
 }
 
 void BulletSide::Step(const Scenario& scenario) {
@@ -166,22 +244,11 @@ void BulletSide::Step(const Scenario& scenario) {
         p.world.updateSingleAabb(o);
     }
     p.world.computeOverlappingPairs();
-    p.dispatcher.dispatchAllCollisionPairs(p.broadphase.getOverlappingPairCache(),
-                                           p.world.getDispatchInfo(), &p.dispatcher);
     current_.clear();
-    const int manifolds = p.dispatcher.getNumManifolds();
-    for (int m = 0; m < manifolds; ++m) {
-        btPersistentManifold* manifold = p.dispatcher.getManifoldByIndexInternal(m);
-        bool overlapping = false;
-        for (int k = 0; k < manifold->getNumContacts(); ++k) {
-            if (manifold->getContactPoint(k).getDistance() <= 0) overlapping = true;
-        }
-        // Cleared so that each step answers from the placements of that step alone.
-        manifold->clearManifold();
-        if (!overlapping) continue;
-        const uint32_t a = uint32_t(manifold->getBody0()->getUserIndex());
-        const uint32_t b = uint32_t(manifold->getBody1()->getUserIndex());
-        current_.push_back((uint64_t(std::min(a, b)) << 32) | std::max(a, b));
+    if (p.yesNoPairs) {
+        CollectYesNo();
+    } else {
+        CollectContacts();
     }
     std::sort(current_.begin(), current_.end());
     size_t j = 0;
@@ -194,21 +261,80 @@ void BulletSide::Step(const Scenario& scenario) {
     touching_.swap(current_);
 }
 
+namespace {
+uint64_t PairKey(const btCollisionObject* a, const btCollisionObject* b) {
+    const uint32_t x = uint32_t(a->getUserIndex());
+    const uint32_t y = uint32_t(b->getUserIndex());
+    return (uint64_t(std::min(x, y)) << 32) | std::max(x, y);
+}
+}  // namespace
+
+void BulletSide::CollectContacts() {
+    Peer& p = *peer_;
+    p.dispatcher.dispatchAllCollisionPairs(p.broadphase.getOverlappingPairCache(),
+                                           p.world.getDispatchInfo(), &p.dispatcher);
+    const int manifolds = p.dispatcher.getNumManifolds();
+    for (int m = 0; m < manifolds; ++m) {
+        btPersistentManifold* manifold = p.dispatcher.getManifoldByIndexInternal(m);
+        bool overlapping = false;
+        for (int k = 0; k < manifold->getNumContacts(); ++k) {
+            if (manifold->getContactPoint(k).getDistance() <= 0) overlapping = true;
+        }
+        // Cleared so that each step answers from the placements of that step alone.
+        manifold->clearManifold();
+        if (overlapping) current_.push_back(PairKey(manifold->getBody0(), manifold->getBody1()));
+    }
+}
+
+// The pair cache also keeps, for a few updates, pairs whose boxes no longer overlap (it
+// cleans itself up a share at a time), so the boxes are checked first.
+void BulletSide::CollectYesNo() {
+    Peer& p = *peer_;
+    btBroadphasePairArray& pairs =
+        p.broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const btBroadphaseProxy* a = pairs[i].m_pProxy0;
+        const btBroadphaseProxy* b = pairs[i].m_pProxy1;
+        if (!TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax)) continue;
+        const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+        const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+        if (ObjectsTouch(oa, ob)) current_.push_back(PairKey(oa, ob));
+    }
+}
+
 int BulletSide::Query(size_t index, const QueryDesc& query, Vec3 origin, std::vector<int>* found) {
     Peer& p = *peer_;
     btCollisionObject* q = p.queryObjects[index].get();
     q->setWorldTransform(ToBt(Placement{origin + query.offset, query.rotation}));
-    QueryCallback& callback = p.query;
-    callback.query = q;
-    callback.mask = query.mask;
-    callback.seen = &seen_;
-    callback.stamp = ++queryStamp_;
-    callback.found = found;
-    callback.count = 0;
     if (found) found->clear();
-    p.world.contactTest(q, callback);
+    int count = 0;
+    if (p.tuned) {
+        YesNoQuery& callback = p.yesNo;
+        callback.shape = q->getCollisionShape();
+        callback.placement = q->getWorldTransform();
+        callback.mask = query.mask;
+        callback.found = found;
+        callback.count = 0;
+        btVector3 lo, hi;
+        callback.shape->getAabb(callback.placement, lo, hi);
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+        for (const btDbvt& tree : p.broadphase.m_sets) {
+            tree.collideTVNoStackAlloc(tree.m_root, box, p.stack, callback);
+        }
+        count = callback.count;
+    } else {
+        QueryCallback& callback = p.query;
+        callback.query = q;
+        callback.mask = query.mask;
+        callback.seen = &seen_;
+        callback.stamp = ++queryStamp_;
+        callback.found = found;
+        callback.count = 0;
+        p.world.contactTest(q, callback);
+        count = callback.count;
+    }
     if (found) std::sort(found->begin(), found->end());
-    return callback.count;
+    return count;
 }
 
 std::vector<std::pair<int, int>> BulletSide::TakeEntries() {

@@ -8,7 +8,8 @@
 //           when they reach the end (a teleport); 1,000 layer-masked box queries a frame
 //           around and ahead of the ant.
 //   Stress: 3,000 kinematic colliders of mixed shapes, a third of them triggers, all moving
-//           and bouncing inside a 110 x 6 x 110 box; a quarter of them spinning.
+//           and bouncing inside a 110 x 6 x 110 box; a quarter of them spinning. Other counts
+//           keep the same density: the box's sides grow with the square root of the count.
 
 #include <cmath>
 #include <cstdint>
@@ -189,15 +190,16 @@ class StressScenario final : public Scenario {
     static constexpr float kSide = 110.0f;
     static constexpr float kHeight = 6.0f;
 
-    StressScenario() {
+    explicit StressScenario(int count = kColliders)
+        : side_(kSide * std::sqrt(float(count) / float(kColliders))) {
         Numbers n(7);
-        for (int i = 0; i < kColliders; ++i) {
+        for (int i = 0; i < count; ++i) {
             ColliderDesc c = RandomShape(n, 1.0f);
             c.moving = true;
             c.trigger = i % 3 == 0;
             colliders.push_back(c);
             Placement p;
-            p.position = Vec3(n.In(0, kSide), n.In(0, kHeight), n.In(0, kSide));
+            p.position = Vec3(n.In(0, side_), n.In(0, kHeight), n.In(0, side_));
             p.rotation = engine::EulerToQuat({n.In(0, 360), n.In(0, 360), n.In(0, 360)});
             placements.push_back(p);
             movers.push_back(uint32_t(i));
@@ -213,7 +215,7 @@ class StressScenario final : public Scenario {
 
     // Steps must come in order, one at a time (the motion integrates).
     void Advance(int) override {
-        const Vec3 hi(kSide, kHeight, kSide);
+        const Vec3 hi(side_, kHeight, side_);
         for (size_t i = 0; i < placements.size(); ++i) {
             Placement& p = placements[i];
             Vec3& v = velocities_[i];
@@ -228,6 +230,7 @@ class StressScenario final : public Scenario {
     }
 
   private:
+    float side_;
     std::vector<Vec3> velocities_;
     std::vector<Quat> spins_;
 };

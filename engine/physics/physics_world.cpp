@@ -136,6 +136,7 @@ void PhysicsWorld::Add(Collider& collider) {
     ColliderRecord& r = records_[slot];
     r = ColliderRecord{};
     r.collider = &collider;
+    r.object = &collider.Object();
     r.id = collider.Id();
     r.sequence = nextSequence_++;
     chainHeads_[slot].object = nullptr;
@@ -495,15 +496,18 @@ void PhysicsWorld::ChooseSweepAxis() {
 }
 
 void PhysicsWorld::CommitSets() {
-    bodySet_.Refresh([this](SweepEntry& e) {
-        const ColliderRecord& r = records_[e.slot];
-        if (!r.collider || r.sequence != e.order || r.set != Membership::Body || r.queued) {
-            return false;
-        }
-        e.bounds = r.bounds;
-        e.filter = FilterOf(r);
-        return true;
-    });
+    auto fetch = [this](const SweepEntry& e) { __builtin_prefetch(&records_[e.slot]); };
+    bodySet_.Refresh(
+        [this](SweepEntry& e) {
+            const ColliderRecord& r = records_[e.slot];
+            if (!r.collider || r.sequence != e.order || r.set != Membership::Body || r.queued) {
+                return false;
+            }
+            e.bounds = r.bounds;
+            e.filter = FilterOf(r);
+            return true;
+        },
+        fetch);
     for (uint32_t slot : bodyJoins_) {
         ColliderRecord& r = records_[slot];
         if (!r.collider || !r.queued || r.set != Membership::Body) continue;
@@ -514,10 +518,12 @@ void PhysicsWorld::CommitSets() {
     bodySet_.Commit();
 
     if (!staticSetChanged_) return;
-    staticSet_.Refresh([this](SweepEntry& e) {
-        const ColliderRecord& r = records_[e.slot];
-        return r.collider && r.sequence == e.order && r.set == Membership::Static && !r.queued;
-    });
+    staticSet_.Refresh(
+        [this](SweepEntry& e) {
+            const ColliderRecord& r = records_[e.slot];
+            return r.collider && r.sequence == e.order && r.set == Membership::Static && !r.queued;
+        },
+        fetch);
     for (uint32_t slot : staticJoins_) {
         ColliderRecord& r = records_[slot];
         if (!r.collider || !r.queued || r.set != Membership::Static) continue;
@@ -534,14 +540,11 @@ void PhysicsWorld::CommitSets() {
 
 void PhysicsWorld::FindPairs() {
     pairs_.clear();
-    bodySet_.ForEachPair(
-        [this](const SweepEntry& a, const SweepEntry& b) { ConsiderPair(a.slot, b.slot); });
+    bodySet_.ForEachPair([this](const SweepEntry& a, const SweepEntry& b) { ConsiderPair(a, b); });
     if (staticSet_.Size() > 0) {
         bodySet_.ForEach([this](const SweepEntry& mover) {
             staticSet_.Query(mover.bounds, [&](const SweepEntry& other) {
-                if (SweepEntry::Pairable(mover.filter, other.filter)) {
-                    ConsiderPair(mover.slot, other.slot);
-                }
+                if (SweepEntry::Pairable(mover.filter, other.filter)) ConsiderPair(mover, other);
             });
         });
     }
@@ -549,16 +552,15 @@ void PhysicsWorld::FindPairs() {
               [](const Pair& a, const Pair& b) { return a.key < b.key; });
 }
 
-void PhysicsWorld::ConsiderPair(uint32_t slotA, uint32_t slotB) {
-    const ColliderRecord& a = records_[slotA];
-    const ColliderRecord& b = records_[slotB];
-    if (!a.isTrigger && !b.isTrigger) return;
-    if (a.body == b.body) return;  // one body's own colliders (static ones never get here)
-    if (!ShapesOverlap(a.shape, b.shape)) return;
-    if (a.sequence < b.sequence) {
-        pairs_.push_back({(uint64_t(a.sequence) << 32) | b.sequence, slotA, slotB});
+// The entries' filters have already ruled out pairs without a trigger and pairs of one body's
+// colliders (a static entry has no group, and every entry of the body set has one), and their
+// orders are the sequences: only the shapes are read from the records.
+void PhysicsWorld::ConsiderPair(const SweepEntry& a, const SweepEntry& b) {
+    if (!ShapesOverlap(records_[a.slot].shape, records_[b.slot].shape)) return;
+    if (a.order < b.order) {
+        pairs_.push_back({(uint64_t(a.order) << 32) | b.order, a.slot, b.slot});
     } else {
-        pairs_.push_back({(uint64_t(b.sequence) << 32) | a.sequence, slotB, slotA});
+        pairs_.push_back({(uint64_t(b.order) << 32) | a.order, b.slot, a.slot});
     }
 }
 
@@ -629,25 +631,30 @@ int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, uint3
             "Physics::OverlapBox: rotation is not a rotation (zero or not finite); "
             "using no rotation");
         rotation = Quat(1.0f, 0.0f, 0.0f, 0.0f);
-    } else {
+    } else if (norm2 != 1.0f) {  // a unit rotation would only be multiplied by 1
         rotation = rotation * (1.0f / std::sqrt(norm2));
     }
     SyncPending();
 
     const WorldShape box = WorldShape::Box(center, glm::mat3_cast(rotation), halfExtents);
-    const Aabb bounds = box.Bounds();
+    const Aabb bounds = BoxBounds(box.center, box.axes, box.half);
+    // The layer first: the cheapest test that turns most candidates away.
     auto visit = [&](const SweepEntry& e) {
         const ColliderRecord& r = records_[e.slot];
         if (!r.collider || r.sequence != e.order) return;
+        if ((layerMask & (1u << r.object->Layer())) == 0) return;
         Collider& c = *r.collider;
         if (!c.IsActiveAndEnabled() || c.IsDestroyed()) return;
-        if ((layerMask & (1u << c.Object().Layer())) == 0) return;
         if (ShapesOverlap(box, r.shape)) out.push_back(&c);
     };
     staticSet_.Query(bounds, visit);
     bodySet_.Query(bounds, visit);
-    std::sort(out.begin(), out.end(),
-              [](const Collider* a, const Collider* b) { return a->sequence_ < b->sequence_; });
+    auto bySequence = [](const Collider* a, const Collider* b) {
+        return a->sequence_ < b->sequence_;
+    };
+    if (!std::is_sorted(out.begin(), out.end(), bySequence)) {
+        std::sort(out.begin(), out.end(), bySequence);
+    }
     return static_cast<int>(out.size());
 }
 

@@ -117,7 +117,8 @@ class PhysicsWorld final : public System {
     // What the broadphase reads for every collider at every step comes first, in one cache
     // line; the shape is read only for candidate pairs.
     struct ColliderRecord {
-        Collider* collider = nullptr;  // null: a free slot
+        Collider* collider = nullptr;         // null: a free slot
+        const SceneObject* object = nullptr;  // the collider's, for its layer
         uint32_t sequence = 0;
         Membership set = Membership::None;
         bool isTrigger = false;
@@ -174,7 +175,7 @@ class PhysicsWorld final : public System {
     static void PlaceShape(const Collider& collider, const Chain& chain, bool warn,
                            ColliderRecord& record);
     void FindPairs();
-    void ConsiderPair(uint32_t slotA, uint32_t slotB);
+    void ConsiderPair(const SweepEntry& a, const SweepEntry& b);
     void CollectEntries();
     void SendEntries();
     void Forget(uint64_t key);

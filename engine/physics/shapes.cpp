@@ -47,15 +47,6 @@ bool SegmentCrossesBoxInFrame(Vec3 p, Vec3 q, Vec3 half) {
 
 }  // namespace
 
-WorldShape WorldShape::Box(Vec3 center, const glm::mat3& axes, Vec3 half) {
-    WorldShape s;
-    s.kind = ShapeKind::Box;
-    s.center = center;
-    s.axes = axes;
-    s.half = half;
-    return s;
-}
-
 WorldShape WorldShape::Sphere(Vec3 center, float radius) {
     WorldShape s;
     s.kind = ShapeKind::Sphere;
@@ -76,11 +67,8 @@ WorldShape WorldShape::Capsule(Vec3 a, Vec3 b, float radius) {
 
 Aabb WorldShape::Bounds() const {
     switch (kind) {
-        case ShapeKind::Box: {
-            const Vec3 extent =
-                Abs(axes[0]) * half.x + Abs(axes[1]) * half.y + Abs(axes[2]) * half.z;
-            return {center - extent, center + extent};
-        }
+        case ShapeKind::Box:
+            return BoxBounds(center, axes, half);
         case ShapeKind::Sphere:
             return {center - Vec3(radius), center + Vec3(radius)};
         case ShapeKind::Capsule:

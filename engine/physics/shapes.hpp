@@ -36,6 +36,12 @@ inline bool Overlaps(const Aabb& a, const Aabb& b) {
            a.min.z <= b.max.z && b.min.z <= a.max.z;
 }
 
+// The box around a turned box: each axis adds its share of the half extents.
+inline Aabb BoxBounds(Vec3 center, const glm::mat3& axes, Vec3 half) {
+    const Vec3 extent = Abs(axes[0]) * half.x + Abs(axes[1]) * half.y + Abs(axes[2]) * half.z;
+    return {center - extent, center + extent};
+}
+
 // One shape in world space. A box uses center, axes (unit columns) and half; a sphere uses
 // center and radius; a capsule is the segment from segmentA to segmentB swept by radius.
 struct WorldShape {
@@ -47,7 +53,14 @@ struct WorldShape {
     Vec3 segmentB{0.0f};
     float radius = 0.0f;
 
-    static WorldShape Box(Vec3 center, const glm::mat3& axes, Vec3 half);
+    static WorldShape Box(Vec3 center, const glm::mat3& axes, Vec3 half) {
+        WorldShape s;
+        s.kind = ShapeKind::Box;
+        s.center = center;
+        s.axes = axes;
+        s.half = half;
+        return s;
+    }
     static WorldShape Sphere(Vec3 center, float radius);
     static WorldShape Capsule(Vec3 a, Vec3 b, float radius);
 

@@ -14,6 +14,8 @@ constexpr size_t kInsertionMovesPerEntry = 8;
 constexpr size_t kEntriesPerSlab = 128;
 constexpr float kSlabWidthInLengths = 3.0f;
 constexpr int kMaxSlabs = 64;
+// One cell of the reach per entry, up to this many.
+constexpr size_t kMaxReachCells = 1 << 16;
 
 }  // namespace
 
@@ -60,6 +62,7 @@ void SweepSet::BuildSweepCopies() {
         reach = std::max(reach, Coord(b.max, axis_));
         reach_[i] = reach;
     }
+    reachCellsStale_ = true;
     if (!findsPairs_) return;
     const int u = (axis_ + 1) % 3;
     const int v = (axis_ + 2) % 3;
@@ -73,6 +76,30 @@ void SweepSet::BuildSweepCopies() {
         filters_[i] = sorted_[i].filter;
     }
     for (size_t i = n; i < padded; ++i) SetSentinel(i, lo_, hi_, across_, filters_);
+}
+
+void SweepSet::BuildReachCells() const {
+    reachCellsStale_ = false;
+    reachCells_.clear();
+    const size_t n = reach_.size();
+    if (n < 2) return;
+    const float origin = reach_.front();
+    const float span = reach_.back() - origin;
+    // A set whose reach does not grow (all entries end at one place) or spans no finite length
+    // (a box of infinite size) keeps the binary search.
+    if (!(span > 0.0f) || !std::isfinite(span)) return;
+    const size_t cells = std::min<size_t>(n, kMaxReachCells);
+    reachOrigin_ = origin;
+    reachScale_ = float(cells) / span;
+    if (!std::isfinite(reachScale_) || !(reachScale_ > 0.0f)) return;
+    reachCells_.resize(cells);
+    const float width = span / float(cells);
+    size_t i = 0;
+    for (size_t c = 0; c < cells; ++c) {
+        const float start = origin + float(c) * width;
+        while (i < n && reach_[i] < start) ++i;
+        reachCells_[c] = uint32_t(i);
+    }
 }
 
 void SweepSet::SetSentinel(size_t i, std::vector<float>& lo, std::vector<float>& hi,

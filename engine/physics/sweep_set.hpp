@@ -2,11 +2,14 @@
 // The broadphase: world boxes kept sorted along one axis (sweep and prune).
 //
 // Entries are sorted by their lower bound on the axis, and reach_[i] is the largest upper bound
-// among the first i + 1 entries, so a query finds its first candidate with one binary search
-// and stops at the first entry that starts beyond it. A few entries much longer than the rest
-// (a long ground trigger, a finish zone) would stretch every scan, so a set used for queries
-// only keeps those longer than a multiple of the median in a separate short list that every
-// query checks.
+// among the first i + 1 entries, so a query's first candidate is the first entry whose reach
+// is at least the query's lower bound, and the query stops at the first entry that starts
+// beyond it. That first candidate is found without a binary search (whose branches a stream
+// of queries mispredicts half the time): the reach is cut into cells of equal length, each
+// knowing its first entry, and a step or two from there finds the exact one. A few entries much
+// longer than the rest (a long ground trigger, a finish zone) would stretch every scan, so a set
+// used for queries only keeps those longer than a multiple of the median in a separate short list
+// that every query checks.
 //
 // Changes are staged (Refresh to update or drop, Add to insert) and take effect at Commit,
 // which re-sorts with an insertion sort: cheap when entries moved little since the last
@@ -56,10 +59,11 @@ class SweepSet {
     size_t Size() const { return sorted_.size() + large_.size(); }
     size_t LargeCount() const { return large_.size(); }
 
-    // Calls keep(entry) for every entry; the function may update the entry in place and
-    // returns false to drop it.
-    template <class Keep>
-    void Refresh(Keep&& keep);
+    // Calls keep(entry) for every entry, in order; the function may update the entry in place
+    // and returns false to drop it. ahead(entry) is called for each entry a little before
+    // keep(entry), to start fetching what keep will read.
+    template <class Keep, class Ahead>
+    void Refresh(Keep&& keep, Ahead&& ahead);
     void Add(const SweepEntry& entry);
     void Commit();
 
@@ -90,6 +94,9 @@ class SweepSet {
         return Coord(e.bounds.max, axis_) - Coord(e.bounds.min, axis_);
     }
     void SortSorted();
+    void BuildReachCells() const;
+    // The first entry whose reach is at least `lo`.
+    size_t FirstReaching(float lo) const;
     void RecomputeLargeLength();
     void Repartition();
     void BuildSweepCopies();
@@ -105,6 +112,13 @@ class SweepSet {
 
     std::vector<SweepEntry> sorted_;
     std::vector<float> reach_;
+    // reachCells_[c]: the first entry whose reach is at least reachOrigin_ + c * reachWidth_;
+    // empty when the reach does not span a finite length. Built by the first query after a
+    // commit, so that a set that is only swept for pairs never pays for them.
+    mutable std::vector<uint32_t> reachCells_;
+    mutable float reachOrigin_ = 0.0f;
+    mutable float reachScale_ = 0.0f;  // cells per unit
+    mutable bool reachCellsStale_ = true;
     // Packed copies of sorted_, on the sweep axis, each followed by kBatch sentinels.
     std::vector<float> lo_;
     std::vector<float> hi_;
@@ -135,10 +149,26 @@ class SweepSet {
     int axis_ = 2;
 };
 
-template <class Keep>
-void SweepSet::Refresh(Keep&& keep) {
-    std::erase_if(sorted_, [&](SweepEntry& e) { return !keep(e); });
-    std::erase_if(large_, [&](SweepEntry& e) { return !keep(e); });
+template <class Keep, class Ahead>
+void SweepSet::Refresh(Keep&& keep, Ahead&& ahead) {
+    // The owners of a large set lie all over memory, in another order than the entries: each
+    // is announced to `ahead` a few entries before `keep` reads it, so that its fetch overlaps
+    // the work on the entries between.
+    constexpr size_t kAhead = 8;
+    auto pass = [&](std::vector<SweepEntry>& entries) {
+        const size_t n = entries.size();
+        for (size_t i = 0; i < std::min(n, kAhead); ++i) ahead(entries[i]);
+        size_t kept = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) ahead(entries[i + kAhead]);
+            if (!keep(entries[i])) continue;
+            if (kept != i) entries[kept] = entries[i];
+            ++kept;
+        }
+        entries.resize(kept);
+    };
+    pass(sorted_);
+    pass(large_);
 }
 
 template <class Fn>
@@ -147,9 +177,7 @@ void SweepSet::Query(const Aabb& box, Fn&& fn) const {
     const float lo = Coord(box.min, axis_);
     const float hi = Coord(box.max, axis_);
     const size_t n = sorted_.size();
-    size_t i =
-        static_cast<size_t>(std::lower_bound(reach_.begin(), reach_.end(), lo) - reach_.begin());
-    for (; i < n; ++i) {
+    for (size_t i = FirstReaching(lo); i < n; ++i) {
         if (lo_[i] > hi) break;
         const SweepEntry& e = sorted_[i];
         if (Overlaps(e.bounds, box)) fn(e);
@@ -157,6 +185,23 @@ void SweepSet::Query(const Aabb& box, Fn&& fn) const {
     for (const SweepEntry& e : large_) {
         if (Overlaps(e.bounds, box)) fn(e);
     }
+}
+
+inline size_t SweepSet::FirstReaching(float lo) const {
+    const size_t n = reach_.size();
+    if (reachCellsStale_) BuildReachCells();
+    if (reachCells_.empty()) {
+        return static_cast<size_t>(std::lower_bound(reach_.begin(), reach_.end(), lo) -
+                                   reach_.begin());
+    }
+    const float cell = (lo - reachOrigin_) * reachScale_;
+    if (!(cell > 0.0f)) return 0;  // before the first reach (or not a number: scan from the start)
+    const size_t last = reachCells_.size() - 1;
+    size_t i = cell >= float(last) ? reachCells_[last] : reachCells_[size_t(cell)];
+    // The cell's start may round to either side of `lo`: step to the exact entry.
+    while (i > 0 && reach_[i - 1] >= lo) --i;
+    while (i < n && reach_[i] < lo) ++i;
+    return i;
 }
 
 inline int SweepSet::SlabOf(float value) const {

@@ -243,21 +243,26 @@ std::string DescribeSize(size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
-bool ReadFile(const std::filesystem::path& file, json& out, Problem& problem, FileCap cap) {
+bool ReadCapped(const std::filesystem::path& file, std::string& bytes, Problem& problem,
+                FileCap cap) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         problem = {"", std::filesystem::exists(file, ec) ? "not a regular file" : "no such file"};
         return false;
     }
-    std::string text;
-    if (const std::error_code error = ReadWholeFile(file, cap.bytes, text)) {
+    if (const std::error_code error = ReadWholeFile(file, cap.bytes, bytes)) {
         problem = {"", error == std::errc::file_too_large
                            ? "the file is larger than " + DescribeSize(cap.bytes) +
                                  ", the cap for " + std::string(cap.kind) + "; it is not read"
                            : "the file cannot be read: " + error.message()};
         return false;
     }
-    return Parse(text, out, problem);
+    return true;
+}
+
+bool ReadFile(const std::filesystem::path& file, json& out, Problem& problem, FileCap cap) {
+    std::string text;
+    return ReadCapped(file, text, problem, cap) && Parse(text, out, problem);
 }
 
 std::string KeyPath(const std::string& parent, std::string_view key) {

@@ -48,6 +48,10 @@ inline constexpr FileCap kDataAssetFileCap{1u << 20, "a data asset"};
 // "1 MiB", "64 KiB" or "100 bytes", for messages about caps.
 std::string DescribeSize(size_t bytes);
 
+// Reads the bytes of a whole file of at most `cap.bytes`. On failure returns false and fills
+// `problem` (no such file, not a regular file, too large, unreadable).
+bool ReadCapped(const std::filesystem::path& file, std::string& bytes, Problem& problem,
+                FileCap cap);
 // Reads and parses a whole file of at most `cap.bytes`. On failure returns false and fills
 // `problem`; the text of the problem never contains bytes from the file that are not valid
 // UTF-8, nor control characters.

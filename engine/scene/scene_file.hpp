@@ -104,9 +104,18 @@ namespace engine {
 
 // Adds the objects of a scene file to `into`. Returns false, with one error logged (and
 // copied to `error` when given), if the file has any problem; `into` is then left unchanged.
+// A file named "*.bscene" is read as a binary scene (see binary_scene.hpp), which loads to
+// exactly the scene its JSON would; a broken one (truncated, another version, damaged) is a
+// problem of the file like any other.
 bool LoadSceneFile(const std::filesystem::path& file, Scene& into, std::string* error = nullptr);
 
-// A builder for Engine::AddScene that loads the file each time the scene is built.
+// Loads "name.json" from its binary form "name.bscene" when that lies beside it and is not
+// older (the content build writes both for a built scene); otherwise from the JSON itself.
+bool LoadScenePreferringBinary(const std::filesystem::path& file, Scene& into,
+                               std::string* error = nullptr);
+
+// A builder for Engine::AddScene that loads the file each time the scene is built, from its
+// binary form when there is one (LoadScenePreferringBinary).
 SceneBuilder MakeFileSceneBuilder(std::filesystem::path file);
 
 // Adds each file to the engine's scene list under its file stem ("levels/Stage1.json" is

@@ -12,6 +12,8 @@
 #include "app/app_types.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/log/log.hpp"
+#include "engine/scene/binary_scene.hpp"
+#include "engine/scene/json_document.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "tools/scenebuild/expand.hpp"
 #include "tools/scenebuild/rules.hpp"
@@ -156,7 +158,8 @@ bool Build(const BuildOptions& options, Problems& problems, BuildResult& result)
                                   ("scenebuild-" + std::to_string(::getpid()) + ".json")
                             : fs::path(options.outFile.string() + ".part"));
     std::string error;
-    if (!WriteFile(scratch.Path(), doc.dump(), error)) {
+    const std::string text = doc.dump();
+    if (!WriteFile(scratch.Path(), text, error)) {
         problems.Add(scratch.Path().string(), "", error);
         return false;
     }
@@ -184,8 +187,22 @@ bool Build(const BuildOptions& options, Problems& problems, BuildResult& result)
 
     if (!problems.Empty()) return false;
     if (options.outFile.empty()) return true;
+    // The binary form holds the document exactly as the engine parses the JSON text.
+    const fs::path binaryFile = engine::binary_scene::BinaryPathFor(options.outFile);
+    ScratchFile binaryScratch(fs::path(binaryFile.string() + ".part"));
+    json parsed;
+    engine::json_document::Problem problem;
+    if (!engine::json_document::Parse(text, parsed, problem)) {
+        problems.Add(options.outFile.string(), problem.where, problem.what);
+        return false;
+    }
+    if (!WriteFile(binaryScratch.Path(), engine::binary_scene::Encode(parsed), error)) {
+        problems.Add(binaryScratch.Path().string(), "", error);
+        return false;
+    }
     std::error_code ec;
-    if (!scratch.MoveTo(options.outFile, ec)) {
+    // The JSON goes into place first, so the binary is never older than it.
+    if (!scratch.MoveTo(options.outFile, ec) || !binaryScratch.MoveTo(binaryFile, ec)) {
         problems.Add(options.outFile.string(), "", "cannot write it: " + ec.message());
         return false;
     }
@@ -210,6 +227,7 @@ BuildResult BuildGameScene(const BuildOptions& options) {
     if (!problems.Empty() && !options.outFile.empty()) {
         std::error_code ec;
         fs::remove(options.outFile, ec);
+        fs::remove(engine::binary_scene::BinaryPathFor(options.outFile), ec);
     }
     result.ok = problems.Empty() && wrote;
     result.problemCount = problems.Count();

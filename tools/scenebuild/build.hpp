@@ -5,9 +5,11 @@
 //   3. loads it, with every engine and game type registered, into a scene that is never made
 //      live (nothing runs), so unknown types, fields, operations and references fail here;
 //   4. checks the game's content rules on the loaded objects (rules.hpp), and, given the
-//      models' lists, that every mesh it draws has a model.
+//      models' lists, that every mesh it draws has a model;
+//   5. writes the scene's binary form beside it ("game.bscene" beside "game.json", see
+//      engine/scene/binary_scene.hpp), which the game loads instead of the JSON.
 // Every problem names the source file, the item in it and what is wrong. A build with any
-// problem writes no scene file (and removes an old one).
+// problem writes no scene file (and removes an old one and its binary form).
 
 #include <cstddef>
 #include <filesystem>

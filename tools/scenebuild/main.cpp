@@ -23,7 +23,8 @@ const char* kUsage =
     "                  [--models DIR --pending-models FILE]\n"
     "  --content DIR  the content folder; every source path stays inside it\n"
     "  --main FILE    the scene's main source, inside DIR (default source/game/game.json)\n"
-    "  --out FILE     the scene file to write (default: only check the sources)\n"
+    "  --out FILE     the scene file to write, with its binary form beside it (FILE with\n"
+    "                 .bscene for .json); default: only check the sources\n"
     "  --report       print each layout's food, gold and difficulty\n"
     "  --models DIR   the built models (DIR/index.txt): every mesh the scene draws needs one\n"
     "  --pending-models FILE  meshes still to be modelled, one a line, allowed without one\n";

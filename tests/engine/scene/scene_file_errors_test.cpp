@@ -14,6 +14,7 @@
 #include "engine/core/handle.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/material_library.hpp"
+#include "engine/scene/binary_scene.hpp"
 #include "engine/scene/json_document.hpp"
 #include "engine/scene/scene_file.hpp"
 #include "tests/engine/scene/test_types.hpp"
@@ -397,7 +398,44 @@ TEST_P(BadSceneFileTest, IntoALiveSceneLeavesItAsItWas) {
     ExpectTheMaterialsUnchanged();
 }
 
+// The bad files that are still JSON documents, which a binary scene can hold.
+std::vector<BadFile> BadDocuments() {
+    std::vector<BadFile> documents;
+    for (const BadFile& bad : kBadFiles) {
+        nlohmann::json doc;
+        json_document::Problem problem;
+        if (json_document::Parse(bad.text, doc, problem)) documents.push_back(bad);
+    }
+    return documents;
+}
+
+class BadBinarySceneFileTest : public BadSceneFileTest {};
+
+// The binary form of a bad document fails in the same words, naming itself.
+TEST_P(BadBinarySceneFileTest, GivesTheSameErrorAsItsJsonAndLeavesTheSceneAsItWas) {
+    nlohmann::json doc;
+    json_document::Problem problem;
+    ASSERT_TRUE(json_document::Parse(GetParam().text, doc, problem));
+    std::string jsonError;
+    EXPECT_FALSE(LoadSceneFile(bad_, engine_.ActiveScene(), &jsonError));
+    const fs::path binary = temp_.Write(GetParam().name + ".bscene", binary_scene::Encode(doc));
+    std::string binaryError;
+
+    EXPECT_FALSE(LoadSceneFile(binary, engine_.ActiveScene(), &binaryError));
+
+    std::string expected = jsonError;
+    expected.replace(0, bad_.string().size(), binary.string());
+    EXPECT_EQ(binaryError, expected);
+    EXPECT_THAT(ActiveRootNames(), ElementsAre("Sentinel"));
+    EXPECT_THAT(Moments(), IsEmpty());
+    ExpectTheMaterialsUnchanged();
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, BadSceneFileTest, ::testing::ValuesIn(kBadFiles),
+                         [](const ::testing::TestParamInfo<BadFile>& info) {
+                             return info.param.name;
+                         });
+INSTANTIATE_TEST_SUITE_P(Table, BadBinarySceneFileTest, ::testing::ValuesIn(BadDocuments()),
                          [](const ::testing::TestParamInfo<BadFile>& info) {
                              return info.param.name;
                          });
