@@ -1,5 +1,7 @@
 #include "app/app_options.hpp"
 
+#include "tools/bot/bot.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -42,6 +44,8 @@ const char* UsageText() {
            "                   plays from a fresh start, drawn offscreen without the\n"
            "                   interface) into DIR/<name>.vclip; give a new --data-dir\n"
            "  --careless       the bot plays carelessly, into obstacles, so that runs fail\n"
+           "  --player NAME    the bot plays as a player: careful, average or careless (slower\n"
+           "                   to react, less precise), as in the difficulty report\n"
            "  --frame-report   at exit, the median, 95th and 99th percentile frame times and\n"
            "                   the draw calls of the last frame\n"
            "  --startup-report in a window, once the first frame is on screen, the\n"
@@ -180,6 +184,16 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
             out.bot = true;
         } else if (a == "--careless") {
             out.careless = true;
+        } else if (a == "--player") {
+            if (!NeedsValue(args, i, error)) return false;
+            out.player = args[++i];
+            const bool known =
+                std::any_of(std::begin(bot::kPlayerProfiles), std::end(bot::kPlayerProfiles),
+                            [&](const bot::PlayerProfile& p) { return out.player == p.name; });
+            if (!known) {
+                error = "--player wants careful, average or careless, got \"" + out.player + "\"";
+                return false;
+            }
         } else if (a == "--shot-objects") {
             if (!NeedsValue(args, i, error)) return false;
             const std::string& v = args[++i];

@@ -43,6 +43,9 @@ struct AppOptions {
     bool bot = false;
     // The bot plays carelessly (into obstacles while the ant is small), so that runs fail.
     bool careless = false;
+    // The bot plays as a player of this profile (careful, average, careless: how soon it
+    // reacts, how precisely it steers, how far ahead it looks); empty: the plain bot.
+    std::string player;
     // Offscreen pictures at these seconds of game time (the timeline's clock), in order.
     std::optional<std::filesystem::path> screenshotDir;
     std::vector<double> shotTimes;

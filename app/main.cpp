@@ -110,7 +110,7 @@ bool RunHeadless(engine::HeadlessRunner& runner, const app::AppOptions& options,
     std::cout << "brovik: scene \"" << e.ActiveScene().Name()
               << "\" loaded: " << CountObjects(e.ActiveScene()) << " objects\n";
     app::PlaySessionOptions play{options.stages, options.seconds};
-    if (options.careless) play.bot.mode = bot::Mode::Careless;
+    play.bot = app::BotOptionsFor(options.careless, options.player, seed);
     play.afterFrame = [&] {
         recorder.AfterFrame(runner.FrameTime(), engine::Time::RealNow(), tap.Last(),
                             input.HasFocus());
@@ -149,18 +149,21 @@ bool PrepareReplay(app::AppOptions& options, engine::Replay& replay, std::string
     return true;
 }
 
-bool RunScreenshots(engine::HeadlessRunner& runner, const app::AppOptions& options) {
-    return app::RunScreenshotSession(runner,
-                                     {.contentDir = options.contentDir,
-                                      .dir = *options.screenshotDir,
-                                      .times = options.shotTimes,
-                                      .size = {options.width, options.height},
-                                      .bot = options.bot,
-                                      .careless = options.careless,
-                                      .maxSeconds = options.seconds,
-                                      .frameReport = options.frameReport,
-                                      .objects = options.shotObjects},
-                                     std::cout);
+bool RunScreenshots(engine::HeadlessRunner& runner, const app::AppOptions& options, uint64_t seed) {
+    return app::RunScreenshotSession(
+        runner,
+        {.contentDir = options.contentDir,
+         .dir = *options.screenshotDir,
+         .times = options.shotTimes,
+         .size = {options.width, options.height},
+         .bot = options.bot,
+         .careless = options.careless,
+         .player = options.player,
+         .seed = seed,
+         .maxSeconds = options.seconds,
+         .frameReport = options.frameReport,
+         .objects = options.shotObjects},
+        std::cout);
 }
 
 }  // namespace
@@ -238,6 +241,7 @@ int main(int argc, char** argv) {
             e, *window,
             {.contentDir = options.contentDir,
              .bot = options.bot,
+             .botOptions = app::BotOptionsFor(options.careless, options.player, seed),
              .maxSeconds = options.seconds,
              .frameReport = options.frameReport,
              .screenshotDir = dataDir,
@@ -258,7 +262,7 @@ int main(int argc, char** argv) {
                                           .clipDir = *options.clipDir},
                                          std::cout);
         } else {
-            played = options.screenshotDir ? RunScreenshots(*runner, options)
+            played = options.screenshotDir ? RunScreenshots(*runner, options, seed)
                                            : RunHeadless(*runner, options, dataDir, seed,
                                                          options.replayFile ? &replay : nullptr);
         }

@@ -62,6 +62,14 @@ class AdPrinter {
 
 }  // namespace
 
+bot::BotOptions BotOptionsFor(bool careless, const std::string& player, uint64_t noiseSeed) {
+    bot::BotOptions options;
+    for (const bot::PlayerProfile& profile : bot::kPlayerProfiles)
+        if (player == profile.name) options = bot::OptionsFor(profile, noiseSeed);
+    if (careless) options.mode = bot::Mode::Careless;
+    return options;
+}
+
 std::string Stamp(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%9.2f s  ", seconds);

@@ -28,6 +28,10 @@ struct PlaySessionOptions {
     std::function<bool()> afterFrame{};
 };
 
+// The bot of the command line: the plain one, the careless one that runs into things, or one
+// playing as a player profile (its steering noise drawn from `noiseSeed`).
+bot::BotOptions BotOptionsFor(bool careless, const std::string& player, uint64_t noiseSeed);
+
 // Prints the moments recorded since the last flush and forgets them (a long session keeps
 // no history); of a stage's bricks only the first and the last are printed.
 class TimelinePrinter {

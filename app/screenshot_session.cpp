@@ -217,7 +217,7 @@ bool RunScreenshotSession(engine::HeadlessRunner& runner, const ScreenshotOption
     }
     if (options.bot) {
         PlaySessionOptions play{.stages = 100000, .maxSeconds = options.maxSeconds};
-        if (options.careless) play.bot.mode = bot::Mode::Careless;
+        play.bot = BotOptionsFor(options.careless, options.player, options.seed);
         play.bot.fingerSpeed *= static_cast<float>(frames.Viewport().width) / 1080.0f;
         play.afterFrame = [&] { return photographer.AfterFrame(); };
         if (!RunPlaySession(runner, play, out) && photographer.Taken() == 0) return false;

@@ -29,6 +29,8 @@ struct ScreenshotOptions {
     engine::SurfaceSize size{540, 960};
     bool bot = false;       // the bot plays; otherwise the title screen waits untouched
     bool careless = false;  // the bot plays carelessly, so that runs fail
+    std::string player;     // the bot plays as this player profile (see --player)
+    uint64_t seed = 0;      // of the profile's steering noise
     double maxSeconds = 0;  // as --seconds
     bool frameReport = false;
     std::vector<std::string> objects;  // name beginnings of the objects to list with each shot

@@ -25,8 +25,7 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 // The bot's finger speed is set for a 1080-pixel-wide screen; a window's is narrower.
-bot::BotOptions BotFor(const engine::Input& input) {
-    bot::BotOptions options;
+bot::BotOptions BotFor(const engine::Input& input, bot::BotOptions options) {
     options.fingerSpeed *= input.ScreenWidth() / 1080.0f;
     return options;
 }
@@ -53,7 +52,7 @@ bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
         }
     } fingerInUse{input, options.bot};
     if (options.bot) {
-        player = std::make_unique<bot::Bot>(finger, BotFor(input));
+        player = std::make_unique<bot::Bot>(finger, BotFor(input, options.botOptions));
         input.SetSource(&finger);
     }
     // The recorder sees every sample the frames take, the mouse's or the bot's.

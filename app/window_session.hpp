@@ -15,12 +15,14 @@
 #include "engine/gpu/gpu_surface.hpp"
 #include "engine/render/ui_pass.hpp"
 #include "engine/replay/replay_recorder.hpp"
+#include "tools/bot/bot.hpp"
 
 namespace app {
 
 struct WindowSessionOptions {
     std::filesystem::path contentDir;  // the built models and interface atlases
     bool bot = false;
+    bot::BotOptions botOptions{};  // how the bot plays
     // Stop after this long in the game scene (the splash not counted); 0: no limit.
     double maxSeconds = 0;
     bool frameReport = false;

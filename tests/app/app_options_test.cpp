@@ -40,6 +40,12 @@ TEST(AppOptions, ParsesTheWindowAndScreenshotOptions) {
     EXPECT_EQ(clips.clipSource, "previews.json");
     EXPECT_EQ(clips.clipDir, "videos");
 
+    AppOptions played;
+    ASSERT_TRUE(ParseOptions({"--player", "average", "--record", "run.brvr"}, played, error))
+        << error;
+    EXPECT_EQ(played.player, "average");
+    EXPECT_EQ(played.recordFile, "run.brvr");
+
     AppOptions defaults;
     ASSERT_TRUE(ParseOptions({}, defaults, error));
     EXPECT_EQ(defaults.width, 540);
@@ -74,7 +80,10 @@ TEST(AppOptions, BadArgumentsAreNamed) {
           Case{{"--clip-dir", "videos"}, "--clip-dir needs --record-clips"},
           Case{{"--record-clips", ""}, "--record-clips wants a file, got an empty text"},
           Case{{"--record-clips", "c.json", "--clip-dir", "v", "--screenshot", "d", "--at", "1"},
-               "--record-clips and --screenshot cannot be used together"}}) {
+               "--record-clips and --screenshot cannot be used together"},
+          Case{{"--player", "reckless"}, "--player wants careful, average or careless"},
+          Case{{"--replay", "run.brvr", "--bot"}, "--replay plays a replay back on its own"},
+          Case{{"--record", ""}, "--record wants a file, got an empty text"}}) {
         AppOptions o;
         std::string error;
         EXPECT_FALSE(ParseOptions(c.args, o, error));
