@@ -209,7 +209,8 @@ class AppScreenshotsTest : public ::testing::Test {
     // Each run is made once, when a test first asks for it (CTest runs every test in a process
     // of its own), and kept for the other tests of the process.
     static const ShotRun& Played() {
-        static const ShotRun run("6,11.5,27,28.25,44", {"--bot"});
+        // 28.23 s: the clear screen's first frame, before the bot presses the button.
+        static const ShotRun run("6,11.5,27,28.23,44", {"--bot"});
         return run;
     }
     static const ShotRun& Title() {
@@ -404,7 +405,7 @@ TEST_F(AppScreenshotsTest, AtTheEndTheGoldBricksStandOnTheStatue) {
 
 TEST_F(AppScreenshotsTest, TheClearScreenShowsTheNextButtonOverTheEndArea) {
     Picture picture;
-    const Json shot = Shot(Played(), "28.25", picture);
+    const Json shot = Shot(Played(), "28.23", picture);
     ASSERT_FALSE(shot.is_null());
     ExpectVaried(picture);
     ExpectAntOnTheAnt(shot, picture, colours);

@@ -56,6 +56,37 @@ TEST(Apng, CopiesEveryFramesDataBehindNumberedFrameControls) {
     EXPECT_EQ(first.pixels.front(), 10);
 }
 
+// Frames of few colours come out exactly, in one palette for the whole animation.
+TEST(Apng, IndexedFramesShareOnePaletteAndKeepColoursTheFramesUse) {
+    std::vector<apng::RgbFrame> frames;
+    for (int f = 0; f < 3; ++f) {
+        apng::RgbFrame frame{16, 8, {}};
+        for (int i = 0; i < 16 * 8; ++i) {
+            const uint8_t shade = static_cast<uint8_t>(((i + f) % 4) * 64);  // 0, 64, 128, 192
+            frame.rgb.insert(frame.rgb.end(), {shade, static_cast<uint8_t>(255 - shade), 40});
+        }
+        frames.push_back(std::move(frame));
+    }
+    std::string animated, error;
+    ASSERT_TRUE(apng::AssembleIndexed(frames, 10, animated, error)) << error;
+    std::vector<png::Chunk> chunks;
+    ASSERT_TRUE(png::ReadChunks(animated, chunks, error)) << error;
+    std::vector<std::string> types;
+    for (const png::Chunk& c : chunks) types.push_back(c.type);
+    EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "acTL", "PLTE", "fcTL", "IDAT", "fcTL",
+                                               "fdAT", "fcTL", "fdAT", "IEND"}));
+    EXPECT_EQ(chunks[2].data.size(), 4u * 3) << "a palette of the four colours used";
+    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "indexed.png";
+    std::ofstream(file, std::ios::binary) << animated;
+    engine::AtlasImage first;
+    ASSERT_TRUE(engine::LoadAtlasImage(file, 3, first, error)) << error;
+    EXPECT_EQ(first.pixels, frames[0].rgb);
+
+    frames[1].width = 15;
+    EXPECT_FALSE(apng::AssembleIndexed(frames, 10, animated, error));
+    EXPECT_EQ(error, "frame 2: its size differs from the first frame's");
+}
+
 TEST(Apng, RefusesFramesThatDoNotFitNamingThem) {
     std::string animated, error;
     EXPECT_FALSE(apng::Assemble({Frame(8, 6, 4, 1), Frame(8, 7, 4, 1)}, {"a.png", "b.png"}, 10,

@@ -3,6 +3,7 @@
 // it is (the first frame's as the image a viewer without animation shows), so nothing is
 // decoded or compressed again.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,5 +15,16 @@ namespace apng {
 // size or kind of pixels.
 bool Assemble(const std::vector<std::string>& frames, const std::vector<std::string>& names,
               int framesPerSecond, std::string& out, std::string& error);
+
+// The same from decoded frames (RGB, rows from the top) drawn in at most 256 colours: one
+// palette for the whole animation, made of the colours the frames use most. Indexed pixels
+// compress far better than the frames' own RGB where a texture's grain fills the picture.
+struct RgbFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+bool AssembleIndexed(const std::vector<RgbFrame>& frames, int framesPerSecond, std::string& out,
+                     std::string& error);
 
 }  // namespace apng

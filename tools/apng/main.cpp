@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/atlas_image.hpp"
 #include "tools/apng/apng.hpp"
 
 namespace {
 
 const char* const kUsage =
-    "usage: apng --out FILE [--fps N] FRAME.png...\n"
+    "usage: apng --out FILE [--fps N] [--indexed] FRAME.png...\n"
     "Makes an animated PNG of the frames in the order given (all of one size), N frames a\n"
-    "second (default 10), looping.\n";
+    "second (default 10), looping. --indexed draws them in the 256 colours they use most\n"
+    "(a fraction of the size where a texture's grain fills the picture).\n";
 
 bool ReadFile(const std::string& name, std::string& bytes) {
     std::ifstream in(name, std::ios::binary);
@@ -26,11 +28,35 @@ bool ReadFile(const std::string& name, std::string& bytes) {
     return static_cast<bool>(in) || in.eof();
 }
 
+bool AssembleAsTheyAre(const std::vector<std::string>& names, int fps, std::string& out,
+                       std::string& error) {
+    std::vector<std::string> frames(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!ReadFile(names[i], frames[i])) {
+            error = names[i] + ": cannot be read";
+            return false;
+        }
+    }
+    return apng::Assemble(frames, names, fps, out, error);
+}
+
+bool AssembleIndexed(const std::vector<std::string>& names, int fps, std::string& out,
+                     std::string& error) {
+    std::vector<apng::RgbFrame> frames;
+    for (const std::string& name : names) {
+        engine::AtlasImage image;
+        if (!engine::LoadAtlasImage(name, 3, image, error)) return false;
+        frames.push_back({image.width, image.height, std::move(image.pixels)});
+    }
+    return apng::AssembleIndexed(frames, fps, out, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string outFile;
     int fps = 10;
+    bool indexed = false;
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -48,6 +74,10 @@ int main(int argc, char** argv) {
             }
             continue;
         }
+        if (a == "--indexed") {
+            indexed = true;
+            continue;
+        }
         if (a.starts_with("--")) {
             std::cerr << "apng: unknown option " << a << "\n" << kUsage;
             return 2;
@@ -58,15 +88,9 @@ int main(int argc, char** argv) {
         std::cerr << "apng: --out and at least one frame are needed\n" << kUsage;
         return 2;
     }
-    std::vector<std::string> frames(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (!ReadFile(names[i], frames[i])) {
-            std::cerr << "apng: " << names[i] << ": cannot be read\n";
-            return 1;
-        }
-    }
     std::string animated, error;
-    if (!apng::Assemble(frames, names, fps, animated, error)) {
+    if (!(indexed ? AssembleIndexed(names, fps, animated, error)
+                  : AssembleAsTheyAre(names, fps, animated, error))) {
         std::cerr << "apng: " << error << "\n";
         return 1;
     }

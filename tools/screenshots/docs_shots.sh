@@ -33,7 +33,7 @@ shoot() {
 
 # Stage 1 and on into stage 2, as the README's table shows it.
 shoot "" "--seed 3" 1-title 4 2-level-1-followers 6 3-level-2-after-growth 11.5 \
-    5-statue-stacking 27 6-clear 28.25 4-level-3-food-men 44
+    5-statue-stacking 27 6-clear 28.23 4-level-3-food-men 44
 # A fever run (layout 4 has a fever ant early on).
 shoot '{"StageLevel": 4, "FBStageLevel": 5}' "--seed 3" 7-fever-run 6
 # A careless player felled by a food man at level 2 (layout 15).
@@ -43,3 +43,12 @@ shoot '{"StageLevel": 13, "FBStageLevel": 14}' "--seed 3" 9-hammer-man 3.5 10-go
 # The fifth statue finished by the clear of layout 13.
 shoot '{"StageLevel": 13, "FBStageLevel": 14, "StatueNum": 4, "BrickNum": 80}' "--seed 3" \
     11-statue-5-complete 28.5
+
+# Ten seconds of the bot's run through stage 1 (the growth included) at 10 frames a second,
+# one animated PNG in 256 colours.
+frames="$work/recording"
+"$app" --screenshot "$frames" --at "$(seq -s, 4 0.1 13.9)" --bot --seed 3 --size 216x384 \
+    --data-dir "$work/recording-data" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+mkdir -p "$root/docs/recording"
+"$(dirname "$app")/../tools/apng/apng" --indexed --fps 10 --out "$root/docs/recording/bot-run.png" \
+    $(ls "$frames"/shot-*.png | sort -t- -k2 -g)
