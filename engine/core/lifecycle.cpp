@@ -116,7 +116,7 @@ void Lifecycle::RunDeactivation(const std::vector<SceneObject*>& objects) {
         }
         if (o.activeInHierarchy_) continue;
         for (size_t c = 0; c < o.components_.size(); ++c) {
-            if (auto* b = dynamic_cast<Behaviour*>(o.components_[c].get())) b->StopAllRoutines();
+            if (Behaviour* b = o.components_[c]->AsBehaviour()) b->StopAllRoutines();
         }
     }
 }
@@ -126,7 +126,7 @@ void Lifecycle::UpdateComponent(Component& c) {
     const bool want = c.enabled_ && c.created_ && c.object_->activeInHierarchy_;
     if (want == c.effective_) return;
     c.effective_ = want;
-    auto* b = dynamic_cast<Behaviour*>(&c);
+    Behaviour* b = c.AsBehaviour();
     if (want) {
         if (b) Engine::Current().OnBehaviourEnabled(*b);
         c.OnEnable();
