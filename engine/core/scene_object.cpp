@@ -1,7 +1,6 @@
 #include "engine/core/scene_object.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/engine.hpp"
@@ -159,35 +158,16 @@ std::string SceneObject::Path() const {
 
 namespace {
 
-// Bit for bit: writing the same value again (a tween at rest, a position set every frame to
-// where it is) keeps the caches, and a NaN written over itself is no change either.
-template <class T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 float InverseOrZero(float s) {
     return s == 0.0f ? 0.0f : 1.0f / s;
 }
 
 }  // namespace
 
-void SceneObject::SetLocalPosition(Vec3 p) {
-    if (SameBits(p, localPosition_)) return;
-    localPosition_ = p;
-    LocalChanged();
-}
-
 void SceneObject::SetLocalRotation(Quat q) {
     const Quat unit = glm::normalize(q);
     if (SameBits(unit, localRotation_)) return;
     localRotation_ = unit;
-    LocalChanged();
-}
-
-void SceneObject::SetLocalScale(Vec3 s) {
-    if (SameBits(s, localScale_)) return;
-    localScale_ = s;
     LocalChanged();
 }
 
@@ -202,11 +182,7 @@ void SceneObject::SetLocalEulerAngles(Vec3 degrees) {
     LocalChanged();
 }
 
-void SceneObject::LocalChanged() {
-    // Every own change counts, even on a stale object: a reader may take a root's local values
-    // without going through the cache.
-    ++placementVersion_;
-    if (worldStale_ && inverseStale_) return;
+void SceneObject::MarkSubtreeStale() {
     worldStale_ = true;
     inverseStale_ = true;
     for (SceneObject* child : children_) child->InvalidateWorld();
@@ -310,8 +286,15 @@ Vec3 SceneObject::LossyScale() const {
     if (!parent_) return localScale_;
     // Undo the world rotation; what is left on the diagonal is the scale as far as it can be
     // told apart from rotation.
-    glm::mat3 m = glm::mat3_cast(glm::inverse(Rotation())) * glm::mat3(LocalToWorld());
-    return {m[0][0], m[1][1], m[2][2]};
+    // Only the diagonal of undo * world is wanted: each entry summed in the order the full
+    // matrix product sums it, so the values are the product's to the bit.
+    const glm::mat3 undo = glm::mat3_cast(glm::inverse(Rotation()));
+    const Mat4& world = LocalToWorld();
+    Vec3 scale;
+    for (int i = 0; i < 3; ++i) {
+        scale[i] = undo[0][i] * world[i][0] + undo[1][i] * world[i][1] + undo[2][i] * world[i][2];
+    }
+    return scale;
 }
 
 Vec3 SceneObject::Forward() const {

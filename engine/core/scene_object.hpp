@@ -2,6 +2,7 @@
 // Scene objects: a node of the scene tree with a transform, an active flag and components.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,13 +65,21 @@ class SceneObject final : public Entity {
     // out again, from the root down, when next read. A stale object's subtree is stale too,
     // so marking stops where it meets one.
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p);
+    void SetLocalPosition(Vec3 p) {
+        if (SameBits(p, localPosition_)) return;
+        localPosition_ = p;
+        LocalChanged();
+    }
     Quat LocalRotation() const { return localRotation_; }
     void SetLocalRotation(Quat q);
     Vec3 LocalEulerAngles() const;
     void SetLocalEulerAngles(Vec3 degrees);
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s);
+    void SetLocalScale(Vec3 s) {
+        if (SameBits(s, localScale_)) return;
+        localScale_ = s;
+        LocalChanged();
+    }
 
     Vec3 Position() const;
     void SetPosition(Vec3 world);
@@ -174,8 +183,20 @@ class SceneObject final : public Entity {
     void Attach(std::unique_ptr<Component> component);
     void DetachFromParent();
     Quat ParentRotation() const;
-    // After a change of a local value: this object's cache and its subtree's go stale.
-    void LocalChanged();
+    // Bit for bit: writing the same value again (a tween at rest, a position set every frame
+    // to where it is) keeps the caches, and a NaN written over itself is no change either.
+    template <class T>
+    static bool SameBits(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
+    // After a change of a local value: this object's cache and its subtree's go stale. Every
+    // own change moves the version on, even on a stale object: a reader may take a root's
+    // local values without going through the cache.
+    void LocalChanged() {
+        ++placementVersion_;
+        if (!worldStale_ || !inverseStale_) MarkSubtreeStale();
+    }
+    void MarkSubtreeStale();
     // Marks a subtree stale below a changed ancestor; stops at an already stale object.
     void InvalidateWorld();
     // After a new parent: the whole subtree is stale and in a new hierarchy.
@@ -183,8 +204,6 @@ class SceneObject final : public Entity {
     void UpdateWorld() const;
     void UpdateInverse() const;
 
-    std::string name_;
-    std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
@@ -194,19 +213,25 @@ class SceneObject final : public Entity {
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
 
-    Vec3 localPosition_{0, 0, 0};
-    Quat localRotation_{1, 0, 0, 0};
-    Vec3 localScale_{1, 1, 1};
-
-    // The cache: local-to-world, its inverse and the world rotation, each valid while its
-    // flag is clear. An object whose flag is clear has every ancestor's clear too.
-    mutable Mat4 toWorld_{1.0f};
-    mutable Mat4 toLocal_{1.0f};
-    mutable Quat worldRotation_{1, 0, 0, 0};
+    // The cache (below): local-to-world, its inverse and the world rotation, each valid while
+    // its flag is clear. An object whose flag is clear has every ancestor's clear too. The
+    // flags and versions sit beside the local values, which every write touches anyway.
     mutable bool worldStale_ = true;
     mutable bool inverseStale_ = true;
     uint32_t placementVersion_ = 0;
     uint32_t hierarchyVersion_ = 0;
+
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Mat4 toWorld_{1.0f};
+    mutable Mat4 toLocal_{1.0f};
+
+    // Names are read rarely (paths, finds, logs), so they come last.
+    std::string name_;
+    std::string tag_ = "Untagged";
 };
 
 }  // namespace engine
