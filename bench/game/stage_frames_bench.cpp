@@ -2,7 +2,7 @@
 // frame times (p50, p99, p99.9, maximum), the frames above 100 us and where the slowest ones
 // are (stage and frame within it). Only the engine's frame is timed, not the bot's finger.
 //
-//   bench_stage_frames [--runs N] [--top K] [--callgrind S:F,S:F,...]
+//   bench_stage_frames [--runs N] [--top K] [--show S:F,...] [--callgrind S:F,S:F,...]
 //
 // Each run plays the 28 stages in a fresh game (default 5 runs). Printed: each run's figures,
 // their medians, and the figures of each frame's least time over the runs (the game is
@@ -49,6 +49,7 @@ struct FrameId {
 struct Options {
     int runs = 5;
     int top = 5;
+    std::vector<FrameId> show;  // frames whose least time is printed besides the slowest
     std::vector<FrameId> callgrind;
 };
 
@@ -133,6 +134,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--top" && hasValue) {
             options.top = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--show" && hasValue) {
+            if (!ParseFrames(argv[++i], options.show)) {
+                std::fprintf(stderr, "bench_stage_frames: --show wants S:F,S:F,..., got %s\n",
+                             argv[i]);
+                return false;
+            }
         } else if (arg == "--callgrind" && hasValue) {
             if (!ParseFrames(argv[++i], options.callgrind)) {
                 std::fprintf(stderr, "bench_stage_frames: --callgrind wants S:F,S:F,..., got %s\n",
@@ -141,7 +148,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             }
         } else {
             std::fprintf(stderr,
-                         "usage: bench_stage_frames [--runs N] [--top K] [--callgrind S:F,...]\n");
+                         "usage: bench_stage_frames [--runs N] [--top K] [--show S:F,...] "
+                         "[--callgrind S:F,...]\n");
             return false;
         }
     }
@@ -223,6 +231,11 @@ int main(int argc, char** argv) {
     for (const FrameTime& f : least) us.push_back(f.us);
     PrintSpread("  least time of each frame over the runs", SpreadOf(us));
     PrintSlowest(least, options.top);
+    for (const FrameTime& f : least) {
+        if (Marked(options.show, f.stage, f.frame)) {
+            std::printf("  frame %d:%d: %.1f us\n", f.stage, f.frame, f.us);
+        }
+    }
     std::printf("  (targets: max at most 100 us, p99.9 at most 50 us)\n");
     return 0;
 }
