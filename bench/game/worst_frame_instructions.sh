@@ -33,8 +33,11 @@ for f in "$work"/cg.out.*; do
     total=$(sed -n 's/^totals: //p;s/^summary: //p' "$f" | head -1)
     [ -n "$name" ] || continue
     printf '  %-22s %10s instructions; costliest:' "$name" "$total"
-    callgrind_annotate --inclusive=no "$f" 2>/dev/null |
-        awk '/^-+$/{n++} n>=3 && /\(/' | grep -v '^ *$' | head -3 |
-        sed 's/^ *\([0-9,]*\) ([^)]*)  *[^ ]* *\(.*\)$/ \1 \2;/' | sed 's/\[.*\]//' | tr -d '\n'
+    # Exclusive costs, biggest first; the entries that stand for the whole run are skipped.
+    callgrind_annotate --threshold=100 "$f" 2>/dev/null |
+        awk '/^ *[0-9,]+ \( *[0-9.]+%\)  / && !/PROGRAM TOTALS/ {
+                 pct = $2; gsub(/[(%]/, "", pct); if (pct + 0 >= 99) next;
+                 fn = $0; sub(/^[^:]*:/, "", fn); sub(/\(.*/, "", fn); sub(/ \[.*/, "", fn);
+                 printf " %s %s;", $1, fn; if (++n == 3) exit }' || true
     echo
 done
