@@ -351,6 +351,7 @@ Vec3 SceneObject::InverseTransformVector(Vec3 world) const {
 void SceneObject::Attach(std::unique_ptr<Component> component) {
     component->object_ = this;
     component->exactType_ = component_types::ExactTypeOf(*component);
+    allCreated_ = false;
     Component& c = *component;
     components_.push_back(std::move(component));
     Lifecycle::ActivateAttached(c);

@@ -208,6 +208,8 @@ class SceneObject final : public Entity {
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool survivesSceneLoad_ = false;
+    // Every component attached so far has had its creation moment (see Lifecycle).
+    bool allCreated_ = false;
     SceneObject* parent_ = nullptr;
     Scene* scene_ = nullptr;  // for roots; children ask their root
     std::vector<SceneObject*> children_;
