@@ -13,6 +13,7 @@ class Collider;
 
 class Behaviour : public Component {
   public:
+    Behaviour() { isBehaviour_ = true; }
     ~Behaviour() override;
 
     // Starts a routine created by one of this behaviour's coroutine operations (or a free
@@ -42,10 +43,14 @@ class Behaviour : public Component {
 
     bool started_ = false;
     bool pendingStart_ = false;
-    int32_t pendingIndex_ = -1;    // slot in the engine's list of pending first frames
+    int32_t pendingIndex_ = -1;   // slot in the engine's list of pending first frames
     int32_t liveIndex_ = -1;      // slot in the engine's list of stepped behaviours
     int64_t liveSinceFrame_ = 0;  // steps begin in the frame after this one
     int runningRoutines_ = 0;
 };
+
+inline Behaviour* Component::AsBehaviour() {
+    return isBehaviour_ ? static_cast<Behaviour*>(this) : nullptr;
+}
 
 }  // namespace engine

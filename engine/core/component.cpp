@@ -1,6 +1,7 @@
 #include "engine/core/component.hpp"
 
 #include <typeindex>
+#include <unordered_map>
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/engine.hpp"
@@ -9,6 +10,13 @@
 #include "engine/log/log.hpp"
 
 namespace engine {
+
+uint32_t component_types::ExactTypeOf(const Component& component) {
+    static std::unordered_map<std::type_index, uint32_t> numbers;
+    const auto [it, added] =
+        numbers.try_emplace(std::type_index(typeid(component)), uint32_t(numbers.size() + 1));
+    return it->second;
+}
 
 std::string_view Component::TypeName() const {
     const TypeInfo* info = Registry::Find(std::type_index(typeid(*this)));

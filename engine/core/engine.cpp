@@ -67,21 +67,40 @@ Engine::~Engine() {
     persistent_.reset();
     systems_.clear();
     // Services go in the reverse order of their creation: later ones may use earlier ones.
-    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+    // Each is out of the lookup before its destructor runs, as it was out of the map.
+    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) {
+        auto found = services_.find(*it);
+        if (found == services_.end()) continue;
+        byNumber_[found->second.number] = nullptr;
+        services_.erase(found);
+    }
     services_.clear();
+    byNumber_.clear();
     g_current = nullptr;
 }
 
-void Engine::AddService(std::type_index type, std::unique_ptr<Service> service) {
+uint32_t Engine::NewServiceNumber() {
+    static uint32_t count = 0;
+    return count++;
+}
+
+void Engine::AddService(std::type_index type, uint32_t number, std::unique_ptr<Service> service) {
     Service* raw = service.get();
     auto it = services_.find(type);
     if (it != services_.end()) {
         std::erase(serviceOrder_, type);
-        std::erase(systems_, dynamic_cast<System*>(it->second.get()));
+        std::erase(systems_, dynamic_cast<System*>(it->second.service.get()));
     }
-    services_[type] = std::move(service);
+    // The replaced service (if any) goes as the map entry is overwritten; the lookup already
+    // points at the new one.
+    if (byNumber_.size() <= number) byNumber_.resize(number + 1, nullptr);
+    byNumber_[number] = raw;
+    OwnedService& slot = services_[type];
+    std::unique_ptr<Service> replaced = std::move(slot.service);
+    slot = {std::move(service), number};
     serviceOrder_.push_back(type);
     if (auto* system = dynamic_cast<System*>(raw)) systems_.push_back(system);
+    replaced.reset();
 }
 
 void Engine::SetRealClock(std::function<double()> secondsSinceStart) {
@@ -272,7 +291,7 @@ void Engine::Destroy(SceneObject* object) {
         SceneObject* o = stack.back();
         stack.pop_back();
         for (const auto& c : o->components_) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            if (Behaviour* b = c->AsBehaviour()) {
                 RemoveStepped(*b);
                 b->StopAllRoutines();
             }
@@ -286,7 +305,7 @@ void Engine::Destroy(SceneObject* object) {
 
 void Engine::Destroy(Component* component) {
     if (!component || component->IsDestroyed()) return;
-    if (auto* b = dynamic_cast<Behaviour*>(component)) {
+    if (Behaviour* b = component->AsBehaviour()) {
         RemoveStepped(*b);
         b->StopAllRoutines();
     }

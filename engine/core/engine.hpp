@@ -144,25 +144,26 @@ class Engine {
     Routine CallAfterRealSeconds(double seconds, std::function<void()> fn);
 
     // ---- services -----------------------------------------------------------------------
+    // Found by a number each service type gets on first use, not by hashing its type: the
+    // components of a whole stage look theirs up as they are enabled.
     template <class T>
     T& GetService() {
-        auto it = services_.find(std::type_index(typeid(T)));
-        if (it != services_.end()) return static_cast<T&>(*it->second);
+        if (T* found = FindService<T>()) return *found;
         auto owned = std::make_unique<T>(*this);
         T& ref = *owned;
-        AddService(std::type_index(typeid(T)), std::move(owned));
+        AddService(std::type_index(typeid(T)), ServiceNumber<T>(), std::move(owned));
         return ref;
     }
     template <class T>
     T* FindService() const {
-        auto it = services_.find(std::type_index(typeid(T)));
-        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+        const uint32_t number = ServiceNumber<T>();
+        return number < byNumber_.size() ? static_cast<T*>(byNumber_[number]) : nullptr;
     }
     // Installs a given implementation (a test double, a desktop backend) under type T.
     template <class T>
     T& SetService(std::unique_ptr<T> service) {
         T& ref = *service;
-        AddService(std::type_index(typeid(T)), std::move(service));
+        AddService(std::type_index(typeid(T)), ServiceNumber<T>(), std::move(service));
         return ref;
     }
 
@@ -182,7 +183,13 @@ class Engine {
     };
     struct PendingSwitch;
 
-    void AddService(std::type_index type, std::unique_ptr<Service> service);
+    static uint32_t NewServiceNumber();
+    template <class T>
+    static uint32_t ServiceNumber() {
+        static const uint32_t number = NewServiceNumber();
+        return number;
+    }
+    void AddService(std::type_index type, uint32_t number, std::unique_ptr<Service> service);
     void RunPhase(Phase phase);
     void RunPendingStarts();
     void StepBehaviours(bool physics);
@@ -211,7 +218,12 @@ class Engine {
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;
     std::vector<CatalogEntry> catalog_;
-    std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
+    struct OwnedService {
+        std::unique_ptr<Service> service;
+        uint32_t number = 0;
+    };
+    std::unordered_map<std::type_index, OwnedService> services_;
+    std::vector<Service*> byNumber_;             // by ServiceNumber; null where none is installed
     std::vector<std::type_index> serviceOrder_;  // creation order; destroyed in reverse
     std::vector<System*> systems_;
 

@@ -3,13 +3,13 @@
 #include <vector>
 
 namespace engine::ObjectTable {
+
+const detail::Slot* detail::g_slots = nullptr;
+size_t detail::g_slotCount = 0;
+
 namespace {
 
-struct Slot {
-    Entity* entity = nullptr;
-    uint32_t generation = 1;
-    bool live = false;
-};
+using detail::Slot;
 
 struct Table {
     std::vector<Slot> slots{1};  // slot 0 stays unused: a zero id means none
@@ -33,6 +33,8 @@ ObjectId Register(Entity* entity) {
     } else {
         index = static_cast<uint32_t>(t.slots.size());
         t.slots.emplace_back();
+        detail::g_slots = t.slots.data();
+        detail::g_slotCount = t.slots.size();
     }
     Slot& s = t.slots[index];
     s.entity = entity;
@@ -64,13 +66,6 @@ void Release(ObjectId id) {
     s.entity = nullptr;
     --t.live;
     t.free.push_back(id.index);
-}
-
-Entity* Resolve(ObjectId id) {
-    Table& t = table();
-    if (id.index == 0 || id.index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[id.index];
-    return (s.live && s.generation == id.generation) ? s.entity : nullptr;
 }
 
 size_t LiveCount() {

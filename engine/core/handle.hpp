@@ -28,8 +28,26 @@ ObjectId Register(Entity* entity);
 void Retire(ObjectId id);
 // Frees the slot for reuse; call after Retire once the memory is gone.
 void Release(ObjectId id);
-Entity* Resolve(ObjectId id);
 size_t LiveCount();
+
+namespace detail {
+struct Slot {
+    Entity* entity = nullptr;
+    uint32_t generation = 1;
+    bool live = false;
+};
+// The table's slots as Register last left them, for Resolve to read inline (every tween and
+// handle resolves its target each time it is used). Plain values, so they are valid (empty)
+// before any static constructor runs.
+extern const Slot* g_slots;
+extern size_t g_slotCount;
+}  // namespace detail
+
+inline Entity* Resolve(ObjectId id) {
+    if (id.index == 0 || id.index >= detail::g_slotCount) return nullptr;
+    const detail::Slot& s = detail::g_slots[id.index];
+    return (s.live && s.generation == id.generation) ? s.entity : nullptr;
+}
 }  // namespace ObjectTable
 
 // Common base of everything a Ref can point to.

@@ -89,13 +89,16 @@ void Lifecycle::RunActivation(const std::vector<SceneObject*>& objects) {
     // Indexes, not iterators: a moment may add components or activate other subtrees.
     for (size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
-        for (size_t c = 0; c < o.components_.size(); ++c) {
+        if (o.allCreated_) continue;  // shown before and given no component since
+        size_t c = 0;
+        for (; c < o.components_.size(); ++c) {
             if (!o.activeInHierarchy_) break;
             Component& comp = *o.components_[c];
             if (comp.created_ || comp.IsDestroyed()) continue;
             comp.created_ = true;
             comp.OnCreate();
         }
+        o.allCreated_ = c == o.components_.size();
     }
     for (size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
@@ -116,7 +119,8 @@ void Lifecycle::RunDeactivation(const std::vector<SceneObject*>& objects) {
         }
         if (o.activeInHierarchy_) continue;
         for (size_t c = 0; c < o.components_.size(); ++c) {
-            if (auto* b = dynamic_cast<Behaviour*>(o.components_[c].get())) b->StopAllRoutines();
+            Behaviour* b = o.components_[c]->AsBehaviour();
+            if (b && b->runningRoutines_ > 0) b->StopAllRoutines();
         }
     }
 }
@@ -126,7 +130,7 @@ void Lifecycle::UpdateComponent(Component& c) {
     const bool want = c.enabled_ && c.created_ && c.object_->activeInHierarchy_;
     if (want == c.effective_) return;
     c.effective_ = want;
-    auto* b = dynamic_cast<Behaviour*>(&c);
+    Behaviour* b = c.AsBehaviour();
     if (want) {
         if (b) Engine::Current().OnBehaviourEnabled(*b);
         c.OnEnable();

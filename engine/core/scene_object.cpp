@@ -93,13 +93,14 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
         scene_ = scene ? scene : &Engine::Current().ActiveScene();
         scene_->AddRoot(this);
     }
+    Reparented();
     if (keepWorld) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         const Vec3 parentScale = parent ? parent->LossyScale() : Vec3(1);
         auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-        localScale_ = {safeDiv(worldScale.x, parentScale.x), safeDiv(worldScale.y, parentScale.y),
-                       safeDiv(worldScale.z, parentScale.z)};
+        SetLocalScale({safeDiv(worldScale.x, parentScale.x), safeDiv(worldScale.y, parentScale.y),
+                       safeDiv(worldScale.z, parentScale.z)});
     }
     Lifecycle::Refresh(*this);
 }
@@ -155,31 +156,104 @@ std::string SceneObject::Path() const {
 
 // ---- transform ------------------------------------------------------------------------------
 
-void SceneObject::SetLocalRotation(Quat q) {
-    localRotation_ = glm::normalize(q);
+namespace {
+
+float InverseOrZero(float s) {
+    return s == 0.0f ? 0.0f : 1.0f / s;
 }
+
+}  // namespace
+
+void SceneObject::SetLocalRotation(Quat q) {
+    const Quat unit = glm::normalize(q);
+    if (SameBits(unit, localRotation_)) return;
+    localRotation_ = unit;
+    LocalChanged();
+}
+
 Vec3 SceneObject::LocalEulerAngles() const {
     return QuatToEuler(localRotation_);
 }
+
 void SceneObject::SetLocalEulerAngles(Vec3 degrees) {
-    localRotation_ = EulerToQuat(degrees);
+    const Quat q = EulerToQuat(degrees);
+    if (SameBits(q, localRotation_)) return;
+    localRotation_ = q;
+    LocalChanged();
 }
 
-Mat4 SceneObject::ParentToWorld() const {
-    return parent_ ? parent_->LocalToWorld() : Mat4(1.0f);
+void SceneObject::MarkSubtreeStale() {
+    worldStale_ = true;
+    inverseStale_ = true;
+    for (SceneObject* child : children_) child->InvalidateWorld();
 }
+
+void SceneObject::InvalidateWorld() {
+    if (worldStale_ && inverseStale_) return;
+    // A stale world placement has not been read since its last change, which already moved
+    // the version on.
+    if (!worldStale_) ++placementVersion_;
+    worldStale_ = true;
+    inverseStale_ = true;
+    for (SceneObject* child : children_) child->InvalidateWorld();
+}
+
+void SceneObject::Reparented() {
+    ++hierarchyVersion_;
+    ++placementVersion_;
+    worldStale_ = true;
+    inverseStale_ = true;
+    for (SceneObject* child : children_) child->Reparented();
+}
+
+void SceneObject::UpdateWorld() const {
+    // T R S written out: the rotation's columns times the scale, the position last. The same
+    // values as multiplying the three matrices (whose extra terms are products with zero), so
+    // the cache agrees with a walk from the root but for the sign of a zero.
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    Mat4 local;
+    local[0] = Vec4(r[0] * localScale_.x, 0.0f);
+    local[1] = Vec4(r[1] * localScale_.y, 0.0f);
+    local[2] = Vec4(r[2] * localScale_.z, 0.0f);
+    local[3] = Vec4(localPosition_, 1.0f);
+    if (parent_) {
+        toWorld_ = parent_->LocalToWorld() * local;
+        worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
+    } else {
+        toWorld_ = local;
+        worldRotation_ = localRotation_;
+    }
+    worldStale_ = false;
+}
+
+void SceneObject::UpdateInverse() const {
+    // (T R S)^-1 = S^-1 R^T T^-1: rows of the rotation divided by the scale, then the
+    // position taken back through them.
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    const Vec3 inverseScale(InverseOrZero(localScale_.x), InverseOrZero(localScale_.y),
+                            InverseOrZero(localScale_.z));
+    glm::mat3 m;
+    for (int col = 0; col < 3; ++col) {
+        for (int row = 0; row < 3; ++row) m[col][row] = r[row][col] * inverseScale[row];
+    }
+    Mat4 local(m);
+    local[3] = Vec4(-(m * localPosition_), 1.0f);
+    toLocal_ = parent_ ? local * parent_->WorldToLocal() : local;
+    inverseStale_ = false;
+}
+
 Quat SceneObject::ParentRotation() const {
     return parent_ ? parent_->Rotation() : Quat(1, 0, 0, 0);
 }
 
-Mat4 SceneObject::LocalToWorld() const {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1.0f), localScale_);
-    return parent_ ? parent_->LocalToWorld() * local : local;
+const Mat4& SceneObject::LocalToWorld() const {
+    if (worldStale_) UpdateWorld();
+    return toWorld_;
 }
 
-Mat4 SceneObject::WorldToLocal() const {
-    return glm::inverse(LocalToWorld());
+const Mat4& SceneObject::WorldToLocal() const {
+    if (inverseStale_) UpdateInverse();
+    return toLocal_;
 }
 
 Vec3 SceneObject::Position() const {
@@ -188,16 +262,17 @@ Vec3 SceneObject::Position() const {
 }
 
 void SceneObject::SetPosition(Vec3 world) {
-    localPosition_ =
-        parent_ ? Vec3(glm::inverse(parent_->LocalToWorld()) * Vec4(world, 1.0f)) : world;
+    SetLocalPosition(parent_ ? Vec3(parent_->WorldToLocal() * Vec4(world, 1.0f)) : world);
 }
 
 Quat SceneObject::Rotation() const {
-    return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
+    if (!parent_) return localRotation_;
+    if (worldStale_) UpdateWorld();
+    return worldRotation_;
 }
 
 void SceneObject::SetRotation(Quat world) {
-    localRotation_ = glm::normalize(glm::inverse(ParentRotation()) * glm::normalize(world));
+    SetLocalRotation(glm::inverse(ParentRotation()) * glm::normalize(world));
 }
 
 Vec3 SceneObject::EulerAngles() const {
@@ -211,8 +286,15 @@ Vec3 SceneObject::LossyScale() const {
     if (!parent_) return localScale_;
     // Undo the world rotation; what is left on the diagonal is the scale as far as it can be
     // told apart from rotation.
-    glm::mat3 m = glm::mat3_cast(glm::inverse(Rotation())) * glm::mat3(LocalToWorld());
-    return {m[0][0], m[1][1], m[2][2]};
+    // Only the diagonal of undo * world is wanted: each entry summed in the order the full
+    // matrix product sums it, so the values are the product's to the bit.
+    const glm::mat3 undo = glm::mat3_cast(glm::inverse(Rotation()));
+    const Mat4& world = LocalToWorld();
+    Vec3 scale;
+    for (int i = 0; i < 3; ++i) {
+        scale[i] = undo[0][i] * world[i][0] + undo[1][i] * world[i][1] + undo[2][i] * world[i][2];
+    }
+    return scale;
 }
 
 Vec3 SceneObject::Forward() const {
@@ -268,6 +350,8 @@ Vec3 SceneObject::InverseTransformVector(Vec3 world) const {
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {
     component->object_ = this;
+    component->exactType_ = component_types::ExactTypeOf(*component);
+    allCreated_ = false;
     Component& c = *component;
     components_.push_back(std::move(component));
     Lifecycle::ActivateAttached(c);
@@ -278,7 +362,7 @@ void SceneObject::SendTriggerEnter(Collider& other) {
     for (size_t i = 0; i < components_.size(); ++i) {
         Component& c = *components_[i];
         if (c.IsDestroyed()) continue;
-        if (auto* b = dynamic_cast<Behaviour*>(&c)) b->OnTriggerEnter(other);
+        if (Behaviour* b = c.AsBehaviour()) b->OnTriggerEnter(other);
         if (!activeInHierarchy_ || IsDestroyed()) return;
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Scene objects: a node of the scene tree with a transform, an active flag and components.
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,14 +60,26 @@ class SceneObject final : public Entity {
     Scene* OwnerScene() const;
 
     // ---- transform ---------------------------------------------------------------------
+    // The world placement is cached: a change of a local value (to different bits) or of the
+    // parent marks the object and everything below it stale, and the world values are worked
+    // out again, from the root down, when next read. A stale object's subtree is stale too,
+    // so marking stops where it meets one.
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vec3 p) {
+        if (SameBits(p, localPosition_)) return;
+        localPosition_ = p;
+        LocalChanged();
+    }
     Quat LocalRotation() const { return localRotation_; }
     void SetLocalRotation(Quat q);
     Vec3 LocalEulerAngles() const;
     void SetLocalEulerAngles(Vec3 degrees);
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalScale(Vec3 s) {
+        if (SameBits(s, localScale_)) return;
+        localScale_ = s;
+        LocalChanged();
+    }
 
     Vec3 Position() const;
     void SetPosition(Vec3 world);
@@ -78,8 +92,17 @@ class SceneObject final : public Entity {
     // non-uniformly scaled parents).
     Vec3 LossyScale() const;
 
-    Mat4 LocalToWorld() const;
-    Mat4 WorldToLocal() const;
+    const Mat4& LocalToWorld() const;
+    // Composed from each level's inverse rotation, scale and position (no general 4x4
+    // inverse); a zero scale component inverts to zero, so points under a flattened parent
+    // stay finite.
+    const Mat4& WorldToLocal() const;
+    // Changes whenever the world placement may have changed: a local value of this object or
+    // of an ancestor, or a new parent. Readers that keep what they derived from the placement
+    // (physics shapes) compare it to the value they last saw.
+    uint32_t PlacementVersion() const { return placementVersion_; }
+    // Changes whenever this object or an ancestor gets a new parent.
+    uint32_t HierarchyVersion() const { return hierarchyVersion_; }
     Vec3 Forward() const;
     Vec3 Right() const;
     Vec3 Up() const;
@@ -112,7 +135,7 @@ class SceneObject final : public Entity {
     T* GetComponent() const {
         for (const auto& c : components_) {
             if (c->IsDestroyed()) continue;
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = c->template As<T>()) return t;
         }
         return nullptr;
     }
@@ -120,7 +143,7 @@ class SceneObject final : public Entity {
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : components_) {
             if (c->IsDestroyed()) continue;
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = c->template As<T>()) out.push_back(t);
         }
     }
     // Self first, then the children depth-first.
@@ -159,23 +182,58 @@ class SceneObject final : public Entity {
     explicit SceneObject(std::string name) : name_(std::move(name)) {}
     void Attach(std::unique_ptr<Component> component);
     void DetachFromParent();
-    Mat4 ParentToWorld() const;
     Quat ParentRotation() const;
+    // Bit for bit: writing the same value again (a tween at rest, a position set every frame
+    // to where it is) keeps the caches, and a NaN written over itself is no change either.
+    template <class T>
+    static bool SameBits(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
+    // After a change of a local value: this object's cache and its subtree's go stale. Every
+    // own change moves the version on, even on a stale object: a reader may take a root's
+    // local values without going through the cache.
+    void LocalChanged() {
+        ++placementVersion_;
+        if (!worldStale_ || !inverseStale_) MarkSubtreeStale();
+    }
+    void MarkSubtreeStale();
+    // Marks a subtree stale below a changed ancestor; stops at an already stale object.
+    void InvalidateWorld();
+    // After a new parent: the whole subtree is stale and in a new hierarchy.
+    void Reparented();
+    void UpdateWorld() const;
+    void UpdateInverse() const;
 
-    std::string name_;
-    std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool survivesSceneLoad_ = false;
+    // Every component attached so far has had its creation moment (see Lifecycle).
+    bool allCreated_ = false;
     SceneObject* parent_ = nullptr;
     Scene* scene_ = nullptr;  // for roots; children ask their root
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
 
+    // The cache (below): local-to-world, its inverse and the world rotation, each valid while
+    // its flag is clear. An object whose flag is clear has every ancestor's clear too. The
+    // flags and versions sit beside the local values, which every write touches anyway.
+    mutable bool worldStale_ = true;
+    mutable bool inverseStale_ = true;
+    uint32_t placementVersion_ = 0;
+    uint32_t hierarchyVersion_ = 0;
+
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Mat4 toWorld_{1.0f};
+    mutable Mat4 toLocal_{1.0f};
+
+    // Names are read rarely (paths, finds, logs), so they come last.
+    std::string name_;
+    std::string tag_ = "Untagged";
 };
 
 }  // namespace engine

@@ -32,11 +32,21 @@ float ReadBackDegrees(double radians) {
 }  // namespace
 
 Quat EulerToQuat(Vec3 degrees) {
+    // A zero angle is the identity, whose product changes nothing but the sign of a zero, so
+    // it is left out: most rotations set in play turn about one axis.
     const Vec3 radians = glm::radians(degrees);
-    const Quat pitch = glm::angleAxis(radians.x, kWorldRight);
-    const Quat yaw = glm::angleAxis(radians.y, kWorldUp);
-    const Quat roll = glm::angleAxis(radians.z, kWorldForward);
-    return yaw * pitch * roll;
+    Quat q(1.0f, 0.0f, 0.0f, 0.0f);
+    bool any = false;
+    auto turn = [&](float angle, Vec3 axis) {
+        if (angle == 0.0f) return;
+        const Quat r = glm::angleAxis(angle, axis);
+        q = any ? q * r : r;
+        any = true;
+    };
+    turn(radians.y, kWorldUp);
+    turn(radians.x, kWorldRight);
+    turn(radians.z, kWorldForward);
+    return q;
 }
 
 Vec3 QuatToEuler(Quat q) {

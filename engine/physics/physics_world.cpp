@@ -54,16 +54,6 @@ inline float CheckedLength(const Collider& c, std::string_view field, float valu
     return used;
 }
 
-Mat4 LocalMatrix(Vec3 position, Quat rotation, Vec3 scale) {
-    const glm::mat3 r = glm::mat3_cast(rotation);
-    Mat4 m(1.0f);
-    m[0] = Vec4(r[0] * scale.x, 0.0f);
-    m[1] = Vec4(r[1] * scale.y, 0.0f);
-    m[2] = Vec4(r[2] * scale.z, 0.0f);
-    m[3] = Vec4(position, 1.0f);
-    return m;
-}
-
 // Where the local axis `axis` of a unit rotation points: a column of its matrix, without the
 // other two.
 Vec3 RotatedAxis(Quat q, int axis) {
@@ -91,6 +81,11 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
     // Room for a busy stage from the start, so the first steps do not grow these one by one.
     constexpr size_t kTypicalPairs = 256;
     pairs_.reserve(kTypicalPairs);
+    // The game's stages register some 2,000 to 4,000 colliders as their layouts are first
+    // shown; growing the records past that mid-run would copy them all in one frame. Reserved
+    // pages the game never reaches are never touched.
+    constexpr size_t kTypicalColliders = 4096;
+    records_.reserve(kTypicalColliders);
     touching_.reserve(kTypicalPairs);
     entries_.reserve(kTypicalPairs);
 }
@@ -130,8 +125,6 @@ void PhysicsWorld::Add(Collider& collider) {
     } else {
         slot = static_cast<uint32_t>(records_.size());
         records_.emplace_back();
-        chainHeads_.emplace_back();
-        chainUppers_.emplace_back();
     }
     ColliderRecord& r = records_[slot];
     r = ColliderRecord{};
@@ -139,7 +132,6 @@ void PhysicsWorld::Add(Collider& collider) {
     r.object = &collider.Object();
     r.id = collider.Id();
     r.sequence = nextSequence_++;
-    chainHeads_[slot].object = nullptr;
     collider.world_ = this;
     collider.slot_ = slot;
     collider.sequence_ = r.sequence;
@@ -271,8 +263,7 @@ bool PhysicsWorld::Sync(uint32_t slot) {
     r.isTrigger = c.isTrigger;
 
     bool hierarchyChanged = false;
-    const Chain chain = ChainOf(slot);
-    const bool moved = ReadChain(chain, c.Object(), hierarchyChanged);
+    const bool moved = ReadVersions(c.Object(), r, hierarchyChanged);
     ShapeFields fields;
     fields.center = c.center;
     switch (c.Kind()) {
@@ -305,7 +296,7 @@ bool PhysicsWorld::Sync(uint32_t slot) {
     const bool changed = moved || reshaped || joining || triggerChanged || bodyChanged;
     if (moved || reshaped || joining) {
         r.fields = fields;
-        PlaceShape(c, chain, fieldsChanged, r);
+        PlaceShape(c, fieldsChanged, r);
     }
     if (joining) {
         Leave(r);
@@ -331,74 +322,42 @@ void PhysicsWorld::Leave(ColliderRecord& r) {
     r.queued = false;
 }
 
-bool PhysicsWorld::ReadChain(const Chain& chain, const SceneObject& object,
-                             bool& hierarchyChanged) {
-    bool moved = false;
-    int depth = 0;
-    for (const SceneObject* o = &object; o; o = o->Parent()) {
-        if (depth == kTrackedDepth) {
-            *chain.depth = kTrackedDepth + 1;
-            hierarchyChanged = true;
-            return true;
-        }
-        ChainLevel& level = chain[depth++];
-        if (level.object != o) {
-            level.object = o;
-            hierarchyChanged = true;
-            moved = true;
-        }
-        // Compared as bits: a change of sign of zero only costs a needless update, and a NaN
-        // left in place is no change.
-        const LocalTransform now{o->LocalPosition(), o->LocalRotation(), o->LocalScale()};
-        if (std::memcmp(&now, &level.local, sizeof now) != 0) {
-            level.local = now;
-            moved = true;
-        }
+bool PhysicsWorld::ReadVersions(const SceneObject& object, ColliderRecord& r,
+                                bool& hierarchyChanged) {
+    // The object's versions move on with every change of its world placement or of its
+    // ancestry, so an unmoved collider costs two comparisons and never walks its hierarchy.
+    const uint32_t placement = object.PlacementVersion();
+    const uint32_t hierarchy = object.HierarchyVersion();
+    if (r.placementSeen && r.placementVersion == placement && r.hierarchyVersion == hierarchy) {
+        return false;
     }
-    if (depth != *chain.depth) {
-        *chain.depth = uint8_t(depth);
-        hierarchyChanged = true;
-        moved = true;
-    }
-    return moved;
+    hierarchyChanged = !r.placementSeen || r.hierarchyVersion != hierarchy;
+    r.placementSeen = true;
+    r.placementVersion = placement;
+    r.hierarchyVersion = hierarchy;
+    return true;
 }
 
-// Where the collider's object is in the world, from the levels already read, so a moved
-// collider walks its hierarchy once. The same composition as SceneObject::LocalToWorld,
-// Rotation and LossyScale; a root (the usual mover) needs no matrix at all.
-void PhysicsWorld::Place(const Collider& c, const Chain& chain, Placement& out) {
-    const int depth = *chain.depth;
-    if (depth == 1) {
-        const LocalTransform& root = chain.head->local;
-        out.position = root.position;
-        out.rotation = root.rotation;
-        out.lossyScale = root.scale;
+// Where the collider's object is in the world: a root (the usual mover) from its local values,
+// needing no matrix; anything else from the object's cached world placement.
+void PhysicsWorld::Place(const Collider& c, Placement& out) {
+    const SceneObject& o = c.Object();
+    if (!o.Parent()) {
+        out.position = o.LocalPosition();
+        out.rotation = o.LocalRotation();
+        out.lossyScale = o.LocalScale();
         out.isRoot = true;
         return;
     }
     out.isRoot = false;
-    if (depth > kTrackedDepth) {
-        const SceneObject& o = c.Object();
-        out.toWorld = o.LocalToWorld();
-        out.rotation = o.Rotation();
-        out.lossyScale = o.LossyScale();
-        return;
-    }
-    const LocalTransform& root = chain[depth - 1].local;
-    out.rotation = root.rotation;
-    out.toWorld = LocalMatrix(root.position, root.rotation, root.scale);
-    for (int k = depth - 2; k >= 0; --k) {
-        const LocalTransform& l = chain[k].local;
-        out.toWorld = out.toWorld * LocalMatrix(l.position, l.rotation, l.scale);
-        out.rotation = glm::normalize(out.rotation * l.rotation);
-    }
-    const glm::mat3 m = glm::mat3_cast(glm::inverse(out.rotation)) * glm::mat3(out.toWorld);
-    out.lossyScale = Vec3(m[0][0], m[1][1], m[2][2]);
+    out.toWorld = o.LocalToWorld();
+    out.rotation = o.Rotation();
+    out.lossyScale = o.LossyScale();
 }
 
-void PhysicsWorld::PlaceShape(const Collider& c, const Chain& chain, bool warn, ColliderRecord& r) {
+void PhysicsWorld::PlaceShape(const Collider& c, bool warn, ColliderRecord& r) {
     Placement placement;
-    Place(c, chain, placement);
+    Place(c, placement);
     const Quat q = placement.rotation;
     const Vec3 scale = Abs(placement.lossyScale);
 

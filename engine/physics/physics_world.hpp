@@ -4,9 +4,9 @@
 //
 // Each fixed step (Phase::PhysicsWorld, after the behaviours' physics step) it
 //   1. integrates the dynamic bodies (see rigid_body.hpp);
-//   2. reads every collider's placement. A collider whose object chain (local position,
-//      rotation, scale and parent of each level) and shape fields are unchanged keeps its world
-//      shape, so a stage of resting colliders costs a comparison each;
+//   2. reads every collider's placement. A collider whose object's placement and hierarchy
+//      versions (see SceneObject::PlacementVersion) and shape fields are unchanged keeps its
+//      world shape, so a stage of resting colliders costs a comparison each;
 //   3. finds the pairs that overlap now: at least one trigger, at least one side with a rigid
 //      body, never two colliders of the same body, both enabled on active objects. Colliders
 //      with a body are swept against each other and looked up in the sorted set of colliders
@@ -77,34 +77,7 @@ class PhysicsWorld final : public System {
     friend class Collider;
     friend class RigidBody;
 
-    static constexpr int kTrackedDepth = 8;
-
     enum class Membership : uint8_t { None, Body, Static };
-
-    // A collider's object and its ancestors as seen at the last sync, nearest first.
-    struct LocalTransform {
-        Vec3 position{0.0f};
-        Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-        Vec3 scale{0.0f};
-    };
-    struct ChainLevel {
-        const SceneObject* object = nullptr;
-        LocalTransform local;
-    };
-    // Level 0 (the collider's own object, all that a root has) is kept apart from the levels
-    // above it, so that a stage of root objects is checked from one compact array.
-    struct UpperLevels {
-        std::array<ChainLevel, kTrackedDepth - 1> levels;
-    };
-    struct Chain {
-        ChainLevel* head;
-        ChainLevel* upper;
-        uint8_t* depth;  // above kTrackedDepth: too deep to cache, read afresh every time
-        ChainLevel& operator[](int level) const { return level == 0 ? *head : upper[level - 1]; }
-    };
-    Chain ChainOf(uint32_t slot) {
-        return {&chainHeads_[slot], chainUppers_[slot].levels.data(), &records_[slot].chainDepth};
-    }
 
     // The collider's own fields that shape it: center, then size / (radius, height) / radius.
     // Compared as bits, like the transforms.
@@ -122,14 +95,17 @@ class PhysicsWorld final : public System {
         uint32_t sequence = 0;
         Membership set = Membership::None;
         bool isTrigger = false;
-        bool pending = false;  // enabled since the last sync
-        bool queued = false;   // waits in a join list; any entry it has in its set is stale
-        uint8_t chainDepth = 0;
+        bool pending = false;        // enabled since the last sync
+        bool queued = false;         // waits in a join list; any entry it has in its set is stale
+        bool placementSeen = false;  // the versions below have been read
         uint32_t group = 0;  // the attached body's slot + 1, 0 for none (see SweepEntry::filter)
         Aabb bounds;
         RigidBody* body = nullptr;  // attached body as of the last sync
         ObjectId id;
         uint32_t bodyEpoch = 0;
+        // The object's PlacementVersion and HierarchyVersion as of the last sync.
+        uint32_t placementVersion = 0;
+        uint32_t hierarchyVersion = 0;
         ShapeFields fields;
         WorldShape shape;
     };
@@ -162,7 +138,10 @@ class PhysicsWorld final : public System {
     void CommitSets();
     void ChooseSweepAxis();
     static uint32_t FilterOf(const ColliderRecord& record);
-    static bool ReadChain(const Chain& chain, const SceneObject& object, bool& hierarchyChanged);
+    // Whether the object's placement changed since the record last saw it (and its ancestry,
+    // into hierarchyChanged); notes the versions seen.
+    static bool ReadVersions(const SceneObject& object, ColliderRecord& record,
+                             bool& hierarchyChanged);
     struct Placement {
         Mat4 toWorld;         // unless isRoot
         Vec3 position{0.0f};  // if isRoot
@@ -170,10 +149,9 @@ class PhysicsWorld final : public System {
         Vec3 lossyScale{1.0f};
         bool isRoot = false;
     };
-    static void Place(const Collider& collider, const Chain& chain, Placement& out);
+    static void Place(const Collider& collider, Placement& out);
     // Places the collider's shape and its bounds into the record.
-    static void PlaceShape(const Collider& collider, const Chain& chain, bool warn,
-                           ColliderRecord& record);
+    static void PlaceShape(const Collider& collider, bool warn, ColliderRecord& record);
     void FindPairs();
     void ConsiderPair(const SweepEntry& a, const SweepEntry& b);
     void CollectEntries();
@@ -184,8 +162,6 @@ class PhysicsWorld final : public System {
     Vec3 gravity_{0.0f, -9.81f, 0.0f};
 
     std::vector<ColliderRecord> records_;
-    std::vector<ChainLevel> chainHeads_;
-    std::vector<UpperLevels> chainUppers_;
     std::vector<uint32_t> freeColliderSlots_;
     std::vector<uint32_t> pendingSlots_;
     // Slots in a set as of the last sync, ascending: with the pending ones, all a step reads.

@@ -74,9 +74,24 @@ void SetFlag(Hot& h, uint8_t flag, bool on) {
 }
 
 // Derives what the fast path reads from the state, the target and the flags.
+// The object kinds the pass's fast path writes besides plain floats: a position, one axis of
+// it, or a scale, none of which runs user code.
+bool RunsInBatches(Target t) {
+    return t == Target::Float || t == Target::Position || t == Target::PositionAxis ||
+           t == Target::Scale;
+}
+
+// An object tween's progress in a batch, worked out exactly as TweenService::WriteAt does, so
+// that the fast path writes the same bits as a tween updated on its own.
+float ObjectProgress(const Hot& h, double elapsed) {
+    double progress = elapsed / h.duration;
+    if (h.flags & kBackward) progress = 1.0 - progress;
+    return static_cast<float>(progress);
+}
+
 void Refresh(Hot& h) {
     SetFlag(h, kRunnable,
-            h.target == Target::Float && h.state == State::Playing && (h.flags & kOwned) == 0 &&
+            RunsInBatches(h.target) && h.state == State::Playing && (h.flags & kOwned) == 0 &&
                 h.duration > 0);
     const float inverse = h.duration > 0 ? 1.0f / h.duration : 0.0f;
     const bool backward = (h.flags & kBackward) != 0;
@@ -154,6 +169,25 @@ void ShiftForNextPlay(Hot& h, Detail& d) {
 template <class T>
 T* Resolve(ObjectId id) {
     return static_cast<T*>(ObjectTable::Resolve(id));
+}
+
+// The batched object kinds (see RunsInBatches): false when the object is gone.
+bool WritePlacement(const Hot& h, const Detail& d, float eased) {
+    SceneObject* o = Resolve<SceneObject>(d.object);
+    if (!o) return false;
+    if (h.target == Target::Scale) {
+        o->SetLocalScale(Lerp(Vec3(d.from), Vec3(d.to), eased));
+        return true;
+    }
+    Vec3 p;
+    if (h.target == Target::Position) {
+        p = Lerp(Vec3(d.from), Vec3(d.to), eased);
+    } else {
+        p = d.local ? o->LocalPosition() : o->Position();
+        p[d.axis] = Lerp(h.from, h.to, eased);
+    }
+    d.local ? o->SetLocalPosition(p) : o->SetPosition(p);
+    return true;
 }
 
 bool OwnerAlive(const Detail& d) {
@@ -334,7 +368,9 @@ void TweenService::OnPhase(Phase phase) {
             }
             h.elapsed = elapsed;
             const uint32_t at = batch.next[static_cast<size_t>(h.ease)]++;
-            batch.byCurve[at] = h.offset + static_cast<float>(elapsed) * h.scale;
+            batch.byCurve[at] = h.target == Target::Float
+                                    ? h.offset + static_cast<float>(elapsed) * h.scale
+                                    : ObjectProgress(h, elapsed);
             where[n] = static_cast<uint16_t>(at);
             flags |= h.flags;
         }
@@ -372,18 +408,29 @@ void TweenService::FlushRun(size_t first, size_t count, bool withCallbacks) {
 
 template <class Eased>
 void TweenService::WriteRun(size_t first, size_t count, bool withCallbacks, Eased eased) {
+    // Objects are written as Write does (their target may be gone, which ends the tween); that
+    // runs no user code, so the list stays where it is.
     if (!withCallbacks) {
         Hot* const hot = hot_.data() + first;
         for (size_t k = 0; k < count; ++k) {
             Hot& h = hot[k];
-            *h.value = h.from + (h.to - h.from) * eased(k);
+            if (h.target == Target::Float) {
+                *h.value = h.from + (h.to - h.from) * eased(k);
+            } else if (!WritePlacement(h, details_[h.slot], eased(k))) {
+                End(h.slot, false);
+            }
         }
         return;
     }
     for (size_t k = 0; k < count; ++k) {
         Hot& h = hot_[first + k];                 // callbacks may have moved the list
         if (h.state != State::Playing) continue;  // killed by an earlier callback of the run
-        *h.value = h.from + (h.to - h.from) * eased(k);
+        if (h.target == Target::Float) {
+            *h.value = h.from + (h.to - h.from) * eased(k);
+        } else if (!WritePlacement(h, details_[h.slot], eased(k))) {
+            End(h.slot, false);
+            continue;
+        }
         if (h.flags & kHasUpdate) RunUpdate(h);
     }
 }
@@ -744,8 +791,9 @@ bool TweenService::WriteObject(size_t index, float eased) {
     switch (h.target) {
         case Target::Position:
         case Target::PositionAxis:
-        case Target::Rotation:
         case Target::Scale:
+            return WritePlacement(h, d, eased);
+        case Target::Rotation:
         case Target::Jump: {
             SceneObject* o = Resolve<SceneObject>(d.object);
             if (!o) return false;
@@ -754,17 +802,7 @@ bool TweenService::WriteObject(size_t index, float eased) {
                 d.local ? o->SetLocalRotation(q) : o->SetRotation(q);
                 return true;
             }
-            if (h.target == Target::Scale) {
-                o->SetLocalScale(Lerp(Vec3(d.from), Vec3(d.to), eased));
-                return true;
-            }
-            Vec3 p;
-            if (h.target == Target::Position) p = Lerp(Vec3(d.from), Vec3(d.to), eased);
-            if (h.target == Target::Jump) p = JumpAt(d, eased);
-            if (h.target == Target::PositionAxis) {
-                p = d.local ? o->LocalPosition() : o->Position();
-                p[d.axis] = Lerp(h.from, h.to, eased);
-            }
+            const Vec3 p = JumpAt(d, eased);
             d.local ? o->SetLocalPosition(p) : o->SetPosition(p);
             return true;
         }

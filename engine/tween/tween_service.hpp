@@ -4,11 +4,12 @@
 // A handle names a slot of a pool (vectors of plain records with a first-in-first-out free
 // list, so a slot is reused as late as possible). The per-frame pass walks a compact list of
 // the running tweens in creation order, which makes the last-created of several tweens on one
-// property win. Floats behind a pointer in the middle of a play, the common case, are gathered
-// in runs whose curves are evaluated a batch at a time and written without leaving the loop;
-// everything else goes through a switch over target kinds. Callbacks and the rarely used parts
-// of a tween (getters, setters, property names) sit in tables that never move, so a callback
-// can create or kill tweens, itself included, while it runs.
+// property win. Floats behind a pointer and positions and scales of objects in the middle of a
+// play, the common cases, are gathered in runs whose curves are evaluated a batch at a time and
+// written without leaving the loop; everything else goes through a switch over target kinds.
+// Callbacks and the rarely used parts of a tween (getters, setters, property names) sit in
+// tables that never move, so a callback can create or kill tweens, itself included, while it
+// runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,9 +51,10 @@ enum class State : uint8_t { Waiting, Playing, Ended };
 // Flags of a tween the pass tests on every update.
 inline constexpr uint8_t kUnscaled = 1;  // must stay 1: it indexes the pair of frame times
 inline constexpr uint8_t kHasUpdate = 2;
-inline constexpr uint8_t kBackward = 4;   // a yo-yo's return leg
-inline constexpr uint8_t kOwned = 8;      // tied to an owner that may be destroyed
-inline constexpr uint8_t kRunnable = 16;  // a playing float without owner: the pass's fast path
+inline constexpr uint8_t kBackward = 4;  // a yo-yo's return leg
+inline constexpr uint8_t kOwned = 8;     // tied to an owner that may be destroyed
+// A playing float, position or scale without owner: the pass's fast path.
+inline constexpr uint8_t kRunnable = 16;
 
 // Scalar kinds keep their values in Hot::from and Hot::to, vector kinds in Detail.
 constexpr bool IsScalar(Target t) {

@@ -5,8 +5,17 @@
 #include "engine/core/scene_object.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/canvas_group.hpp"
+#include "engine/ui/raycast_targets.hpp"
 
 namespace engine {
+
+void Button::OnEnable() {
+    RaycastTargets::Current().Add(*this);
+}
+
+void Button::OnDisable() {
+    RaycastTargets::Current().Remove(*this);
+}
 
 std::string Button::WhyNotClickable() const {
     if (IsDestroyed()) return "it has been destroyed";

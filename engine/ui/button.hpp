@@ -21,6 +21,11 @@ class Button : public Component {
     bool IsClickable() const { return WhyNotClickable().empty(); }
     // Empty when clickable; otherwise the first reason found, for warnings.
     std::string WhyNotClickable() const;
+
+  protected:
+    // An enabled button is one of the pointer's targets (see RaycastTargets).
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace engine

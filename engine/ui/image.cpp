@@ -6,8 +6,17 @@
 #include "engine/core/scene_object.hpp"
 #include "engine/input/number_text.hpp"
 #include "engine/log/log.hpp"
+#include "engine/ui/raycast_targets.hpp"
 
 namespace engine {
+
+void Image::OnEnable() {
+    RaycastTargets::Current().Add(*this);
+}
+
+void Image::OnDisable() {
+    RaycastTargets::Current().Remove(*this);
+}
 
 void Image::OnCreate() {
     if (fillAmount_ >= 0 && fillAmount_ <= 1) return;

@@ -45,6 +45,9 @@ class Image : public Component {
   protected:
     // Scene data writes the fill amount without the clamp; it is corrected here, with a warning.
     void OnCreate() override;
+    // An enabled image is one of the pointer's candidate targets (see RaycastTargets).
+    void OnEnable() override;
+    void OnDisable() override;
 
   private:
     friend void RegisterUiTypes();

@@ -22,7 +22,7 @@ float GroupAlpha(const SceneObject& object) {
     float alpha = 1;
     for (const auto& c : object.Components()) {
         if (c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
-        if (const auto* group = dynamic_cast<const CanvasGroup*>(c.get())) alpha *= group->alpha;
+        if (const auto* group = c->As<CanvasGroup>()) alpha *= group->alpha;
     }
     return alpha;
 }

@@ -1,5 +1,6 @@
 #include "engine/ui/ui_events.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,74 +12,87 @@
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/canvas_group.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/raycast_targets.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace engine {
 namespace {
 
-// Over the component list directly: this runs for every UI object in every frame.
-template <class T, class Pred>
-bool AnyComponent(const SceneObject& o, Pred pred) {
+bool LetsRaycastsThrough(const SceneObject& o) {
     for (const auto& c : o.Components()) {
         if (c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
-        if (const auto* t = dynamic_cast<const T*>(c.get()); t && pred(*t)) return true;
+        if (const auto* g = c->As<CanvasGroup>(); g && !g->blocksRaycasts) {
+            return true;
+        }
     }
     return false;
 }
 
-bool IsRaycastTarget(const SceneObject& o) {
-    return AnyComponent<Image>(o, [](const Image& image) { return image.raycastTarget; }) ||
-           AnyComponent<Button>(o, [](const Button&) { return true; });
+// Where a target lies in draw order: the active scene before the surviving one, then the
+// sibling indices from the root down (depth-first, parents before children).
+struct DrawPosition {
+    bool surviving = false;
+    std::vector<int> indices;
+};
+
+DrawPosition DrawPositionOf(const SceneObject& o, const Scene& surviving) {
+    DrawPosition at;
+    for (const SceneObject* a = &o; a; a = a->Parent()) at.indices.push_back(a->SiblingIndex());
+    std::reverse(at.indices.begin(), at.indices.end());
+    at.surviving = o.OwnerScene() == &surviving;
+    return at;
 }
 
-bool LetsRaycastsThrough(const SceneObject& o) {
-    return AnyComponent<CanvasGroup>(o, [](const CanvasGroup& g) { return !g.blocksRaycasts; });
+bool DrawsAfter(const DrawPosition& a, const DrawPosition& b) {
+    if (a.surviving != b.surviving) return a.surviving;
+    // An ancestor comes before its descendants, which lexicographical order gives.
+    return std::lexicographical_compare(b.indices.begin(), b.indices.end(), a.indices.begin(),
+                                        a.indices.end());
 }
 
-// One depth-first pass in draw order; every later hit replaces the earlier one.
-class HitWalk {
+// One target seen through its ancestors: shown under an enabled Canvas, not let through by a
+// CanvasGroup, its rectangle placed from its innermost Canvas down. The Button it belongs to is
+// the nearest one on it or above it, up to its outermost Canvas.
+class TargetPlacement {
   public:
-    HitWalk(Vec2 pixels, Vec2 screen) : pixels_(pixels), screen_(screen) {}
+    TargetPlacement(Vec2 pixels, Vec2 screen) : pixels_(pixels), screen_(screen) {}
 
-    void Roots(const std::vector<SceneObject*>& roots) {
-        for (SceneObject* root : roots) Visit(*root, Level{});
+    // Whether the target on `o` is under the pointer; `hit` gets it and its button if so.
+    bool Hits(SceneObject& o, UiHit& hit) {
+        path_.clear();
+        for (SceneObject* a = &o; a; a = a->Parent()) path_.push_back(a);
+        int innermost = -1;
+        int outermost = -1;
+        for (int i = int(path_.size()) - 1; i >= 0; --i) {
+            const SceneObject& a = *path_[i];
+            if (a.IsDestroyed() || !a.ActiveInHierarchy() || LetsRaycastsThrough(a)) return false;
+            if (const Canvas* canvas = a.GetComponent<Canvas>()) {
+                if (!canvas->IsActiveAndEnabled()) return false;  // nothing below it is shown
+                innermost = i;
+                if (outermost < 0) outermost = i;
+            }
+        }
+        if (innermost < 0) return false;
+        const Canvas& canvas = *path_[innermost]->GetComponent<Canvas>();
+        UiRect rect = canvas.Rect(screen_);
+        bool hasRect = innermost == 0;
+        for (int i = innermost - 1; i >= 0; --i) {
+            if (const auto* rt = path_[i]->GetComponent<RectTransform>()) {
+                rect = rt->Place(rect);
+                hasRect = i == 0;
+            }
+        }
+        if (!hasRect || !rect.Contains(canvas.ScreenToCanvas(pixels_, screen_))) return false;
+        hit = {&o, nullptr};
+        for (int i = 0; i <= outermost && !hit.button; ++i)
+            hit.button = path_[i]->GetComponent<Button>();
+        return true;
     }
-    const UiHit& Top() const { return top_; }
 
   private:
-    struct Level {
-        bool inCanvas = false;
-        Vec2 point{0, 0};  // the pointer in the current canvas's units
-        UiRect rect;
-        Button* button = nullptr;
-    };
-
-    void Visit(SceneObject& o, Level level) {
-        if (o.IsDestroyed() || !o.ActiveInHierarchy() || LetsRaycastsThrough(o)) return;
-        bool hasRect = false;
-        if (const Canvas* canvas = o.GetComponent<Canvas>()) {
-            if (!canvas->IsActiveAndEnabled()) return;  // nothing below it is shown
-            level.inCanvas = true;
-            level.point = canvas->ScreenToCanvas(pixels_, screen_);
-            level.rect = canvas->Rect(screen_);
-            hasRect = true;
-        } else if (!level.inCanvas) {
-            for (SceneObject* child : o.Children()) Visit(*child, level);
-            return;
-        } else if (const auto* rt = o.GetComponent<RectTransform>()) {
-            level.rect = rt->Place(level.rect);
-            hasRect = true;
-        }
-        if (Button* button = o.GetComponent<Button>()) level.button = button;
-        if (hasRect && IsRaycastTarget(o) && level.rect.Contains(level.point)) {
-            top_ = {&o, level.button};
-        }
-        for (SceneObject* child : o.Children()) Visit(*child, level);
-    }
-
     Vec2 pixels_;
     Vec2 screen_;
-    UiHit top_;
+    std::vector<SceneObject*> path_;  // the target's object first, then each parent
 };
 
 void Warn(std::string_view path, const std::string& why) {
@@ -129,10 +143,29 @@ Button* UiEvents::ButtonHeldDown() const {
 }
 
 UiHit UiEvents::HitTest(Vec2 pixels) const {
-    HitWalk walk(pixels, GetInput().ScreenSize());
-    walk.Roots(engine_.ActiveScene().Roots());
-    walk.Roots(engine_.SurvivingScene().Roots());
-    return walk.Top();
+    UiHit top;
+    const RaycastTargets* targets = engine_.FindService<RaycastTargets>();
+    if (!targets) return top;
+    TargetPlacement placement(pixels, GetInput().ScreenSize());
+    DrawPosition topAt;
+    auto consider = [&](SceneObject& o) {
+        if (top.object == &o) return;
+        UiHit hit;
+        if (!placement.Hits(o, hit)) return;
+        DrawPosition at = DrawPositionOf(o, engine_.SurvivingScene());
+        if (top.object && !DrawsAfter(at, topAt)) return;
+        top = hit;
+        topAt = std::move(at);
+    };
+    for (const Ref<Button>& ref : targets->Buttons()) {
+        const Button* button = ref.Get();
+        if (button && button->IsActiveAndEnabled()) consider(button->Object());
+    }
+    for (const Ref<Image>& ref : targets->Images()) {
+        const Image* image = ref.Get();
+        if (image && image->IsActiveAndEnabled() && image->raycastTarget) consider(image->Object());
+    }
+    return top;
 }
 
 Vec2 UiEvents::ScreenCentre(const Button& button) const {

@@ -9,7 +9,8 @@
 // RectTransform and under an enabled Canvas, that have an enabled Image with raycastTarget
 // set or an enabled Button; a CanvasGroup that does not block raycasts takes its subtree out.
 // Top-most is last in draw order: the active scene's roots, then the surviving scene's, each
-// depth-first, parents before children, in sibling order.
+// depth-first, parents before children, in sibling order. Only the enabled Buttons and Images
+// (RaycastTargets) are looked at, each through its own ancestors, never the whole scene.
 //
 // A target belongs to the nearest Button on it or above it. A click is a press and a release
 // whose top-most targets belong to the same button, clickable both times (see
@@ -41,10 +42,9 @@ class UiEvents : public System {
 
     void OnPhase(Phase phase) override;
 
-    // Whether a raycast target was under the pointer at the start of this frame.
     // Whether the pointer is over a raycast target of the user interface in this frame.
-    // Worked out on demand: the hit test walks the active objects, so frames in which the
-    // pointer neither goes down nor up cost nothing here.
+    // Worked out on demand, so frames in which the pointer neither goes down nor up cost
+    // nothing here.
     bool PointerOverUi() const;
     // The button that took the current press, while the pointer is held; null otherwise.
     Button* PressedButton() const { return pressed_.Get(); }

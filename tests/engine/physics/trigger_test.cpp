@@ -188,6 +188,40 @@ TEST_F(TriggerEntries, AChildWithItsOwnBodyIsAnotherBody) {
     EXPECT_THAT(log, ElementsAre("player<rider", "rider<player"));
 }
 
+// The collider reads its object's cached world placement only when the object's version says
+// it moved: every move of an ancestor must still reach it, read or not in between.
+TEST_F(TriggerEntries, AChildsColliderFollowsEveryChangeOfItsAncestors) {
+    Static("food", {0, 0, 10}, {1, 1, 1});
+    SceneObject* road = engine.CreateObject("road");
+    SceneObject* holder = engine.CreateObject("holder", road);
+    SceneObject* ant = Recorded("ant", {0, 0, 0}, holder);
+    ant->AddComponent<RigidBody>()->isKinematic = true;
+    ant->AddComponent<BoxCollider>();
+    Steps(1);
+    road->SetLocalPosition({0, 0, 5});  // half way
+    Steps(1);
+    EXPECT_THAT(log, IsEmpty());
+    holder->SetLocalPosition({0, 0, 5});  // onto the food
+    Steps(1);
+    EXPECT_THAT(log, ElementsAre("ant<food", "food<ant"));
+    road->SetLocalScale({1, 1, 3});  // the ant's world z goes to 20
+    Steps(1);
+    EXPECT_EQ(World().TouchingPairCount(), 0u);
+    road->SetLocalScale({1, 1, 2});  // two changes between steps, nothing read in between
+    road->SetLocalScale({1, 1, 1});
+    Steps(1);
+    EXPECT_THAT(log, ElementsAre("ant<food", "food<ant", "ant<food", "food<ant"));
+    holder->SetParent(nullptr, /*keepWorld=*/false);  // back to z 5, off the food
+    Steps(1);
+    EXPECT_EQ(World().TouchingPairCount(), 0u);
+    holder->SetParent(road, /*keepWorld=*/false);
+    road->SetActive(false);
+    Steps(1);
+    road->SetActive(true);  // back on where it was: a new entry
+    Steps(1);
+    EXPECT_EQ(log.size(), 6u);
+}
+
 TEST_F(TriggerEntries, ABodyTakenOffHandsItsCollidersToTheBodyAbove) {
     SceneObject* player = Mover("player", {0, 0, 0}, {1, 1, 1}, true);
     SceneObject* rider = Recorded("rider", {0, 0, 0.5f}, player);

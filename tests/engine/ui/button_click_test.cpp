@@ -195,6 +195,20 @@ TEST_F(UiOverlap, TheLastInDrawOrderWins) {
     EXPECT_THAT(ClickedNames(), ElementsAre("Front", "Back"));
 }
 
+// The hit test keeps its targets in the order they were enabled; draw order alone decides.
+TEST_F(UiOverlap, TheOrderTargetsWereEnabledInDecidesNothing) {
+    back->Object().SetActive(false);
+    back->Object().SetActive(true);  // now the last enabled, still drawn first
+    Tap(at);
+    front->SetEnabled(false);
+    Tap(at);
+    front->SetEnabled(true);
+    Tap(at);
+    engine::Destroy(&front->Object());
+    Tap(at);
+    EXPECT_THAT(ClickedNames(), ElementsAre("Front", "Back", "Front", "Back"));
+}
+
 TEST_F(UiOverlap, ALaterSubtreeDrawsOverADeeperEarlierOne) {
     SceneObject* overlay = CreateObject("Overlay", canvasObject);
     Place(*overlay, {.position = {0, -400}, .size = {600, 600}});
