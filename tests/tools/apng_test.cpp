@@ -21,7 +21,10 @@ namespace png = tools::png;
 std::string Frame(int width, int height, int channels, uint8_t shade) {
     engine::AtlasImage image{width, height, channels, {}};
     image.pixels.assign(static_cast<size_t>(width) * height * channels, shade);
-    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "frame.png";
+    // A file of this test's own: the tests of this binary run side by side.
+    const std::filesystem::path file =
+        std::filesystem::path(testing::TempDir()) /
+        (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-frame.png");
     std::string error;
     EXPECT_TRUE(uibuild::WritePng(file, image, error)) << error;
     std::ifstream in(file, std::ios::binary);
