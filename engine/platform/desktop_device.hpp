@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/platform/device.hpp"
+#include "engine/platform/device_id_file.hpp"
 
 namespace engine {
 
@@ -32,11 +33,9 @@ class DesktopDevice final : public Device {
     // is logged as a warning.
     bool OpenUrl(std::string url) override;
 
-    static constexpr std::string_view kIdFileName = "device-id";
+    static constexpr std::string_view kIdFileName = kDeviceIdFileName;
 
   private:
-    std::string LoadOrMakeId();
-
     Engine& engine_;
     std::filesystem::path idDirectory_;
     std::string id_;
