@@ -51,6 +51,7 @@ constexpr const char* kConfigFile = "/web-config.json";
 constexpr double kLongestFrameSeconds = 0.1;
 
 // The page's ?name=value, or "" without it.
+// clang-format off
 EM_JS(char*, BrovikQueryValue, (const char* name), {
     var value = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
     var size = lengthBytesUTF8(value) + 1;
@@ -58,6 +59,7 @@ EM_JS(char*, BrovikQueryValue, (const char* name), {
     stringToUTF8(value, text, size);
     return text;
 });
+// clang-format on
 
 std::string QueryValue(const char* name) {
     char* text = BrovikQueryValue(name);
@@ -68,8 +70,9 @@ std::string QueryValue(const char* name) {
 
 // Emscripten's OpenAL plays through one Web Audio context per device: a hidden page's is
 // suspended, so nothing is heard from the background, and resumed when it is shown again.
+// clang-format off
 EM_JS(void, BrovikAudioRunning, (int running), {
-    if (typeof AL == = "undefined" || !AL.contexts) return;
+    if (typeof AL == "undefined" || !AL.contexts) return;
     for (var id in AL.contexts) {
         var audio = AL.contexts[id] && AL.contexts[id].audioCtx;
         if (!audio) continue;
@@ -79,15 +82,20 @@ EM_JS(void, BrovikAudioRunning, (int running), {
             audio.suspend();
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, BrovikFirstFrameDrawn, (), {
     if (Module["brovikFirstFrame"]) Module["brovikFirstFrame"]();
 });
+// clang-format on
 
 // Asks the browser to keep the site's storage (IndexedDB) when space runs low.
+// clang-format off
 EM_JS(void, BrovikAskPersistentStorage, (), {
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist();
 });
+// clang-format on
 
 bot::BotOptions BotFor(const engine::Input& input) {
     bot::BotOptions options;

@@ -22,6 +22,7 @@ using SyncDone = void (*)(const char*);
 using Later = void (*)();
 
 // FS.syncfs(false, ...) writes the memory's side of the mount to IndexedDB.
+// clang-format off
 EM_JS(void, BrovikSyncToIndexedDb, (SyncDone done), {
     FS.syncfs(
         false, function(error) {
@@ -38,11 +39,14 @@ EM_JS(void, BrovikSyncToIndexedDb, (SyncDone done), {
             stackRestore(stack);
         });
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, BrovikAfterSeconds, (double seconds, Later then), {
     setTimeout(
         function() { wasmTable.get(then)(); }, seconds * 1000);
 });
+// clang-format on
 
 void Retry() {
     state.queued = false;

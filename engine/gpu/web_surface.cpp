@@ -17,10 +17,12 @@ namespace {
 // pagehide has no html5.h registration; this listener calls back into the surface. (EM_JS
 // reads its parameter names from the text, so function pointers go by a type name.)
 using PagehideCallback = void (*)(void*);
+// clang-format off
 EM_JS(void, BrovikListenForPagehide, (void* surface, PagehideCallback callback), {
     window.addEventListener(
         "pagehide", function() { wasmTable.get(callback)(surface); });
 });
+// clang-format on
 
 class CanvasSurface final : public WebSurface {
   public:
@@ -179,11 +181,13 @@ class CanvasSurface final : public WebSurface {
     bool hidden_ = false;
 };
 
+// clang-format off
 EM_JS(void, BrovikCanvasOrigin, (const char* selector, double* left, double* top), {
     var box = document.querySelector(UTF8ToString(selector)).getBoundingClientRect();
     HEAPF64[left >> 3] = box.left;
     HEAPF64[top >> 3] = box.top;
 });
+// clang-format on
 
 void CanvasSurface::CanvasOrigin(double& left, double& top) const {
     BrovikCanvasOrigin(options_.selector.c_str(), &left, &top);

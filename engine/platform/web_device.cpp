@@ -14,13 +14,16 @@ namespace engine {
 
 namespace {
 
+// clang-format off
 EM_JS(int, BrovikOpenTab, (const char* url), {
-    // noopener: the store page gets no handle on the game"s page.
-    return window.open(UTF8ToString(url), "_blank", "noopener") !=
-           = null || document.visibilityState == = "hidden";
+    // noopener: the store page gets no handle on the game's page.
+    return window.open(UTF8ToString(url), "_blank", "noopener") != null ||
+           document.visibilityState == "hidden";
 });
+// clang-format on
 
 // The browser's language as a POSIX-like name ("en-GB" -> "en_GB"); the caller frees it.
+// clang-format off
 EM_JS(char*, BrovikBrowserLocale, (), {
     var name = (navigator.language || "").replace("-", "_");
     var size = lengthBytesUTF8(name) + 1;
@@ -28,6 +31,7 @@ EM_JS(char*, BrovikBrowserLocale, (), {
     stringToUTF8(name, text, size);
     return text;
 });
+// clang-format on
 
 }  // namespace
 

@@ -28,6 +28,7 @@ constexpr int kRedirected = 2;
 // The answer is kept on the page until the C++ side has made room for its texts. (EM_JS reads
 // its parameter names from the text, so the function pointer goes by a type name.)
 using FetchAnswer = void (*)(int, int, int, int, int, int, int);
+// clang-format off
 EM_JS(
     void, BrovikFetchForm,
     (int client, int id, const char* url, const char* body, double timeoutSeconds, int follow,
@@ -70,7 +71,9 @@ EM_JS(
                 done(0, 1, "", target, why);
             });
     });
+// clang-format on
 
+// clang-format off
 EM_JS(void, BrovikTakeFetch,
       (int client, int id, char* text, int textSize, char* finalUrl, int urlSize, char* error,
        int errorSize),
@@ -83,6 +86,7 @@ EM_JS(void, BrovikTakeFetch,
           stringToUTF8(answer[1], finalUrl, urlSize);
           stringToUTF8(answer[2], error, errorSize);
       });
+// clang-format on
 
 std::string Taken(std::string& buffer) {
     buffer.pop_back();  // the terminating zero stringToUTF8 wrote
