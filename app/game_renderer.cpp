@@ -35,18 +35,23 @@ void LoadTextures(engine::Renderer& renderer, const std::filesystem::path& direc
 
 }  // namespace
 
+void LoadGameWorld(engine::Engine& engine, engine::Renderer& renderer,
+                   const std::filesystem::path& contentDir) {
+    engine::LoadBuiltModels(engine, contentDir);
+    LoadTextures(renderer, contentDir / kTextureFolder);
+}
+
 std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Engine& engine,
                                                    const std::filesystem::path& contentDir,
-                                                   std::ostream& out) {
+                                                   std::ostream& out, bool withWorld) {
     std::string why;
     std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(why);
     if (!renderer) {
         out << "brovik: the renderer cannot start: " << why << "\n";
         return nullptr;
     }
-    engine::LoadBuiltModels(engine, contentDir);
     renderer->LoadUiAtlases(contentDir / kUiFolder, kSpriteAtlas, kGlyphAtlas);
-    LoadTextures(*renderer, contentDir / kTextureFolder);
+    if (withWorld) LoadGameWorld(engine, *renderer, contentDir);
     return renderer;
 }
 

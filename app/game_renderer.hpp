@@ -12,9 +12,15 @@
 
 namespace app {
 
-// Null, with the reason written to `out`, when GL cannot draw at all.
+// Null, with the reason written to `out`, when GL cannot draw at all. Without `withWorld` only
+// the interface atlases are loaded (what the splash draws), and LoadGameWorld adds the rest.
 std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Engine& engine,
                                                    const std::filesystem::path& contentDir,
-                                                   std::ostream& out);
+                                                   std::ostream& out, bool withWorld = true);
+
+// The built models and the world's textures, which only the game scene draws: a browser loads
+// them after the splash's first frame, so the page shows something sooner.
+void LoadGameWorld(engine::Engine& engine, engine::Renderer& renderer,
+                   const std::filesystem::path& contentDir);
 
 }  // namespace app

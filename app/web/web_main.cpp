@@ -116,6 +116,7 @@ struct WebApp {
     double lastFrameMs = -1;
     bool hidden = false;
     bool firstFrameDrawn = false;
+    bool worldLoaded = false;
 };
 
 WebApp* theApp = nullptr;
@@ -128,8 +129,22 @@ void FollowVisibility(WebApp& a) {
     if (hidden) SyncWebStorage();
 }
 
+// What the game scene needs and the splash does not, loaded once the splash is on the screen
+// (the game scene is built seconds later, at the end of the splash).
+void LoadAfterFirstFrame(WebApp& a) {
+    a.worldLoaded = true;
+    LoadGameWorld(a.engine, *a.renderer, kContentDir);
+    engine::InstallAudioOutput(a.engine, kContentDir);
+    // Sounds start muted while the page is hidden, as the running ones are.
+    if (a.hidden) BrovikAudioRunning(0);
+}
+
 EM_BOOL Frame(double nowMs, void*) {
     WebApp& a = *theApp;
+    if (a.firstFrameDrawn && !a.worldLoaded) {
+        LoadAfterFirstFrame(a);
+        a.lastFrameMs = -1;  // the loading is no frame time of the game's
+    }
     const bool resumed = a.lastFrameMs < 0 || a.hidden;
     const double since =
         resumed ? 1.0 / 60.0 : std::min((nowMs - a.lastFrameMs) / 1000.0, kLongestFrameSeconds);
@@ -198,9 +213,10 @@ int main() {
     Kestavo::RegisterPelloraStartupHook();
     std::string error;
     if (!engine::UseContent(e, kContentDir, error)) return Fail(error);
-    engine::InstallAudioOutput(e, kContentDir);
 
-    a.renderer = MakeGameRenderer(e, kContentDir, std::cerr);
+    // The splash needs only the interface atlases; the world's models and textures and the
+    // sounds follow its first frame (LoadAfterFirstFrame).
+    a.renderer = MakeGameRenderer(e, kContentDir, std::cerr, /*withWorld=*/false);
     if (!a.renderer) return 1;
     // The mouse and the first finger are the pointer, unless the bot plays with its own.
     const bool bot = QueryValue("bot") == "1";
