@@ -221,7 +221,8 @@ int main() {
     // The mouse and the first finger are the pointer, unless the bot plays with its own.
     const bool bot = QueryValue("bot") == "1";
     a.frames = std::make_unique<engine::FrameDriver>(
-        e, *a.surface, *a.renderer, engine::FrameDriverOptions{.mouseIsPointer = !bot});
+        e, *a.surface, *a.renderer,
+        engine::FrameDriverOptions{.fillTallerSurfaces = true, .mouseIsPointer = !bot});
     if (bot) {
         engine::Input& input = e.GetService<engine::Input>();
         a.player = std::make_unique<bot::Bot>(a.finger, BotFor(input));

@@ -193,6 +193,25 @@ try {
     await context.close();
   }
 
+  // ---- a phone turned sideways: a 9:16 portrait between black bars -------------------------
+  {
+    const context = await browser.newContext({ ...phone, viewport: { width: 844, height: 390 } });
+    const page = await context.newPage();
+    await page.goto(`${origin}/?seed=3&access=${encodeURIComponent(accessUrl)}`);
+    await waitForFirstFrame(page);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return { left: r.left, width: r.width, height: r.height };
+    });
+    check(Math.abs(box.width / box.height - 9 / 16) < 0.01 && Math.abs(box.left + box.width / 2 - 422) < 2,
+      `in landscape the canvas is a centred 9:16 portrait (${box.width.toFixed(1)}x${box.height.toFixed(1)} at ${box.left.toFixed(1)})`);
+    await page.waitForTimeout(500);  // the loading screen fades out
+    const picture = await shot(page, '0-landscape');
+    check(picture.at(40, 600).every((c) => c < 8) && notBlack(picture.at(1266, 600)),
+      'the bars beside it are black and the splash is drawn between them');
+    await context.close();
+  }
+
   // ---- the bot plays a whole stage; saves, offline, fresh install --------------------------
   {
     const context = await browser.newContext({ viewport: { width: 360, height: 640 } });
