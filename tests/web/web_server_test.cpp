@@ -3,8 +3,10 @@
 // compile), how long each file may be cached, and the paths it refuses.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_dir.hpp"
@@ -69,6 +71,33 @@ TEST_F(Site, ServesEachFileWithItsTypeItsGzipCopyAndItsCaching) {
                   c.immutable ? "public, max-age=31536000, immutable" : "no-cache")
             << c.path;
     }
+}
+
+// Through a real server on loopback: a gzip copy goes out once, with one Content-Encoding, to
+// a browser that takes brotli and gzip, text types included (which httplib would otherwise
+// compress again); a client without gzip gets the file itself, compressed by httplib or not.
+TEST_F(Site, TheGzipCopyGoesOutOnceWithOneEncoding) {
+    StaticServer server({.root = dir.Path(), .host = "127.0.0.1", .port = 0});
+    std::string error;
+    ASSERT_TRUE(server.Bind(error)) << error;
+    std::thread serving([&] { server.Run(); });
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_decompress(false);
+    for (const char* path : {"/", "/brovik.0123456789ab.wasm"}) {
+        const auto reply = client.Get(path, {{"Accept-Encoding", "gzip, deflate, br"}});
+        ASSERT_TRUE(reply) << path;
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->get_header_value_count("Content-Encoding"), 1u) << path;
+        EXPECT_EQ(reply->get_header_value("Content-Encoding"), "gzip") << path;
+        EXPECT_EQ(reply->body, std::string(path) == "/" ? "gzipped page" : "gzipped wasm");
+    }
+    const auto plain = client.Get("/brovik.0123456789ab.wasm", {{"Accept-Encoding", "identity"}});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->body, "wasm");
+    EXPECT_EQ(plain->get_header_value("Content-Type"), "application/wasm");
+    EXPECT_EQ(plain->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+    server.Stop();
+    serving.join();
 }
 
 TEST(WebServerNames, OnlyNamesWithTheirHashAreVersioned) {

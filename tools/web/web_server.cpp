@@ -168,31 +168,51 @@ std::optional<Options> ParseArguments(std::span<const std::string_view> args, st
     return options;
 }
 
-bool Run(const Options& options, std::string& error, void (*onListening)(const Options&, int)) {
+class StaticServer::Http {
+  public:
     httplib::Server server;
-    const auto answer = [&options](const httplib::Request& request, httplib::Response& response) {
+};
+
+StaticServer::StaticServer(Options options)
+    : options_(std::move(options)), http_(std::make_unique<Http>()) {}
+
+StaticServer::~StaticServer() = default;
+
+bool StaticServer::Bind(std::string& error) {
+    http_->server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         const Reply reply =
-            Serve(options.root, request.path, request.get_header_value("Accept-Encoding"));
+            Serve(options_.root, request.path, request.get_header_value("Accept-Encoding"));
         response.status = reply.status;
         response.set_header("Cache-Control", reply.cacheControl);
         response.set_header("Vary", "Accept-Encoding");
         response.set_header("X-Content-Type-Options", "nosniff");
-        if (!reply.contentEncoding.empty()) {
-            response.set_header("Content-Encoding", reply.contentEncoding);
+        if (reply.contentEncoding.empty()) {
+            response.set_content(reply.body, reply.contentType.c_str());
+            return;
         }
-        response.set_content(reply.body, reply.contentType.c_str());
-    };
-    server.Get(".*", answer);
-    const int port = options.port == 0
-                         ? server.bind_to_any_port(options.host)
-                         : (server.bind_to_port(options.host, options.port) ? options.port : -1);
-    if (port < 0) {
-        error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
+        // httplib compresses text types itself (gzip, or brotli when the browser takes it),
+        // which would wrap the gzip copy a second time: it does so only for a type that starts
+        // with "text/" and a few others, so the type goes out after a space, which HTTP allows
+        // and every client trims.
+        response.set_header("Content-Encoding", reply.contentEncoding);
+        response.set_content(reply.body, (" " + reply.contentType).c_str());
+    });
+    port_ = options_.port == 0
+                ? http_->server.bind_to_any_port(options_.host)
+                : (http_->server.bind_to_port(options_.host, options_.port) ? options_.port : -1);
+    if (port_ < 0) {
+        error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
         return false;
     }
-    if (onListening) onListening(options, port);
-    server.listen_after_bind();
     return true;
+}
+
+void StaticServer::Run() {
+    http_->server.listen_after_bind();
+}
+
+void StaticServer::Stop() {
+    http_->server.stop();
 }
 
 }  // namespace web_server

@@ -8,6 +8,7 @@
 //   brovik-web-server --root build/web/app/web/site --port 8080
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,8 +43,25 @@ std::string ContentTypeOf(std::string_view fileName);
 // True for names made by make_site.py with their content's hash ("brovik.0123456789ab.wasm").
 bool IsVersionedName(std::string_view fileName);
 
-// Serves until the process is stopped; false (with `error`) when the port cannot be bound.
-// `onListening` is told the port once bound.
-bool Run(const Options& options, std::string& error, void (*onListening)(const Options&, int));
+// The server on its socket: Bind, then Run until Stop (from another thread).
+class StaticServer {
+  public:
+    explicit StaticServer(Options options);
+    ~StaticServer();
+    StaticServer(const StaticServer&) = delete;
+    StaticServer& operator=(const StaticServer&) = delete;
+
+    // False, with `error` set, when the address cannot be bound.
+    bool Bind(std::string& error);
+    int Port() const { return port_; }  // the chosen one when the options asked for 0
+    void Run();
+    void Stop();
+
+  private:
+    class Http;
+    Options options_;
+    std::unique_ptr<Http> http_;
+    int port_ = -1;
+};
 
 }  // namespace web_server

@@ -33,9 +33,12 @@ int main(int argc, char** argv) {
         std::cout << web_server::Usage();
         return 0;
     }
-    if (!web_server::Run(*options, error, SayWhere)) {
+    web_server::StaticServer server(*options);
+    if (!server.Bind(error)) {
         std::cerr << "brovik-web-server: " << error << "\n";
         return 1;
     }
+    SayWhere(*options, server.Port());
+    server.Run();
     return 0;
 }
