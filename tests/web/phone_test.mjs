@@ -63,6 +63,28 @@ async function lift(cdp) {
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
+// The files the game keeps in IndexedDB (Emscripten's IDBFS database of the /data mount), and
+// the device id among them.
+async function storedFiles(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { resolve({}); return; }
+      const store = db.transaction('FILE_DATA').objectStore('FILE_DATA');
+      const files = {};
+      store.openCursor().onsuccess = (event) => {
+        const cursor = event.target.result;
+        if (!cursor) { db.close(); resolve(files); return; }
+        const contents = cursor.value.contents;
+        files[cursor.key] = contents ? new TextDecoder().decode(contents).slice(0, 64) : null;
+        cursor.continue();
+      };
+    };
+  }));
+}
+
 async function setHidden(page, hidden) {
   await page.evaluate((h) => {
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
@@ -234,6 +256,11 @@ try {
     await page.goto(`${origin}/?seed=3&access=${encodeURIComponent(accessUrl)}`);
     const reloaded = await waitFor(page, 'the title screen after a reload', (s) => s.titleWaits, 30000);
     check(reloaded.stage === 2, `a reload after the clear resumes stage 2 (${reloaded.stage})`);
+    const kept = await storedFiles(page);
+    for (const name of ['settings.json', 'device-id', 'analytics.jsonl']) {
+      check(`/data/${name}` in kept, `${name} is kept in the browser's IndexedDB`);
+    }
+    const deviceId = kept['/data/device-id'];
 
     // Offline after the first visit: the service worker holds this version's files.
     await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller, null, { timeout: 10000 })
@@ -251,6 +278,9 @@ try {
     await page.goto(`${origin}/?seed=3&access=${encodeURIComponent(accessUrl)}`);
     const fresh = await waitFor(page, 'the title screen after clearing', (s) => s.titleWaits, 30000);
     check(fresh.stage === 1, `after the site's data is cleared the game starts at stage 1 (${fresh.stage})`);
+    await page.waitForTimeout(500);
+    const newId = (await storedFiles(page))['/data/device-id'];
+    check(deviceId && newId && newId !== deviceId, 'the fresh install has a new device id');
     await context.close();
   }
 } catch (error) {
