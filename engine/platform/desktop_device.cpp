@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "engine/log/log.hpp"
-#include "engine/platform/config.hpp"
 #include "engine/platform/device_id_file.hpp"
 #include "engine/settings/utf8.hpp"
 
@@ -31,22 +30,6 @@ void WatchOpener(pid_t pid, std::string shownUrl) {
 }
 
 }  // namespace
-
-DesktopDevice::DesktopDevice(Engine& engine, std::filesystem::path idDirectory)
-    : engine_(engine), idDirectory_(std::move(idDirectory)) {}
-
-std::string DesktopDevice::UniqueDeviceId() {
-    if (id_.empty()) id_ = LoadOrMakeDeviceId(idDirectory_);
-    return id_;
-}
-
-void DesktopDevice::QueryAdvertisingId(AdvertisingIdCallback done) {
-    if (done) done("", false, "unsupported");
-}
-
-std::string DesktopDevice::PackageIdentifier() {
-    return engine_.GetService<Config>().GetString(ConfigKey::kPackageIdentifier);
-}
 
 std::string DesktopDevice::LocaleRegion() {
     return RegionFromLocale(MessagesLocaleFromEnvironment());

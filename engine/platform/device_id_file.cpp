@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/log/log.hpp"
+#include "engine/platform/config.hpp"
 #include "engine/platform/device.hpp"
 #include "engine/settings/data_dir.hpp"
 #include "engine/settings/file_io.hpp"
@@ -93,6 +94,22 @@ std::string LoadOrMakeDeviceId(std::filesystem::path directory) {
                      writeError.message() + "; the id lasts for this run only");
     }
     return id;
+}
+
+DeviceWithIdFile::DeviceWithIdFile(Engine& engine, std::filesystem::path idDirectory)
+    : engine_(engine), idDirectory_(std::move(idDirectory)) {}
+
+std::string DeviceWithIdFile::UniqueDeviceId() {
+    if (id_.empty()) id_ = LoadOrMakeDeviceId(idDirectory_);
+    return id_;
+}
+
+void DeviceWithIdFile::QueryAdvertisingId(AdvertisingIdCallback done) {
+    if (done) done("", false, "unsupported");
+}
+
+std::string DeviceWithIdFile::PackageIdentifier() {
+    return engine_.GetService<Config>().GetString(ConfigKey::kPackageIdentifier);
 }
 
 }  // namespace engine

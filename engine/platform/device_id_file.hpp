@@ -10,11 +10,32 @@
 #include <string>
 #include <string_view>
 
+#include "engine/platform/device.hpp"
+
 namespace engine {
 
 inline constexpr std::string_view kDeviceIdFileName = "device-id";
 
 // The id in `directory` (empty: the data directory), made and saved there when it has none.
 std::string LoadOrMakeDeviceId(std::filesystem::path directory);
+
+// What the desktop's and the browser's devices share: the id kept in that file (read or made on
+// first use), no advertising id (the query answers at once, inside the call, with an empty id,
+// false and "unsupported"), and the package identifier of the config.
+class DeviceWithIdFile : public Device {
+  public:
+    std::string UniqueDeviceId() override;
+    void QueryAdvertisingId(AdvertisingIdCallback done) override;
+    std::string PackageIdentifier() override;
+
+  protected:
+    // `idDirectory` holds the device-id file; empty means the data directory.
+    DeviceWithIdFile(Engine& engine, std::filesystem::path idDirectory);
+
+  private:
+    Engine& engine_;
+    std::filesystem::path idDirectory_;
+    std::string id_;
+};
 
 }  // namespace engine

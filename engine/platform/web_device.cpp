@@ -6,8 +6,6 @@
 #include <memory>
 
 #include "engine/log/log.hpp"
-#include "engine/platform/config.hpp"
-#include "engine/platform/device_id_file.hpp"
 #include "engine/settings/utf8.hpp"
 
 namespace engine {
@@ -34,22 +32,6 @@ EM_JS(char*, BrovikBrowserLocale, (), {
 // clang-format on
 
 }  // namespace
-
-WebDevice::WebDevice(Engine& engine, std::filesystem::path idDirectory)
-    : engine_(engine), idDirectory_(std::move(idDirectory)) {}
-
-std::string WebDevice::UniqueDeviceId() {
-    if (id_.empty()) id_ = LoadOrMakeDeviceId(idDirectory_);
-    return id_;
-}
-
-void WebDevice::QueryAdvertisingId(AdvertisingIdCallback done) {
-    if (done) done("", false, "unsupported");
-}
-
-std::string WebDevice::PackageIdentifier() {
-    return engine_.GetService<Config>().GetString(ConfigKey::kPackageIdentifier);
-}
 
 std::string WebDevice::LocaleRegion() {
     std::unique_ptr<char, decltype(&std::free)> locale(BrovikBrowserLocale(), &std::free);

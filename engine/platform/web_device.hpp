@@ -10,26 +10,19 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/platform/device.hpp"
+#include "engine/platform/device_id_file.hpp"
 
 namespace engine {
 
-class WebDevice final : public Device {
+class WebDevice final : public DeviceWithIdFile {
   public:
-    explicit WebDevice(Engine& engine, std::filesystem::path idDirectory = {});
+    explicit WebDevice(Engine& engine, std::filesystem::path idDirectory = {})
+        : DeviceWithIdFile(engine, std::move(idDirectory)) {}
 
-    std::string UniqueDeviceId() override;
-    void QueryAdvertisingId(AdvertisingIdCallback done) override;
     std::string PlatformName() override { return "unknown"; }
-    std::string PackageIdentifier() override;
     std::string LocaleRegion() override;
     // False, with a warning, when the URL is refused or the browser blocks the new tab.
     bool OpenUrl(std::string url) override;
-
-  private:
-    Engine& engine_;
-    std::filesystem::path idDirectory_;
-    std::string id_;
 };
 
 }  // namespace engine
