@@ -41,6 +41,12 @@ std::future<engine::UiAtlasFiles> ReadUiAtlasesOnWorker(const std::filesystem::p
     });
 }
 
+void LoadGameWorld(engine::Engine& engine, engine::Renderer& renderer,
+                   const std::filesystem::path& contentDir) {
+    engine::LoadBuiltModels(engine, contentDir);
+    LoadTextures(renderer, contentDir / kTextureFolder);
+}
+
 std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Engine& engine,
                                                    const std::filesystem::path& contentDir,
                                                    std::ostream& out, GameRendererStart start) {
@@ -54,16 +60,16 @@ std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Engine& engine,
         return nullptr;
     }
     mark("shaders");
-    engine::LoadBuiltModels(engine, contentDir);
-    mark("models");
     if (start.atlases) {
         renderer->UseUiAtlases(start.atlases->get());
     } else {
         renderer->LoadUiAtlases(contentDir / kUiFolder, kSpriteAtlas, kGlyphAtlas);
     }
     mark("atlases");
-    LoadTextures(*renderer, contentDir / kTextureFolder);
-    mark("textures");
+    if (start.withWorld) {
+        LoadGameWorld(engine, *renderer, contentDir);
+        mark("models and textures");
+    }
     return renderer;
 }
 

@@ -24,11 +24,19 @@ struct GameRendererStart {
     StartupReport* report = nullptr;
     // The atlases being read already (ReadUiAtlasesOnWorker); null: read them here.
     std::future<engine::UiAtlasFiles>* atlases = nullptr;
+    // Without the world only the interface atlases are loaded (what the splash draws), and
+    // LoadGameWorld adds the rest.
+    bool withWorld = true;
 };
 
 // Null, with the reason written to `out`, when GL cannot draw at all.
 std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Engine& engine,
                                                    const std::filesystem::path& contentDir,
                                                    std::ostream& out, GameRendererStart start = {});
+
+// The built models and the world's textures, which only the game scene draws: a browser loads
+// them after the splash's first frame, so the page shows something sooner.
+void LoadGameWorld(engine::Engine& engine, engine::Renderer& renderer,
+                   const std::filesystem::path& contentDir);
 
 }  // namespace app

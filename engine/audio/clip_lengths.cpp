@@ -1,7 +1,7 @@
 #include "engine/audio/clip_lengths.hpp"
 
-#include <charconv>
 #include <cmath>
+#include "engine/input/number_text.hpp"
 
 #include "engine/log/log.hpp"
 
@@ -10,9 +10,7 @@ namespace engine {
 namespace {
 // The shortest text that reads back as the same number: "-0.5", not "-0.500000".
 std::string ShortNumber(double value) {
-    char text[32];
-    auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
+    return NumberText(value);
 }
 }  // namespace
 

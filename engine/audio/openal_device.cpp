@@ -3,12 +3,19 @@
 #include <utility>
 
 #include <AL/al.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#define BROVIK_OPENAL_LOOPBACK 1
+#else
+// Emscripten's OpenAL (the web build's) has no extension header and no loopback device.
+#define BROVIK_OPENAL_LOOPBACK 0
+#endif
 
 namespace engine {
 
 namespace {
 
+#if BROVIK_OPENAL_LOOPBACK
 // The loopback functions are an extension: looked up rather than linked, so that an OpenAL
 // without them still builds and runs (and says so).
 struct LoopbackFunctions {
@@ -30,6 +37,14 @@ LoopbackFunctions FindLoopback() {
         alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     return f;
 }
+#else
+struct LoopbackFunctions {
+    bool Found() const { return false; }
+};
+LoopbackFunctions FindLoopback() {
+    return {};
+}
+#endif
 
 }  // namespace
 
@@ -92,6 +107,7 @@ OpenAlDevice OpenAlDevice::OpenLoopback(int sampleRate, std::string& why) {
         why = "this OpenAL has no ALC_SOFT_loopback";
         return d;
     }
+#if BROVIK_OPENAL_LOOPBACK
     d.device_ = loopback.open(nullptr);
     if (!d.device_ || !loopback.supported(d.device_, sampleRate, ALC_MONO_SOFT, ALC_FLOAT_SOFT)) {
         why = "the loopback device cannot mix mono float samples at " + std::to_string(sampleRate) +
@@ -114,13 +130,18 @@ OpenAlDevice OpenAlDevice::OpenLoopback(int sampleRate, std::string& why) {
     }
     d.loopback_ = true;
     d.sampleRate_ = sampleRate;
+#else
+    (void)sampleRate;
+#endif
     return d;
 }
 
 void OpenAlDevice::RenderMono(std::span<float> out) {
     if (!loopback_ || !device_ || out.empty()) return;
+#if BROVIK_OPENAL_LOOPBACK
     static const LoopbackFunctions loopback = FindLoopback();
     loopback.render(device_, out.data(), static_cast<ALCsizei>(out.size()));
+#endif
 }
 
 }  // namespace engine

@@ -4,8 +4,9 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/platform/config.hpp"
-#include "engine/platform/curl_http_client.hpp"
-#include "engine/platform/desktop_device.hpp"
+#include "engine/platform/device.hpp"
+#include "engine/platform/http_client.hpp"
+#include "engine/platform/platform_defaults.hpp"
 #include "engine/platform/wall_clock.hpp"
 #include "engine/sdk/analytics.hpp"
 #include "engine/sdk/attribution.hpp"
@@ -43,8 +44,8 @@ void InstallDesktopServices(Engine& engine, const DesktopServiceOptions& options
     Config& config = engine.GetService<Config>();
     if (!options.configFile.empty()) config.Load(options.configFile);
     engine.GetService<WallClock>();
-    engine.SetService<HttpClient>(std::make_unique<CurlHttpClient>(engine));
-    engine.SetService<Device>(std::make_unique<DesktopDevice>(engine, options.dataDir));
+    engine.SetService<HttpClient>(MakePlatformHttpClient(engine));
+    engine.SetService<Device>(MakePlatformDevice(engine, options.dataDir));
     engine.SetService<AdMediation>(
         std::make_unique<LocalTestAdNetwork>(engine, AdNetworkSettings(config)));
     engine.SetService<Analytics>(std::make_unique<DesktopAnalytics>(engine, options.dataDir));

@@ -1,7 +1,8 @@
 #pragma once
-// Installs this machine's implementation of every platform service into an engine: the
-// desktop stand-ins for the phone SDKs (a local test ad network, analytics and notifications
-// kept in files of the data directory, ...), configured from the config file.
+// Installs this machine's implementation of every platform service into an engine: HTTP and
+// the device are the platform's own (libcurl and xdg-open on a desktop, fetch and a new tab in
+// a browser); the phone SDKs get their desktop stand-ins (a local test ad network, analytics
+// and notifications kept in files of the data directory, ...), configured from the config file.
 
 #include <filesystem>
 

@@ -83,8 +83,12 @@ void FrameDriver::Handle(const SurfaceEvent& event) {
 
 void FrameDriver::FitViewport() {
     const SurfaceSize size = surface_.Size();
+    const bool taller = static_cast<long>(size.width) * options_.aspectHeight <
+                        static_cast<long>(size.height) * options_.aspectWidth;
     const PixelRect fitted =
-        Letterbox(size.width, size.height, options_.aspectWidth, options_.aspectHeight);
+        options_.fillTallerSurfaces && taller
+            ? PixelRect{0, 0, size.width, size.height}
+            : Letterbox(size.width, size.height, options_.aspectWidth, options_.aspectHeight);
     if (fitted.width <= 0 || fitted.height <= 0) return;  // iconified windows have no pixels
     viewport_ = fitted;
     mouse_.SetViewport(viewport_, size.height);

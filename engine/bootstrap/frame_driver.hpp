@@ -33,6 +33,10 @@ struct FrameDriverOptions {
     // The game's aspect ratio: a portrait phone's 9:16.
     int aspectWidth = 9;
     int aspectHeight = 16;
+    // Whether a surface taller than that is filled whole, as a phone taller than 9:16 shows the
+    // game (the interface keeps its width, the camera its vertical view); a wider one keeps
+    // its bars either way.
+    bool fillTallerSurfaces = false;
     // Whether the mouse is the engine's pointer (a bot playing in the window brings its own).
     bool mouseIsPointer = true;
     // Where F12's screenshots go (screenshot-001.png, ...); empty: F12 does nothing.

@@ -356,7 +356,10 @@ bool Config::Load(const std::filesystem::path& file) {
         return false;
     }
 
-    for (const auto& [groupName, group] : document.items()) {
+    for (const auto& groupItem : document.items()) {
+        // Named copies: the lambdas below capture them (clang 14 captures no structured binding).
+        const std::string groupName = groupItem.key();
+        const json& group = groupItem.value();
         const std::string groupKey = "key '" + EscapeForLog(groupName) + "'";
         if (!IsGroup(groupName)) {
             Log::Warning(Quoted() + ": unknown " + groupKey +
@@ -378,7 +381,9 @@ bool Config::Load(const std::filesystem::path& file) {
                          ", expected an object of settings; its settings keep their defaults");
             continue;
         }
-        for (const auto& [name, value] : group.items()) {
+        for (const auto& item : group.items()) {
+            const std::string name = item.key();
+            const json& value = item.value();
             const std::string key = groupName + "." + name;
             const ConfigSetting* setting = FindSetting(key);
             if (!setting) {

@@ -13,33 +13,24 @@
 #include <string>
 #include <string_view>
 
-#include "engine/platform/device.hpp"
+#include "engine/platform/device_id_file.hpp"
 
 namespace engine {
 
-class DesktopDevice final : public Device {
+class DesktopDevice final : public DeviceWithIdFile {
   public:
     // `idDirectory` holds the device-id file; empty means the data directory.
-    explicit DesktopDevice(Engine& engine, std::filesystem::path idDirectory = {});
+    explicit DesktopDevice(Engine& engine, std::filesystem::path idDirectory = {})
+        : DeviceWithIdFile(engine, std::move(idDirectory)) {}
 
-    std::string UniqueDeviceId() override;
-    void QueryAdvertisingId(AdvertisingIdCallback done) override;
     std::string PlatformName() override { return "unknown"; }
-    std::string PackageIdentifier() override;
     // From LC_ALL, LC_MESSAGES or LANG, read at each call.
     std::string LocaleRegion() override;
     // True once xdg-open has started; it runs on by itself and a failure it reports later
     // is logged as a warning.
     bool OpenUrl(std::string url) override;
 
-    static constexpr std::string_view kIdFileName = "device-id";
-
-  private:
-    std::string LoadOrMakeId();
-
-    Engine& engine_;
-    std::filesystem::path idDirectory_;
-    std::string id_;
+    static constexpr std::string_view kIdFileName = kDeviceIdFileName;
 };
 
 }  // namespace engine

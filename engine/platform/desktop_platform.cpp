@@ -8,8 +8,8 @@ std::unique_ptr<HttpClient> MakePlatformHttpClient(Engine& engine) {
     return std::make_unique<CurlHttpClient>(engine);
 }
 
-std::unique_ptr<Device> MakePlatformDevice(Engine& engine) {
-    return std::make_unique<DesktopDevice>(engine);
+std::unique_ptr<Device> MakePlatformDevice(Engine& engine, std::filesystem::path idDirectory) {
+    return std::make_unique<DesktopDevice>(engine, std::move(idDirectory));
 }
 
 }  // namespace engine

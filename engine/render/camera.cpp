@@ -1,7 +1,7 @@
 #include "engine/render/camera.hpp"
 
-#include <charconv>
 #include <string>
+#include "engine/input/number_text.hpp"
 
 #include "engine/core/scene_object.hpp"
 #include "engine/log/log.hpp"
@@ -12,9 +12,7 @@ namespace {
 
 // The shortest text that reads back as the same float: "0.3", not "0.300000".
 std::string ShortNumber(float value) {
-    char text[32];
-    auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
+    return NumberText(value);
 }
 
 void WarnField(const Camera& camera, const char* field, float value, const char* rule) {

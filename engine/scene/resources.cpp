@@ -61,6 +61,10 @@ bool IsStrictlyInside(const fs::path& file, const fs::path& root) {
 }
 
 std::string ReadableName(std::type_index type) {
+#ifdef __EMSCRIPTEN__
+    // The demangler weighs tens of kilobytes in a web download: the web says the mangled name.
+    return type.name();
+#endif
     int status = 0;
     char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     std::string name = status == 0 && demangled ? demangled : type.name();

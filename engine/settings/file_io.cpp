@@ -106,7 +106,7 @@ std::error_code EnsureDirectory(const fs::path& directory) {
 std::string RandomHexDigits() {
     static_assert(kRandomDigits <= 16);
     std::uint64_t value = 0;
-    if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+    if (::getentropy(&value, sizeof value) != 0) {  // also in the web build's C library
         // Hardly ever happens; the names then need only differ, since O_EXCL keeps any name safe.
         static std::atomic<std::uint64_t> counter{0};
         value = (static_cast<std::uint64_t>(::getpid()) << 24) + counter++;
@@ -202,8 +202,10 @@ std::error_code CopyInto(int source, const fs::path& copy) {
 }
 
 std::error_code RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
+#ifndef __EMSCRIPTEN__  // the web's C library has no renameat2; link() below does the same
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS) return LastError();
+#endif
     // A filesystem without RENAME_NOREPLACE: link() refuses an existing name just the same.
     if (::link(from.c_str(), to.c_str()) != 0) return LastError();
     if (::unlink(from.c_str()) != 0) {

@@ -9,7 +9,10 @@ void Settings::UseFile(const std::filesystem::path& file) {
 }
 
 bool Settings::Flush() {
-    return hasFile_ ? store_.Flush() : true;
+    if (!hasFile_) return true;
+    const bool written = store_.Flush();
+    if (flushListener_) flushListener_(written);
+    return written;
 }
 
 void Settings::OnApplicationFocus(bool focused) {

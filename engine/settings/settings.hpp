@@ -6,6 +6,7 @@
 // because phones end background apps without a quit moment.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "engine/core/engine.hpp"
@@ -23,6 +24,11 @@ class Settings : public System {
     SettingsStore& store() { return store_; }
     // Writes the store if it has a file; true when there was nothing to write.
     bool Flush();
+    // Called after every Flush that had a file to write, with whether it was written: a
+    // platform whose files need one more step to last (a browser's IndexedDB) takes it here.
+    void SetFlushListener(std::function<void(bool written)> listener) {
+        flushListener_ = std::move(listener);
+    }
 
     static SettingsStore& Store() { return Engine::Current().GetService<Settings>().store(); }
     static bool FlushStore() { return Engine::Current().GetService<Settings>().Flush(); }
@@ -33,6 +39,7 @@ class Settings : public System {
   private:
     SettingsStore store_;
     bool hasFile_ = false;
+    std::function<void(bool)> flushListener_;
 };
 
 }  // namespace engine

@@ -311,7 +311,7 @@ void SettingsStore::DeleteAll() {
 std::string SettingsStore::Serialize() const {
     Json values = Json::object();
     for (const auto& [key, value] : values_) {
-        std::visit([&values, &key](const auto& v) { values[key] = v; }, value);
+        std::visit([&values, &name = key](const auto& v) { values[name] = v; }, value);
     }
     const Json document = {{"format", kFormat}, {"values", std::move(values)}};
     return document.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";

@@ -1,7 +1,7 @@
 #include "publisher/ads/time_interstitial_shower.hpp"
 
-#include <charconv>
 #include <cmath>
+#include "engine/input/number_text.hpp"
 
 #include "engine/core/engine.hpp"
 #include "engine/core/time.hpp"
@@ -18,9 +18,7 @@ float RealNow() {
 
 // The shortest text that reads back as the same float ("31.5", "30.016666").
 std::string FloatText(float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return engine::NumberText(value);
 }
 
 }  // namespace

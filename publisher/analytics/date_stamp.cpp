@@ -1,6 +1,5 @@
 #include "publisher/analytics/date_stamp.hpp"
 
-#include <bit>
 #include <charconv>
 
 #include "engine/platform/wall_clock.hpp"
@@ -32,13 +31,14 @@ int64_t TicksFromUnixMillis(int64_t millis) {
     return kUnixEpochTicks + millis * kTicksPerMillisecond;
 }
 
+// The casts between int64_t and uint64_t keep the bits (two's complement, as C++20 defines).
 int64_t EncodeLocalDateValue(int64_t utcTicks) {
     const int64_t ticks = utcTicks < 0 ? utcTicks + kTicksCeiling : utcTicks;
-    return std::bit_cast<int64_t>((uint64_t(ticks) & kTicksMask) | kLocalKindBit);
+    return static_cast<int64_t>((uint64_t(ticks) & kTicksMask) | kLocalKindBit);
 }
 
 std::optional<int64_t> DecodeLocalDateValue(int64_t value) {
-    const auto bits = std::bit_cast<uint64_t>(value);
+    const auto bits = static_cast<uint64_t>(value);
     if ((bits & kKindBits) != kLocalKindBit) return std::nullopt;
     const auto ticks = int64_t(bits & kTicksMask);
     // Values this close to the ceiling can only come from an instant before year 1.

@@ -94,16 +94,47 @@ class ConnectionThreads final : public httplib::TaskQueue {
     bool stopping_ = false;
 };
 
+// The CORS headers that let a page of an allowed origin read the answer.
+void AllowReading(const ServerOptions& options, const httplib::Request& request,
+                  httplib::Response& response) {
+    const std::string origin = request.get_header_value("Origin");
+    response.set_header("Vary", "Origin");
+    if (origin.empty() || !AllowsOrigin(options, origin)) return;
+    response.set_header("Access-Control-Allow-Origin", origin);
+}
+
 }  // namespace
+
+bool AllowsOrigin(const ServerOptions& options, std::string_view origin) {
+    for (const std::string& allowed : options.allowedOrigins) {
+        if (origin == allowed) return true;
+    }
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (!origin.starts_with(scheme)) continue;
+        std::string_view host = origin.substr(scheme.size());
+        if (host.find('/') != std::string_view::npos) return false;
+        for (std::string_view loopback : {"127.0.0.1", "localhost", "[::1]"}) {
+            if (host == loopback ||
+                (host.starts_with(loopback) && host.substr(loopback.size()).starts_with(':') &&
+                 ParseNumber(host.substr(loopback.size() + 1)))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 std::string Usage() {
     return "Usage: access-server [--host ADDRESS] [--port N] [--out FILE] [--fail-status CODE]\n"
+           "                     [--allow-origin ORIGIN]...\n"
            "\n"
            "Development server for the game's daily access report (POST /client/access).\n"
            "  --host ADDRESS      address to listen on (default 127.0.0.1)\n"
            "  --port N            port to listen on, 0 for any free one (default 3000)\n"
            "  --out FILE          append each valid report as a JSON line to FILE (mode 0600)\n"
            "  --fail-status CODE  answer every valid report with CODE (400-599), store nothing\n"
+           "  --allow-origin ORIGIN  let web pages of ORIGIN (http://192.168.1.5:8080) post;\n"
+           "                      pages served from this machine always may\n"
            "  --help              show this text\n";
 }
 
@@ -115,7 +146,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
             line.help = true;
             continue;
         }
-        if (arg != "--host" && arg != "--port" && arg != "--out" && arg != "--fail-status") {
+        if (arg != "--host" && arg != "--port" && arg != "--out" && arg != "--fail-status" &&
+            arg != "--allow-origin") {
             line.error = "unknown argument '" + std::string(arg) + "'";
             return line;
         }
@@ -126,6 +158,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         const std::string_view value = args[++i];
         if (arg == "--host") {
             line.options.host = value;
+        } else if (arg == "--allow-origin") {
+            line.options.allowedOrigins.emplace_back(value);
         } else if (arg == "--out") {
             line.options.out = std::filesystem::path(std::string(value));
         } else if (arg == "--port") {
@@ -184,6 +218,7 @@ bool AccessServer::Start(std::string& error) {
     server.Post(std::string(kAccessPath), [this](const httplib::Request& request,
                                                  httplib::Response& response) {
         const std::string when = IsoUtc(utcNow_());
+        AllowReading(options_, request, response);
         const auto answer = [&](int status, const std::string& text) {
             response.status = status;
             response.set_content(text + "\n", "text/plain");
@@ -214,6 +249,17 @@ bool AccessServer::Start(std::string& error) {
         Print(when + " " + ReportSummary(check.fields));
         answer(200, "ok");
     });
+    // The preflight of a browser's cross-origin post; a form post needs none, but a page may
+    // ask, and one of another origin learns here that it may not read the answers.
+    server.Options(std::string(kAccessPath),
+                   [this](const httplib::Request& request, httplib::Response& response) {
+                       AllowReading(options_, request, response);
+                       response.status = 204;
+                       if (!response.has_header("Access-Control-Allow-Origin")) return;
+                       response.set_header("Access-Control-Allow-Methods", "POST");
+                       response.set_header("Access-Control-Allow-Headers", "Content-Type");
+                       response.set_header("Access-Control-Max-Age", "600");
+                   });
     // httplib answers an oversized body with 413 before any handler runs; its logger still
     // sees the answer. The body is not printed: it may hold identifiers.
     server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {

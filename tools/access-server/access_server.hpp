@@ -10,6 +10,11 @@
 // written whole (a full disk) is answered 500 and leaves no half line (append_file.hpp). The
 // console shows no identifier beyond the first characters of the custom user id.
 //
+// A game page in a browser posts across origins: the server answers the CORS preflight
+// (OPTIONS) and marks its answers readable for the pages it allows: those served from this
+// machine (http://127.0.0.1, localhost or [::1] on any port) and those named with
+// --allow-origin. Other origins get no CORS headers, so their browsers keep the answer from them.
+//
 // Each connection is served on a thread of its own (up to kMostConnections at once), so a client
 // that connects and sends nothing, or half a request, holds only its own thread until its
 // time-out and never delays the others.
@@ -23,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/settings/append_file.hpp"
 
@@ -37,6 +43,7 @@ struct ServerOptions {
     int port = 3000;              // 0: any free port
     std::filesystem::path out{};  // empty: reports are only printed
     int failStatus = 0;           // 400 to 599: answer every valid report with it, store nothing
+    std::vector<std::string> allowedOrigins{};  // beyond the loopback ones, such as a phone's page
     // A connection that does not start a request within this many seconds (the first one, or
     // the next on a kept-alive connection) is closed. Short, so Stop is not held up by idle
     // clients.
@@ -50,6 +57,9 @@ struct CommandLine {
     bool help = false;
     std::string error;  // what is wrong with the arguments; empty when they are fine
 };
+
+// Whether a page of `origin` ("http://127.0.0.1:8080") may read the server's answers.
+bool AllowsOrigin(const ServerOptions& options, std::string_view origin);
 
 // `args` without the program name.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);

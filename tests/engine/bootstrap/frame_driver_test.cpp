@@ -80,6 +80,31 @@ TEST_F(FrameDriverTest, TheGameDrawsIntoACentredNineBySixteenViewportWithBlackBa
     EXPECT_EQ(window->presents, 1);
 }
 
+// A browser on a phone taller than 9:16 fills its screen with the game when asked; a surface
+// wider than 9:16 keeps its bars.
+TEST(FrameDriverFill, ATallerSurfaceIsFilledWholeAndAWiderOneKeepsItsBars) {
+    struct Case {
+        SurfaceSize size;
+        PixelRect viewport;
+    };
+    const Case cases[] = {{{360, 780}, {0, 0, 360, 780}},  // 9:19.5, a tall phone
+                          {{360, 640}, {0, 0, 360, 640}},  // exactly 9:16
+                          {{800, 600}, {231, 0, 337, 600}}};
+    for (const Case& c : cases) {
+        SurfaceResult surface = CreateHeadlessSurface(c.size);
+        ASSERT_TRUE(surface.surface) << surface.message;
+        std::string error;
+        std::unique_ptr<Renderer> renderer = Renderer::Create(error);
+        ASSERT_TRUE(renderer) << error;
+        Engine e;
+        e.CreateObject("Camera")->AddComponent<Camera>();
+        FrameDriver frames(e, *surface.surface, *renderer, {.fillTallerSurfaces = true});
+        ASSERT_TRUE(frames.RunFrame(1.0f / 60.0f));
+        EXPECT_EQ(frames.Viewport(), c.viewport) << c.size.width << "x" << c.size.height;
+        EXPECT_EQ(e.GetService<Input>().ScreenSize(), Vec2(c.viewport.width, c.viewport.height));
+    }
+}
+
 TEST_F(FrameDriverTest, TheMouseIsTheFingerInTheViewport) {
     Send({SurfaceEventKind::PointerPressed, {}, {400, 300}});
     frames->RunFrame(1.0f / 60.0f);

@@ -187,6 +187,46 @@ TEST(AccessServer, FailStatusAnswersValidReportsAndStoresNothing) {
     EXPECT_EQ(ReadBytes(file), "");
 }
 
+// A game page in a browser reads the answer only with CORS headers for its origin: pages from
+// this machine and the origins given get them, on the preflight and on the post; others not.
+TEST(AccessServer, AnswersThePreflightAndThePostForAllowedPageOrigins) {
+    RunningServer server({.allowedOrigins = {"http://192.168.1.5:8080"}});
+    httplib::Client client("127.0.0.1", server.Port());
+    struct Case {
+        const char* origin;
+        bool allowed;
+    };
+    const Case cases[] = {{"http://127.0.0.1:8080", true},    {"http://localhost:5000", true},
+                          {"http://[::1]:8080", true},        {"http://192.168.1.5:8080", true},
+                          {"http://192.168.1.6:8080", false}, {"http://127.0.0.1.evil:80", false},
+                          {"http://127.0.0.1:80x", false},    {"https://example.com", false}};
+    for (const Case& c : cases) {
+        const httplib::Headers asking = {{"Origin", c.origin},
+                                         {"Access-Control-Request-Method", "POST"},
+                                         {"Access-Control-Request-Headers", "content-type"}};
+        const auto preflight = client.Options(std::string(kAccessPath), asking);
+        ASSERT_TRUE(preflight) << c.origin;
+        EXPECT_EQ(preflight->status, 204) << c.origin;
+        EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"),
+                  c.allowed ? c.origin : "")
+            << c.origin;
+        EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Methods"),
+                  c.allowed ? "POST" : "")
+            << c.origin;
+        const auto post = client.Post(std::string(kAccessPath), {{"Origin", c.origin}}, ValidForm(),
+                                      "application/x-www-form-urlencoded");
+        ASSERT_TRUE(post) << c.origin;
+        EXPECT_EQ(post->status, 200) << c.origin;
+        EXPECT_EQ(post->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "")
+            << c.origin;
+    }
+    // A post from no page at all (the desktop game) carries no Origin and needs no headers.
+    const auto plain =
+        client.Post(std::string(kAccessPath), ValidForm(), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->get_header_value("Access-Control-Allow-Origin"), "");
+}
+
 TEST(AccessServer, RefusesAnOutputPathItCannotAppendTo) {
     TempDir dir;
     std::filesystem::create_directory(dir.Path() / "folder");
@@ -333,13 +373,15 @@ TEST(AccessServerCommandLine, ReadsOptionsAndRefusesBadOnes) {
     EXPECT_TRUE(defaults.options.out.empty());
     EXPECT_EQ(defaults.options.failStatus, 0);
 
-    const CommandLine all = ParseCommandLine(
-        Args{"--host", "::1", "--port", "0", "--out", "r.jsonl", "--fail-status", "500"});
+    const CommandLine all =
+        ParseCommandLine(Args{"--host", "::1", "--port", "0", "--out", "r.jsonl", "--fail-status",
+                              "500", "--allow-origin", "http://a:1", "--allow-origin", "http://b"});
     EXPECT_EQ(all.error, "");
     EXPECT_EQ(all.options.host, "::1");
     EXPECT_EQ(all.options.port, 0);
     EXPECT_EQ(all.options.out, "r.jsonl");
     EXPECT_EQ(all.options.failStatus, 500);
+    EXPECT_EQ(all.options.allowedOrigins, (std::vector<std::string>{"http://a:1", "http://b"}));
     EXPECT_TRUE(ParseCommandLine(Args{"--help"}).help);
 
     const Args bad[] = {{"--verbose"},
@@ -349,7 +391,8 @@ TEST(AccessServerCommandLine, ReadsOptionsAndRefusesBadOnes) {
                         {"--port", "80x"},
                         {"--fail-status", "200"},
                         {"--fail-status", "600"},
-                        {"--out", ""}};
+                        {"--out", ""},
+                        {"--allow-origin"}};
     for (const Args& args : bad) {
         EXPECT_NE(ParseCommandLine(args).error, "") << args[0] << " " << args.size();
     }

@@ -1,0 +1,246 @@
+// The brovik app in a browser: the game on the page's canvas, driven by the browser's
+// animation frames (no loop of its own, no threads). The page (app/web/page) downloads the
+// code and the content, app/web/pre.js puts the content into the file system and mounts the
+// data directory from IndexedDB before main() runs; main() sets the engine up as the desktop
+// window does and returns, and every animation frame runs one FrameDriver frame.
+//
+// The page's address may ask for ?bot=1 (the bot plays, as a demo and to measure frame times)
+// and ?seed=N (the shared random numbers' seed).
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "app/app_types.hpp"
+#include "app/frame_report.hpp"
+#include "app/game_renderer.hpp"
+#include "app/web/web_hooks.hpp"
+#include "app/web/web_storage.hpp"
+#include "engine/audio/openal_output.hpp"
+#include "engine/bootstrap/app_clocks.hpp"
+#include "engine/bootstrap/content_list.hpp"
+#include "engine/bootstrap/desktop_services.hpp"
+#include "engine/bootstrap/frame_driver.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/statics.hpp"
+#include "engine/gpu/web_surface.hpp"
+#include "engine/input/input.hpp"
+#include "engine/log/log.hpp"
+#include "engine/math/random.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/sdk/test_ad_overlay.hpp"
+#include "engine/settings/data_dir.hpp"
+#include "engine/settings/settings.hpp"
+#include "publisher/access/pellora.hpp"
+#include "tools/bot/bot.hpp"
+
+namespace app {
+
+namespace {
+
+// Where pre.js puts the content and the config it made for this page.
+constexpr const char* kContentDir = "/content";
+constexpr const char* kConfigFile = "/web-config.json";
+// A frame after the page was in the background, or after a long stall, counts as this long
+// at most, so the game does not jump ahead.
+constexpr double kLongestFrameSeconds = 0.1;
+
+// The page's ?name=value, or "" without it.
+// clang-format off
+EM_JS(char*, BrovikQueryValue, (const char* name), {
+    var value = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
+    var size = lengthBytesUTF8(value) + 1;
+    var text = _malloc(size);
+    stringToUTF8(value, text, size);
+    return text;
+});
+// clang-format on
+
+std::string QueryValue(const char* name) {
+    char* text = BrovikQueryValue(name);
+    std::string value = text;
+    std::free(text);
+    return value;
+}
+
+// Emscripten's OpenAL plays through one Web Audio context per device: a hidden page's is
+// suspended, so nothing is heard from the background, and resumed when it is shown again.
+// clang-format off
+EM_JS(void, BrovikAudioRunning, (int running), {
+    if (typeof AL == "undefined" || !AL.contexts) return;
+    for (var id in AL.contexts) {
+        var audio = AL.contexts[id] && AL.contexts[id].audioCtx;
+        if (!audio) continue;
+        if (running)
+            audio.resume();
+        else
+            audio.suspend();
+    }
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, BrovikFirstFrameDrawn, (), {
+    if (Module["brovikFirstFrame"]) Module["brovikFirstFrame"]();
+});
+// clang-format on
+
+// Asks the browser to keep the site's storage (IndexedDB) when space runs low.
+// clang-format off
+EM_JS(void, BrovikAskPersistentStorage, (), {
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist();
+});
+// clang-format on
+
+bot::BotOptions BotFor(const engine::Input& input) {
+    bot::BotOptions options;
+    options.fingerSpeed *= input.ScreenWidth() / 1080.0f;
+    return options;
+}
+
+// Everything the page's frames need; made once in main() and kept until the page goes.
+struct WebApp {
+    std::unique_ptr<engine::GpuSurface> surface;
+    engine::WebSurface* canvas = nullptr;
+    engine::Engine engine;
+    std::unique_ptr<engine::Renderer> renderer;
+    std::unique_ptr<engine::FrameDriver> frames;
+    engine::ScriptedPointer finger;
+    std::unique_ptr<bot::Bot> player;
+    FrameTimes intervals, work;
+    double lastFrameMs = -1;
+    bool hidden = false;
+    bool firstFrameDrawn = false;
+    bool worldLoaded = false;
+};
+
+WebApp* theApp = nullptr;
+
+void FollowVisibility(WebApp& a) {
+    const bool hidden = a.frames->Iconified();
+    if (hidden == a.hidden) return;
+    a.hidden = hidden;
+    BrovikAudioRunning(hidden ? 0 : 1);
+    if (hidden) SyncWebStorage();
+}
+
+// What the game scene needs and the splash does not, loaded once the splash is on the screen
+// (the game scene is built seconds later, at the end of the splash).
+void LoadAfterFirstFrame(WebApp& a) {
+    a.worldLoaded = true;
+    LoadGameWorld(a.engine, *a.renderer, kContentDir);
+    engine::InstallAudioOutput(a.engine, kContentDir);
+    // Sounds start muted while the page is hidden, as the running ones are.
+    if (a.hidden) BrovikAudioRunning(0);
+}
+
+EM_BOOL Frame(double nowMs, void*) {
+    WebApp& a = *theApp;
+    if (a.firstFrameDrawn && !a.worldLoaded) {
+        LoadAfterFirstFrame(a);
+        a.lastFrameMs = -1;  // the loading is no frame time of the game's
+    }
+    const bool resumed = a.lastFrameMs < 0 || a.hidden;
+    const double since =
+        resumed ? 1.0 / 60.0 : std::min((nowMs - a.lastFrameMs) / 1000.0, kLongestFrameSeconds);
+    a.lastFrameMs = nowMs;
+    if (a.player) a.player->BeforeFrame();
+    const bool ran = a.frames->RunFrame(static_cast<float>(since));
+    FollowVisibility(a);
+    if (!ran) return EM_TRUE;  // hidden: nothing is stepped until the page shows again
+    if (!resumed) a.intervals.Add(since);
+    a.work.Add(a.frames->LastWorkSeconds());
+    if (!a.firstFrameDrawn) {
+        a.firstFrameDrawn = true;
+        BrovikFirstFrameDrawn();
+    }
+    return EM_TRUE;
+}
+
+int Fail(const std::string& message) {
+    std::cerr << "brovik: " << message << "\n";
+    return 1;
+}
+
+}  // namespace
+
+const WebHookView* CurrentWebApp() {
+    static WebHookView view;
+    if (!theApp) return nullptr;
+    view = {&theApp->engine,    theApp->surface.get(), theApp->frames.get(),
+            &theApp->intervals, &theApp->work,         theApp->hidden};
+    return &view;
+}
+
+}  // namespace app
+
+int main() {
+    using namespace app;
+    engine::Log::SetStderrLevel(engine::LogLevel::Warning);
+    engine::SetDataDirectory(kWebDataDir);
+    std::filesystem::path dataDir;
+    try {
+        dataDir = engine::EnsureDataDirectory();
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+    BrovikAskPersistentStorage();
+
+    engine::SurfaceResult made = engine::CreateWebSurface();
+    if (!made) return Fail(made.message);
+    theApp = new WebApp;  // lives as long as the page
+    WebApp& a = *theApp;
+    a.canvas = static_cast<engine::WebSurface*>(made.surface.get());
+    a.surface = std::move(made.surface);
+    engine::Engine& e = a.engine;
+
+    engine::InstallAppClocks(e, engine::AppFrames::Windowed);
+    engine::Settings& settings = e.GetService<engine::Settings>();
+    settings.UseFile(dataDir / "settings.json");
+    settings.SetFlushListener([](bool) { SyncWebStorage(); });
+    engine::InstallDesktopServices(e, {dataDir, kConfigFile});
+    if (const std::string seed = QueryValue("seed"); !seed.empty()) {
+        engine::SharedRandom().Seed(static_cast<uint32_t>(std::strtoul(seed.c_str(), nullptr, 10)));
+    } else {
+        engine::SharedRandom().SeedFromEntropy();
+    }
+    RegisterAppTypes();
+    Kestavo::RegisterPelloraStartupHook();
+    std::string error;
+    if (!engine::UseContent(e, kContentDir, error)) return Fail(error);
+
+    // The splash needs only the interface atlases; the world's models and textures and the
+    // sounds follow its first frame (LoadAfterFirstFrame).
+    a.renderer = MakeGameRenderer(e, kContentDir, std::cerr, {.withWorld = false});
+    if (!a.renderer) return 1;
+    // The mouse and the first finger are the pointer, unless the bot plays with its own.
+    const bool bot = QueryValue("bot") == "1";
+    a.frames = std::make_unique<engine::FrameDriver>(
+        e, *a.surface, *a.renderer,
+        engine::FrameDriverOptions{.fillTallerSurfaces = true, .mouseIsPointer = !bot});
+    if (bot) {
+        engine::Input& input = e.GetService<engine::Input>();
+        a.player = std::make_unique<bot::Bot>(a.finger, BotFor(input));
+        input.SetSource(&a.finger);
+    }
+    // The events that cannot wait for the next frame (hidden, pagehide) reach the engine at
+    // once: the focus loss flushes the settings, and the data directory is synced.
+    a.canvas->SetUrgentEventHandler([] {
+        theApp->frames->HandleEvents();
+        FollowVisibility(*theApp);
+        SyncWebStorage();
+    });
+
+    engine::InstallTestAdOverlay(e);
+    engine::RunStartupHooks();
+    if (e.SceneCount() > 0 && !e.LoadScene(0)) {
+        return Fail("the boot scene could not be loaded (see the error above)");
+    }
+    emscripten_request_animation_frame_loop(Frame, nullptr);
+    return 0;
+}
