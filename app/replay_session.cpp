@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/settings/file_io.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/run/player_controller.hpp"
+#include "publisher/access/identifier.hpp"
 #include "tools/bot/scene_view.hpp"
 
 namespace app {
@@ -40,6 +43,16 @@ std::string FollowersHash(const PlayerController& player) {
     char text[24];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
+}
+
+// A replay is made to be sent (with a bug report), so the settings it starts from go without
+// the custom user id: the play never reads it, and a playback makes one of its own. Settings
+// that cannot be parsed would have been set aside by the game, which then started empty.
+std::string WithoutIdentifiers(const std::string& settings) {
+    nlohmann::json file = nlohmann::json::parse(settings, nullptr, false);
+    if (!file.is_object() || !file.contains("values") || !file["values"].is_object()) return {};
+    file["values"].erase(std::string(Kestavo::Identifier::Idcu));
+    return file.dump(2);
 }
 
 }  // namespace
@@ -76,6 +89,7 @@ engine::Replay ReplayHeader(uint64_t seed, const std::filesystem::path& settings
     replay.build = kBuild;
     replay.seed = seed;
     if (engine::ReadWholeFile(settingsFile, 4u << 20, replay.settings)) replay.settings.clear();
+    if (!replay.settings.empty()) replay.settings = WithoutIdentifiers(replay.settings);
     replay.digestFields = GameDigestFields();
     return replay;
 }
