@@ -101,15 +101,16 @@ bool KeepReplay(const engine::Replay& replay, const std::filesystem::path& file,
         out << "brovik: " << error << "\n";
         return false;
     }
+    // The data folder's own files are the player's alone, as every per-device file is.
     const std::filesystem::path ring = dataDir / "replays";
-    std::error_code ec;
-    std::filesystem::create_directories(ring, ec);
+    std::error_code ec = engine::CreatePrivateDirectories(ring);
     const auto slot = [&](int n) { return ring / ("replay-" + std::to_string(n) + ".brvr"); };
     for (int n = kKeptReplays - 1; n >= 1; --n) {
         if (std::filesystem::exists(slot(n), ec)) std::filesystem::rename(slot(n), slot(n + 1), ec);
     }
-    if (!engine::SaveReplay(slot(1), replay, error)) {
-        out << "brovik: the replay could not be kept: " << error << "\n";
+    std::string step;
+    if (engine::WriteFileAtomically(slot(1), engine::EncodeReplay(replay), step)) {
+        out << "brovik: the replay could not be kept: " << step << "\n";
         return false;
     }
     if (!file.empty()) out << "brovik: the replay is in " << file.string() << "\n";

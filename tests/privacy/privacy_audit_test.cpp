@@ -15,6 +15,7 @@
 //  - the advertising id (none on a desktop; searched whenever the form carries one): "idfa";
 //  - the ad SDK key: nowhere the app writes (it comes from the config file and stays in memory).
 // A piece of an identifier counts too: its first and its last twelve characters are searched.
+// Every file and folder under the data folder is the owner's alone.
 //
 // "The next day" is made by the stored date the report compares with: the last report's date
 // under "PREF_LAST_ACCESS_DATE" (and day zero of the retention count) are moved back one day.
@@ -242,7 +243,20 @@ class PrivacyAudit : public ::testing::Test {
         EXPECT_EQ(run.exitCode, 0) << run.output;
         output += run.output;
         for (const auto& [path, bytes] : FilesUnder(data)) filesSeen[path].push_back(bytes);
+        ExpectOwnerOnly(data);
         return run;
+    }
+
+    // The settings and the device id are the player's alone, and so is everything beside them.
+    static void ExpectOwnerOnly(const std::filesystem::path& dir) {
+        using std::filesystem::perms;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+            const perms mode = entry.status().permissions() & perms::all;
+            const perms wanted =
+                entry.is_directory() ? perms::owner_all : perms::owner_read | perms::owner_write;
+            EXPECT_EQ(mode, wanted) << entry.path() << " is open to others (mode " << std::oct
+                                    << static_cast<int>(mode) << ")";
+        }
     }
 
     json Settings() const {
