@@ -38,6 +38,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/app/app_process.hpp"
+#include "tests/privacy/identifier_search.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tools/access-server/access_report_form.hpp"
 #include "tools/access-server/access_server.hpp"
@@ -124,19 +125,8 @@ struct Identifier {
     std::string value;
 };
 
-// The value and its first and last twelve characters: a log line that cuts an id short still
-// gives it away.
-std::vector<std::string> Pieces(const std::string& value) {
-    constexpr size_t kPiece = 12;
-    if (value.size() <= kPiece) return {value};
-    return {value, value.substr(0, kPiece), value.substr(value.size() - kPiece)};
-}
-
 bool Mentions(std::string_view text, const Identifier& id) {
-    for (const std::string& piece : Pieces(id.value)) {
-        if (text.find(piece) != std::string_view::npos) return true;
-    }
-    return false;
+    return MentionsIdentifier(text, id.value);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
