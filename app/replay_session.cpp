@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "engine/settings/file_io.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/run/player_controller.hpp"
+#include "publisher/access/identifier.hpp"
 #include "tools/bot/scene_view.hpp"
 
 namespace app {
@@ -40,6 +43,16 @@ std::string FollowersHash(const PlayerController& player) {
     char text[24];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
+}
+
+// A replay is made to be sent (with a bug report), so the settings it starts from go without
+// the custom user id: the play never reads it, and a playback makes one of its own. Settings
+// that cannot be parsed would have been set aside by the game, which then started empty.
+std::string WithoutIdentifiers(const std::string& settings) {
+    nlohmann::json file = nlohmann::json::parse(settings, nullptr, false);
+    if (!file.is_object() || !file.contains("values") || !file["values"].is_object()) return {};
+    file["values"].erase(std::string(Kestavo::Identifier::Idcu));
+    return file.dump(2);
 }
 
 }  // namespace
@@ -76,6 +89,7 @@ engine::Replay ReplayHeader(uint64_t seed, const std::filesystem::path& settings
     replay.build = kBuild;
     replay.seed = seed;
     if (engine::ReadWholeFile(settingsFile, 4u << 20, replay.settings)) replay.settings.clear();
+    if (!replay.settings.empty()) replay.settings = WithoutIdentifiers(replay.settings);
     replay.digestFields = GameDigestFields();
     return replay;
 }
@@ -87,15 +101,16 @@ bool KeepReplay(const engine::Replay& replay, const std::filesystem::path& file,
         out << "brovik: " << error << "\n";
         return false;
     }
+    // The data folder's own files are the player's alone, as every per-device file is.
     const std::filesystem::path ring = dataDir / "replays";
-    std::error_code ec;
-    std::filesystem::create_directories(ring, ec);
+    std::error_code ec = engine::CreatePrivateDirectories(ring);
     const auto slot = [&](int n) { return ring / ("replay-" + std::to_string(n) + ".brvr"); };
     for (int n = kKeptReplays - 1; n >= 1; --n) {
         if (std::filesystem::exists(slot(n), ec)) std::filesystem::rename(slot(n), slot(n + 1), ec);
     }
-    if (!engine::SaveReplay(slot(1), replay, error)) {
-        out << "brovik: the replay could not be kept: " << error << "\n";
+    std::string step;
+    if (engine::WriteFileAtomically(slot(1), engine::EncodeReplay(replay), step)) {
+        out << "brovik: the replay could not be kept: " << step << "\n";
         return false;
     }
     if (!file.empty()) out << "brovik: the replay is in " << file.string() << "\n";

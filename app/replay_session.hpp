@@ -27,8 +27,8 @@ inline constexpr int kKeptReplays = 3;
 std::vector<std::string> GameDigestFields();
 std::vector<std::string> GameDigest();
 
-// The header of a replay of this build starting now: `settingsFile`'s text as it is, the
-// game's screen `screen` pixels.
+// The header of a replay of this build starting now: `settingsFile`'s values without the
+// custom user id, the game's screen `screen` pixels.
 engine::Replay ReplayHeader(uint64_t seed, const std::filesystem::path& settingsFile,
                             engine::Vec2 screen);
 
