@@ -356,7 +356,11 @@ bool Config::Load(const std::filesystem::path& file) {
         return false;
     }
 
-    for (const auto& [groupName, group] : document.items()) {
+    for (const auto& item : document.items()) {
+        // Named references rather than structured bindings: lambdas below capture the names,
+        // which clang before 16 refuses for a binding (the fuzz build uses clang 14).
+        const std::string& groupName = item.key();
+        const auto& group = item.value();
         const std::string groupKey = "key '" + EscapeForLog(groupName) + "'";
         if (!IsGroup(groupName)) {
             Log::Warning(Quoted() + ": unknown " + groupKey +
@@ -378,7 +382,9 @@ bool Config::Load(const std::filesystem::path& file) {
                          ", expected an object of settings; its settings keep their defaults");
             continue;
         }
-        for (const auto& [name, value] : group.items()) {
+        for (const auto& setting_item : group.items()) {
+            const std::string& name = setting_item.key();
+            const auto& value = setting_item.value();
             const std::string key = groupName + "." + name;
             const ConfigSetting* setting = FindSetting(key);
             if (!setting) {

@@ -310,8 +310,9 @@ void SettingsStore::DeleteAll() {
 
 std::string SettingsStore::Serialize() const {
     Json values = Json::object();
-    for (const auto& [key, value] : values_) {
-        std::visit([&values, &key](const auto& v) { values[key] = v; }, value);
+    for (const auto& entry : values_) {
+        Json& slot = values[entry.first];
+        std::visit([&slot](const auto& v) { slot = v; }, entry.second);
     }
     const Json document = {{"format", kFormat}, {"values", std::move(values)}};
     return document.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";
