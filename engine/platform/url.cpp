@@ -45,12 +45,16 @@ bool IsIpv6Address(std::string_view text) {
     return ::inet_pton(AF_INET6, std::string(text).c_str(), &address) == 1;
 }
 
-// "" or ":" and up to five digits.
+// "", ":" or ":" and a port number up to 65535.
 bool IsPortPart(std::string_view text) {
     if (text.empty()) return true;
     if (text.front() != ':' || text.size() > 6) return false;
-    return std::all_of(text.begin() + 1, text.end(),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    long port = 0;
+    for (char c : text.substr(1)) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        port = port * 10 + (c - '0');
+    }
+    return port <= 65535;
 }
 
 bool IsIpv4Loopback(std::string_view host) {

@@ -59,12 +59,14 @@ bool AppendFile::IsOpen() const {
     return fd_ >= 0;
 }
 
-std::error_code AppendFile::Open(const std::filesystem::path& file, std::string& why) {
+std::error_code AppendFile::Open(const std::filesystem::path& file, std::string& why,
+                                 LineDurability durability) {
     std::lock_guard lock(mutex_);
     FileCalls& calls = CurrentFileCalls();
     if (fd_ >= 0) calls.Close(fd_);
     fd_ = -1;
     path_ = file;
+    durability_ = durability;
     mayBeTorn_ = false;
     // O_NONBLOCK keeps a FIFO without a reader from blocking the open; it means nothing for a
     // regular file, the only kind kept.
@@ -90,12 +92,17 @@ std::error_code AppendFile::Open(const std::filesystem::path& file, std::string&
     }
     fd_ = fd;
     mayBeTorn_ = true;
-    if (auto error = CutTornLine(why)) {
+    std::error_code error = CutTornLine(why);
+    // A file just made is not durable until its name is: the sync makes lines synced later
+    // findable after a power cut.
+    if (!error && durability_ == LineDurability::Synced && (error = SyncDirectoryOf(file))) {
+        why = "cannot sync the directory of " + QuotedPath(file) + ": " + error.message();
+    }
+    if (error) {
         calls.Close(fd_);
         fd_ = -1;
-        return error;
     }
-    return {};
+    return error;
 }
 
 std::error_code AppendFile::CutTornLine(std::string& why) {
@@ -147,15 +154,28 @@ std::error_code AppendFile::AppendLine(std::string_view line, std::string& why) 
     do {
         written = CurrentFileCalls().Write(fd_, bytes.data(), bytes.size());
     } while (written < 0 && errno == EINTR);
-    if (written == static_cast<ssize_t>(bytes.size())) return {};
-
+    if (written == static_cast<ssize_t>(bytes.size())) {
+        if (durability_ == LineDurability::Written || CurrentFileCalls().Fsync(fd_) == 0) return {};
+        // The line may or may not be on the disk: it is cut, so that the sender's retry does
+        // not store it twice.
+        const std::error_code error = LastError();
+        return Undo(before.st_size, error,
+                    "cannot sync " + QuotedPath(path_) + ": " + error.message(), why);
+    }
     const std::error_code error =
         written < 0 ? LastError() : std::make_error_code(std::errc::no_space_on_device);
-    why = "cannot append to " + QuotedPath(path_) + ": " + error.message();
+    std::string what = "cannot append to " + QuotedPath(path_) + ": " + error.message();
     if (written >= 0)
-        why += " (wrote " + std::to_string(written) + " of " +
-               Bytes(static_cast<long long>(bytes.size())) + ")";
-    if (CurrentFileCalls().Ftruncate(fd_, before.st_size) == 0) {
+        what += " (wrote " + std::to_string(written) + " of " +
+                Bytes(static_cast<long long>(bytes.size())) + ")";
+    return Undo(before.st_size, error, std::move(what), why);
+}
+
+// Cuts the file back to `size` after a failed append, so the line is left out whole.
+std::error_code AppendFile::Undo(off_t size, const std::error_code& error, std::string why_start,
+                                 std::string& why) {
+    why = std::move(why_start);
+    if (CurrentFileCalls().Ftruncate(fd_, size) == 0) {
         why += "; the line was left out";
     } else {
         mayBeTorn_ = true;

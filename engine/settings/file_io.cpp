@@ -263,6 +263,10 @@ std::error_code WriteFileAtomically(const fs::path& file, std::string_view bytes
     return {};
 }
 
+std::error_code SyncDirectoryOf(const fs::path& file) {
+    return SyncDirectory(DirectoryOf(file));
+}
+
 std::error_code ReadWholeFile(const fs::path& file, size_t max_bytes, std::string& bytes) {
     bytes.clear();
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));

@@ -41,6 +41,8 @@ TEST(UrlChecks, ReadHostsTheWayCurlWouldOrFailClosed) {
         {"http://[fe80::1%25eth0]/", "", false, false},
         {"https://[:cfdff]/", "", false, false},
         {"http://localhost:/", "localhost", false, true},
+        {"http://localhost:65535/", "localhost", false, true},
+        {"https://12:76433", "", false, false},
         {"ftp://127.0.0.1/", "127.0.0.1", false, false},
         {"https:example.com", "", false, false},
         {"//example.com", "", false, false},

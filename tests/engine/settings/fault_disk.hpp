@@ -109,13 +109,19 @@ class FaultDisk : public FileCalls {
         if (int refused = Begin("fsync", PathOf(fd)); refused) return refused;
         const int result = FileCalls::Fsync(fd);
         if (result != 0) return result;
-        const auto open = fds_.find(fd);
-        if (open == fds_.end()) return result;
-        if (open->second.isDirectory) {
+        struct stat info {};
+        ::fstat(fd, &info);
+        if (S_ISDIR(info.st_mode)) {
             SnapshotNames();
-        } else {
-            objects_[open->second.object].durable = ReadAll("/proc/self/fd/" + std::to_string(fd));
+            return result;
         }
+        // A file opened before the disk was put in place is known by its inode.
+        const auto open = fds_.find(fd);
+        const auto known = live_.find(info.st_ino);
+        const int object = open != fds_.end()     ? open->second.object
+                           : known != live_.end() ? known->second
+                                                  : NewObject(info.st_ino);
+        objects_[object].durable = ReadAll("/proc/self/fd/" + std::to_string(fd));
         return result;
     }
 
