@@ -3,6 +3,7 @@
 // file the rest is; either loads through Resources or is refused with an error, and a loaded
 // list keeps the weight rule the pick relies on.
 
+#include <filesystem>
 #include <memory>
 
 #include "engine/bootstrap/engine_types.hpp"
@@ -24,6 +25,8 @@ engine::Engine& FuzzEngine() {
         Kestavo::RegisterCrossPromoTypes();
         Kestavo::RegisterAdUnitIDAsset();
         made->SetService<engine::Device>(std::make_unique<engine::FakeDevice>(*made));
+        // Resources takes only a folder that exists as a root.
+        std::filesystem::create_directories(fuzz::ScratchDir() / "assets");
         made->GetService<engine::Resources>().AddRoot(fuzz::ScratchDir() / "assets");
         return made;
     }();
@@ -37,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::Resources& resources = FuzzEngine().GetService<engine::Resources>();
     resources.ClearCache();
     std::error_code ignored;
-    std::filesystem::remove_all(fuzz::ScratchDir() / "assets", ignored);
-    std::filesystem::create_directories(fuzz::ScratchDir() / "assets");
+    std::filesystem::remove(fuzz::ScratchDir() / "assets/AdUnitIDs.asset", ignored);
+    std::filesystem::remove(fuzz::ScratchDir() / "assets/VideoList.json", ignored);
     const std::string_view bytes = fuzz::AsText(data + 1, size - 1);
     if (data[0] & 1) {
         fuzz::WriteScratchFile("assets/AdUnitIDs.asset", bytes);

@@ -50,9 +50,11 @@ inline std::filesystem::path WriteScratchFile(const std::string& name, std::stri
 }
 
 // Loaders warn about every bad input; printing each would cost more than the loading.
+// BROVIK_FUZZ_LOG=1 keeps the log on, to see what a target makes of an input.
 inline void QuietLog() {
     static const bool quiet = [] {
-        engine::Log::SetStderrEnabled(false);
+        const char* keep = std::getenv("BROVIK_FUZZ_LOG");
+        if (!keep || std::string_view(keep) != "1") engine::Log::SetStderrEnabled(false);
         return true;
     }();
     (void)quiet;
