@@ -41,14 +41,16 @@ run_one() {
     grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$build/logs/$target.log" |
         sed "s/^/$target: /" || true
     if [ "${MERGE:-0}" = 1 ]; then
-        # The smallest set of inputs that covers what the kept corpus and the run reached
-        # replaces the kept corpus; inputs kept as reproducers of fixed faults stay whatever
-        # they cover.
+        # A small set of inputs that reaches every edge the kept corpus and the run reached
+        # (edges only, not hit counts, which would keep thousands) replaces the kept corpus;
+        # the seeds from the real content (seed-*) and the reproducers of fixed faults
+        # (regression-*) stay whatever they cover. The working
+        # corpus keeps everything for the next run.
         merged="$build/merged/$target"
         rm -rf "$merged" && mkdir -p "$merged"
-        "$build/fuzz/fuzz_$target" -merge=1 -rss_limit_mb=256 -timeout=1 \
+        "$build/fuzz/fuzz_$target" -set_cover_merge=1 -use_counters=0 -rss_limit_mb=256 -timeout=1 \
             "$merged" "$here/corpus/$target" "$build/work/$target" >>"$build/logs/$target.log" 2>&1
-        cp "$here/corpus/$target"/regression-* "$merged"/ 2>/dev/null || true
+        cp "$here/corpus/$target"/seed-* "$here/corpus/$target"/regression-* "$merged"/ 2>/dev/null || true
         rm -rf "${here:?}/corpus/$target" && mv "$merged" "$here/corpus/$target"
     fi
 }

@@ -26,7 +26,11 @@ std::vector<std::filesystem::path> CorpusFiles() {
     return files;
 }
 
-TEST(FuzzCorpusReplay, EveryFileRunsThroughTheTarget) {
+// Parameterized by the target's name alone, so that each target's replay has a name of its own
+// in the test list ("Fuzz/FuzzCorpusReplay.EveryFileRunsThroughTheTarget/wav").
+class FuzzCorpusReplay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FuzzCorpusReplay, EveryFileRunsThroughTheTarget) {
     const std::vector<std::filesystem::path> files = CorpusFiles();
     ASSERT_FALSE(files.empty()) << "no corpus for " << BROVIK_FUZZ_TARGET << " in "
                                 << BROVIK_FUZZ_CORPUS;
@@ -41,5 +45,8 @@ TEST(FuzzCorpusReplay, EveryFileRunsThroughTheTarget) {
             << file;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzCorpusReplay, ::testing::Values(BROVIK_FUZZ_TARGET),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
