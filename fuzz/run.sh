@@ -29,9 +29,12 @@ run_one() {
     target=$1
     mkdir -p "$build/work/$target" "$build/findings/$target"
     dict="$here/dict/$target.dict"
-    # ASan holds freed memory back for a while to catch late uses; a smaller quarantine keeps a
-    # long run under the RSS limit, which is then left to catch inputs that really eat memory.
-    export ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}"
+    # ASan holds freed memory back for a while to catch late uses, and keeps the stack of every
+    # allocation; over millions of runs through error paths (exceptions) both grow the RSS past
+    # the limit with no leak of ours (a heaptrack run of the normal build shows none). A small
+    # quarantine and short allocation stacks leave the limit to inputs that really eat memory;
+    # rerun a finding by hand for full stacks.
+    export ASAN_OPTIONS="quarantine_size_mb=16:malloc_context_size=4:${ASAN_OPTIONS:-}"
     set -- -max_total_time="$seconds" -rss_limit_mb=256 -timeout=1 -print_final_stats=1 \
         -artifact_prefix="$build/findings/$target/"
     [ -f "$dict" ] && set -- "$@" -dict="$dict"
