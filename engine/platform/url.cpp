@@ -1,5 +1,8 @@
 #include "engine/platform/url.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -25,6 +28,33 @@ bool HasAmbiguousCharacters(std::string_view url) {
         if (byte <= 0x20 || byte == 0x7f || c == '\\') return true;
     }
     return false;
+}
+
+// The characters a host name the HTTP client can reach is made of (an IPv6 literal between
+// brackets is read as an address). Anything else (a ',', a '%'-escape, ...) may be refused or
+// decoded by the client, so it is not read as a host at all.
+bool IsHostNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
+           c == '~';
+}
+
+// An IPv6 address as inet_pton reads it (no zone: "%25eth0" is refused).
+bool IsIpv6Address(std::string_view text) {
+    if (text.empty() || text.size() > INET6_ADDRSTRLEN) return false;
+    in6_addr address{};
+    return ::inet_pton(AF_INET6, std::string(text).c_str(), &address) == 1;
+}
+
+// "", ":" or ":" and a port number up to 65535.
+bool IsPortPart(std::string_view text) {
+    if (text.empty()) return true;
+    if (text.front() != ':' || text.size() > 6) return false;
+    long port = 0;
+    for (char c : text.substr(1)) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        port = port * 10 + (c - '0');
+    }
+    return port <= 65535;
 }
 
 bool IsIpv4Loopback(std::string_view host) {
@@ -72,11 +102,14 @@ std::string UrlHost(std::string_view url) {
     if (host.starts_with('[')) {
         const size_t close = host.find(']');
         if (close == std::string_view::npos) return "";
-        const std::string_view after = host.substr(close + 1);
-        if (!after.empty() && !after.starts_with(':')) return "";
+        if (!IsIpv6Address(host.substr(1, close - 1))) return "";
+        if (!IsPortPart(host.substr(close + 1))) return "";
         host = host.substr(0, close + 1);
     } else {
-        host = host.substr(0, host.find(':'));
+        const size_t colon = host.find(':');
+        if (colon != std::string_view::npos && !IsPortPart(host.substr(colon))) return "";
+        host = host.substr(0, colon);
+        if (!std::all_of(host.begin(), host.end(), IsHostNameChar)) return "";
     }
     return Lower(host);
 }

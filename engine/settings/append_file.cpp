@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "engine/log/log.hpp"
+#include "engine/settings/file_calls.hpp"
 #include "engine/settings/file_io.hpp"
 
 namespace engine {
@@ -50,7 +51,7 @@ std::error_code SizeOfWholeLines(int fd, off_t size, off_t& whole) {
 }  // namespace
 
 AppendFile::~AppendFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) CurrentFileCalls().Close(fd_);
 }
 
 bool AppendFile::IsOpen() const {
@@ -58,17 +59,20 @@ bool AppendFile::IsOpen() const {
     return fd_ >= 0;
 }
 
-std::error_code AppendFile::Open(const std::filesystem::path& file, std::string& why) {
+std::error_code AppendFile::Open(const std::filesystem::path& file, std::string& why,
+                                 LineDurability durability) {
     std::lock_guard lock(mutex_);
-    if (fd_ >= 0) ::close(fd_);
+    FileCalls& calls = CurrentFileCalls();
+    if (fd_ >= 0) calls.Close(fd_);
     fd_ = -1;
     path_ = file;
+    durability_ = durability;
     mayBeTorn_ = false;
     // O_NONBLOCK keeps a FIFO without a reader from blocking the open; it means nothing for a
     // regular file, the only kind kept.
     const int fd =
-        ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-               kPrivateMode);
+        calls.Open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                   kPrivateMode);
     if (fd < 0) {
         const std::error_code error = LastError();
         why = "cannot open " + QuotedPath(file) + " for appending: " + error.message();
@@ -77,23 +81,28 @@ std::error_code AppendFile::Open(const std::filesystem::path& file, std::string&
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         why = "cannot open " + QuotedPath(file) + " for appending: it is not a regular file";
-        ::close(fd);
+        calls.Close(fd);
         return std::make_error_code(std::errc::invalid_argument);
     }
-    if ((info.st_mode & 07777) != kPrivateMode && ::fchmod(fd, kPrivateMode) != 0) {
+    if ((info.st_mode & 07777) != kPrivateMode && calls.Fchmod(fd, kPrivateMode) != 0) {
         const std::error_code error = LastError();
         why = "cannot restrict " + QuotedPath(file) + " to mode 0600: " + error.message();
-        ::close(fd);
+        calls.Close(fd);
         return error;
     }
     fd_ = fd;
     mayBeTorn_ = true;
-    if (auto error = CutTornLine(why)) {
-        ::close(fd_);
-        fd_ = -1;
-        return error;
+    std::error_code error = CutTornLine(why);
+    // A file just made is not durable until its name is: the sync makes lines synced later
+    // findable after a power cut.
+    if (!error && durability_ == LineDurability::Synced && (error = SyncDirectoryOf(file))) {
+        why = "cannot sync the directory of " + QuotedPath(file) + ": " + error.message();
     }
-    return {};
+    if (error) {
+        calls.Close(fd_);
+        fd_ = -1;
+    }
+    return error;
 }
 
 std::error_code AppendFile::CutTornLine(std::string& why) {
@@ -103,7 +112,7 @@ std::error_code AppendFile::CutTornLine(std::string& why) {
     if (::fstat(fd_, &info) != 0) {
         error = LastError();
     } else if (!(error = SizeOfWholeLines(fd_, info.st_size, whole)) && whole < info.st_size) {
-        if (::ftruncate(fd_, whole) != 0) {
+        if (CurrentFileCalls().Ftruncate(fd_, whole) != 0) {
             error = LastError();
         } else {
             Log::Warning(QuotedPath(path_) + ": cut a torn last line of " +
@@ -143,17 +152,30 @@ std::error_code AppendFile::AppendLine(std::string_view line, std::string& why) 
     bytes += '\n';
     ssize_t written = -1;
     do {
-        written = ::write(fd_, bytes.data(), bytes.size());
+        written = CurrentFileCalls().Write(fd_, bytes.data(), bytes.size());
     } while (written < 0 && errno == EINTR);
-    if (written == static_cast<ssize_t>(bytes.size())) return {};
-
+    if (written == static_cast<ssize_t>(bytes.size())) {
+        if (durability_ == LineDurability::Written || CurrentFileCalls().Fsync(fd_) == 0) return {};
+        // The line may or may not be on the disk: it is cut, so that the sender's retry does
+        // not store it twice.
+        const std::error_code error = LastError();
+        return Undo(before.st_size, error,
+                    "cannot sync " + QuotedPath(path_) + ": " + error.message(), why);
+    }
     const std::error_code error =
         written < 0 ? LastError() : std::make_error_code(std::errc::no_space_on_device);
-    why = "cannot append to " + QuotedPath(path_) + ": " + error.message();
+    std::string what = "cannot append to " + QuotedPath(path_) + ": " + error.message();
     if (written >= 0)
-        why += " (wrote " + std::to_string(written) + " of " +
-               Bytes(static_cast<long long>(bytes.size())) + ")";
-    if (::ftruncate(fd_, before.st_size) == 0) {
+        what += " (wrote " + std::to_string(written) + " of " +
+                Bytes(static_cast<long long>(bytes.size())) + ")";
+    return Undo(before.st_size, error, std::move(what), why);
+}
+
+// Cuts the file back to `size` after a failed append, so the line is left out whole.
+std::error_code AppendFile::Undo(off_t size, const std::error_code& error, std::string why_start,
+                                 std::string& why) {
+    why = std::move(why_start);
+    if (CurrentFileCalls().Ftruncate(fd_, size) == 0) {
         why += "; the line was left out";
     } else {
         mayBeTorn_ = true;

@@ -13,9 +13,15 @@
 // something else (a crash in the middle of a write) is cut when the file is opened. Readers use
 // ReadWholeLines, which skips a torn last line should there still be one.
 //
+// By default a line is in the file once AppendLine returns, and a power cut may still take the
+// last lines with it. LineDurability::Synced makes each line durable before AppendLine returns
+// (one fsync a line, and the directory synced when the file is opened, for a file just made):
+// for records whose sender is told they are kept.
+//
 // The lines may carry identifiers, so the file is created with mode 0600 and an existing one is
 // narrowed to that. One process writes a file at a time; in it, any thread may append.
 
+#include <sys/types.h>
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
@@ -25,6 +31,8 @@
 #include <vector>
 
 namespace engine {
+
+enum class LineDurability { Written, Synced };
 
 class AppendFile {
   public:
@@ -36,21 +44,25 @@ class AppendFile {
     // Opens `file` for appending, creating it if needed (its directory must exist). Symbolic
     // links and anything but a regular file are refused. A torn last line is cut, with a
     // warning naming the file. On failure `why` names the file and the problem.
-    std::error_code Open(const std::filesystem::path& file, std::string& why);
+    std::error_code Open(const std::filesystem::path& file, std::string& why,
+                         LineDurability durability = LineDurability::Written);
     bool IsOpen() const;
     const std::filesystem::path& Path() const { return path_; }
 
     // Appends `line` and a newline. `line` must not hold a newline itself (EINVAL). A short
-    // write is reported as ENOSPC. On failure the file is as it was before the call and `why`
-    // names the file and the problem.
+    // write is reported as ENOSPC; with LineDurability::Synced so is a failed sync. On failure
+    // the file is as it was before the call and `why` names the file and the problem.
     std::error_code AppendLine(std::string_view line, std::string& why);
 
   private:
     std::error_code CutTornLine(std::string& why);
+    std::error_code Undo(off_t size, const std::error_code& error, std::string why_start,
+                         std::string& why);
 
     mutable std::mutex mutex_;
     int fd_ = -1;
     std::filesystem::path path_;
+    LineDurability durability_ = LineDurability::Written;
     // A failed write could not be undone: the file may end in a half line, cut before the next.
     bool mayBeTorn_ = false;
 };

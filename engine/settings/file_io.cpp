@@ -1,5 +1,7 @@
 #include "engine/settings/file_io.hpp"
 
+#include "engine/settings/file_calls.hpp"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -27,7 +29,7 @@ class FileDescriptor {
   public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) CurrentFileCalls().Close(fd_);
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -38,7 +40,7 @@ class FileDescriptor {
     std::error_code Close() {
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0) return LastError();
+        if (CurrentFileCalls().Close(fd) != 0) return LastError();
         return {};
     }
 
@@ -48,7 +50,7 @@ class FileDescriptor {
 
 std::error_code WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = CurrentFileCalls().Write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             return LastError();
@@ -85,10 +87,11 @@ fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
 }
 
 std::error_code SyncDirectory(const fs::path& directory) {
-    FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileCalls& calls = CurrentFileCalls();
+    FileDescriptor fd(calls.Open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     if (!fd.IsOpen()) return LastError();
     // Some filesystems cannot sync a directory at all; there is nothing better to do there.
-    if (::fsync(fd.Get()) != 0 && errno != EINVAL) return LastError();
+    if (calls.Fsync(fd.Get()) != 0 && errno != EINVAL) return LastError();
     return fd.Close();
 }
 
@@ -139,8 +142,9 @@ std::error_code CreateTemporary(const fs::path& file, fs::path& temporary, int& 
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         temporary = WithSuffix(file, std::string(kTemporaryInfix) + RandomHexDigits());
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    S_IRUSR | S_IWUSR);
+        fd = CurrentFileCalls().Open(temporary.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                     S_IRUSR | S_IWUSR);
         if (fd >= 0) return {};
         if (errno != EEXIST) return LastError();
     }
@@ -151,7 +155,8 @@ std::error_code WriteAndSync(FileDescriptor& fd, const fs::path& temporary, std:
                              std::string& failed_step) {
     const std::string name = "'" + temporary.string() + "'";
     // The umask may have taken bits off 0600; the file is private whatever it says.
-    if (::fchmod(fd.Get(), S_IRUSR | S_IWUSR) != 0) {
+    FileCalls& calls = CurrentFileCalls();
+    if (calls.Fchmod(fd.Get(), S_IRUSR | S_IWUSR) != 0) {
         failed_step = "set the mode of " + name;
         return LastError();
     }
@@ -159,7 +164,7 @@ std::error_code WriteAndSync(FileDescriptor& fd, const fs::path& temporary, std:
         failed_step = "write " + name;
         return error;
     }
-    if (::fsync(fd.Get()) != 0) {
+    if (calls.Fsync(fd.Get()) != 0) {
         failed_step = "sync " + name;
         return LastError();
     }
@@ -191,13 +196,14 @@ fs::path ClaimAsideName(const fs::path& file, std::error_code& error, Claim clai
 }
 
 std::error_code CopyInto(int source, const fs::path& copy) {
-    FileDescriptor target(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                 S_IRUSR | S_IWUSR));
+    FileCalls& calls = CurrentFileCalls();
+    FileDescriptor target(calls.Open(
+        copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (!target.IsOpen()) return LastError();
     std::error_code error = CopyContents(source, target.Get());
-    if (!error && ::fsync(target.Get()) != 0) error = LastError();
+    if (!error && calls.Fsync(target.Get()) != 0) error = LastError();
     if (!error) error = target.Close();
-    if (error) ::unlink(copy.c_str());
+    if (error) calls.Unlink(copy.c_str());
     return error;
 }
 
@@ -241,14 +247,15 @@ std::error_code WriteFileAtomically(const fs::path& file, std::string_view bytes
         return error;
     }
     FileDescriptor fd(raw_fd);
+    FileCalls& calls = CurrentFileCalls();
     if (auto error = WriteAndSync(fd, temporary, bytes, failed_step)) {
-        ::unlink(temporary.c_str());
+        calls.Unlink(temporary.c_str());
         return error;
     }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    if (calls.Rename(temporary.c_str(), file.c_str()) != 0) {
         const std::error_code error = LastError();
         failed_step = "rename '" + temporary.string() + "' to '" + file.string() + "'";
-        ::unlink(temporary.c_str());
+        calls.Unlink(temporary.c_str());
         return error;
     }
     if (auto error = SyncDirectory(directory)) {
@@ -256,6 +263,10 @@ std::error_code WriteFileAtomically(const fs::path& file, std::string_view bytes
         return error;
     }
     return {};
+}
+
+std::error_code SyncDirectoryOf(const fs::path& file) {
+    return SyncDirectory(DirectoryOf(file));
 }
 
 std::error_code ReadWholeFile(const fs::path& file, size_t max_bytes, std::string& bytes) {
@@ -285,7 +296,9 @@ void RemoveStaleTemporaries(const fs::path& file) {
     for (fs::directory_iterator entry(DirectoryOf(file), error), end; !error && entry != end;
          entry.increment(error)) {
         const fs::path& path = entry->path();
-        if (IsTemporaryName(path.filename().string(), base)) ::unlink(path.c_str());
+        if (IsTemporaryName(path.filename().string(), base)) {
+            CurrentFileCalls().Unlink(path.c_str());
+        }
     }
 }
 

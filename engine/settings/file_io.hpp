@@ -28,6 +28,10 @@ std::error_code WriteFileAtomically(const std::filesystem::path& file, std::stri
 // disk space.
 void RemoveStaleTemporaries(const std::filesystem::path& file);
 
+// Syncs the directory holding `file`, so that a name just made there (a new file, a rename)
+// survives a power cut. A filesystem that cannot sync directories counts as done.
+std::error_code SyncDirectoryOf(const std::filesystem::path& file);
+
 // Reads all of `file` into `bytes`. Fails with ENOENT if it does not exist, EISDIR for a
 // directory and EFBIG if it holds more than `max_bytes`, without reading the rest.
 std::error_code ReadWholeFile(const std::filesystem::path& file, size_t max_bytes,

@@ -207,7 +207,11 @@ void AccessServer::Print(const std::string& line) {
 }
 
 bool AccessServer::Start(std::string& error) {
-    if (!options_.out.empty() && file_.Open(options_.out, error)) return false;
+    // The game counts a 200 as the day's report delivered, so each line is on the disk before
+    // the answer goes out.
+    if (!options_.out.empty() && file_.Open(options_.out, error, engine::LineDurability::Synced)) {
+        return false;
+    }
 
     httplib::Server& server = http_->server;
     server.new_task_queue = [] { return new ConnectionThreads(kMostConnections); };

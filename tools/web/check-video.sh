@@ -25,6 +25,7 @@ em++ "${flags[@]}" -fexceptions -sNODERAWFS=1 -sERROR_ON_UNDEFINED_SYMBOLS=0 \
   "$src/tools/web/video_smoke.cpp" "${sources[@]}" -o "$work/video_smoke.js" 2> "$work/em.log" ||
   { cat "$work/em.log" >&2; exit 1; }
 c++ "${flags[@]}" "$src/tools/web/video_smoke.cpp" "${sources[@]}" "$src"/engine/settings/file_io.cpp \
+  "$src"/engine/settings/file_calls.cpp \
   -o "$work/video_smoke"
 web=$(node --no-experimental-fetch "$work/video_smoke.js" "$clip" 17)
 desktop=$("$work/video_smoke" "$clip" 17)
