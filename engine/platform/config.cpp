@@ -51,6 +51,10 @@ bool IsPathText(std::string_view text) {
     return !text.empty() && !HasControlCharacters(text);
 }
 
+bool IsEmptyOrPathText(std::string_view text) {
+    return text.empty() || IsPathText(text);
+}
+
 ConfigSetting Number(std::string_view key, double value, double minimum, double maximum) {
     ConfigSetting setting;
     setting.key = key;
@@ -81,12 +85,15 @@ ConfigSetting Text(std::string_view key, std::string value, bool (*isValid)(std:
     return setting;
 }
 
-const std::array<ConfigSetting, 12>& Settings() {
+const std::array<ConfigSetting, 13>& Settings() {
     namespace K = ConfigKey;
-    static const std::array<ConfigSetting, 12> settings = {
+    static const std::array<ConfigSetting, 13> settings = {
         Number(K::kHttpTimeoutSeconds, 30, 0.1, 600),
         Flag(K::kHttpFollowRedirects, true),
         WholeNumber(K::kHttpMaxRedirects, 5, 0, 20),
+        // Empty: the system's store of certificate authorities.
+        Text(K::kHttpCaBundleFile, "", IsEmptyOrPathText,
+             "a file path without control characters, or \"\" for the system's store"),
         Text(K::kPackageIdentifier, "com.kestavo.brovik", IsPackageIdentifier,
              "a package identifier such as com.kestavo.brovik"),
         // Relative paths are read from the data directory.

@@ -3,7 +3,8 @@
 // and then every setting has its default). The file groups settings by service:
 //
 //   {
-//     "http":         { "timeoutSeconds": 30, "followRedirects": true, "maxRedirects": 5 },
+//     "http":         { "timeoutSeconds": 30, "followRedirects": true, "maxRedirects": 5,
+//                       "caBundleFile": "" },
 //     "app":          { "packageIdentifier": "com.kestavo.brovik" },
 //     "remoteSettings": { "file": "remote-settings.json" },
 //     "ads":          { "sdkKey": "<86 characters>" },
@@ -12,6 +13,9 @@
 //   }
 //
 // and code asks for a setting by its dotted name, "http.timeoutSeconds" (see ConfigKey).
+// "http.caBundleFile" names a PEM file of the certificate authorities that https servers are
+// verified against, instead of the system's store (the default, ""); a relative path is taken
+// from the working directory. Certificates are verified either way.
 // Every setting of the schema is read by some code; a key of the file that is not in the
 // schema is read by nothing, and gets a warning naming the file and the key's path.
 // A bad file never stops the game: a value of the wrong type or out of range, or a number too
@@ -43,6 +47,7 @@ namespace ConfigKey {
 inline constexpr std::string_view kHttpTimeoutSeconds = "http.timeoutSeconds";
 inline constexpr std::string_view kHttpFollowRedirects = "http.followRedirects";
 inline constexpr std::string_view kHttpMaxRedirects = "http.maxRedirects";
+inline constexpr std::string_view kHttpCaBundleFile = "http.caBundleFile";
 inline constexpr std::string_view kPackageIdentifier = "app.packageIdentifier";
 inline constexpr std::string_view kRemoteSettingsFile = "remoteSettings.file";
 inline constexpr std::string_view kAdSdkKey = "ads.sdkKey";

@@ -13,9 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/log/log.hpp"
 #include "engine/platform/completion_queue.hpp"
+#include "engine/platform/config.hpp"
 #include "engine/platform/url.hpp"
-#include "engine/settings/utf8.hpp"
 
 namespace engine {
 namespace {
@@ -72,13 +73,16 @@ void InitialiseCurlOnce() {
 
 class CurlHttpClient::Worker {
   public:
-    Worker(CompletionQueue::Poster poster, std::weak_ptr<Requests> requests);
+    Worker(CompletionQueue::Poster poster, std::weak_ptr<Requests> requests,
+           std::string caBundleFile);
     ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
     // Thread-safe.
     void Submit(Hop hop);
+    // Ends `id` with a connection error, through the completion queue like any other answer.
+    void Fail(uint64_t id, std::string url, std::string error);
 
   private:
     struct Transfer {
@@ -101,6 +105,7 @@ class CurlHttpClient::Worker {
 
     CompletionQueue::Poster poster_;
     std::weak_ptr<Requests> requests_;
+    const std::string caBundleFile_;  // empty: the system's store
     const std::string noProxy_ = NoProxyList();
     CURLM* multi_ = nullptr;
     std::mutex mutex_;
@@ -130,6 +135,7 @@ class CurlHttpClient::Requests {
 
     void StartHop(uint64_t id, Open& open, const std::string& url);
     void Finish(uint64_t id, HttpResult result);
+    static void LogFailure(const std::string& url, const HttpResult& result);
     void FollowRedirect(uint64_t id, const HopResult& hop, HttpResult asIs);
 
     Worker* worker_ = nullptr;
@@ -146,7 +152,12 @@ void CurlHttpClient::Requests::Send(HttpRequest request) {
                                  std::chrono::duration<double>(request.options.timeoutSeconds));
     open.request = std::move(request);
     Open& stored = open_.emplace(id, std::move(open)).first->second;
-    StartHop(id, stored, stored.request.url);
+    const std::string& url = stored.request.url;
+    if (const std::string why = WhyHttpClientRefuses(url); !why.empty()) {
+        if (worker_) worker_->Fail(id, url, "not sent: " + why);
+        return;
+    }
+    StartHop(id, stored, url);
 }
 
 void CurlHttpClient::Requests::StartHop(uint64_t id, Open& open, const std::string& url) {
@@ -187,7 +198,7 @@ void CurlHttpClient::Requests::OnHopDone(HopResult hop) {
 }
 
 void CurlHttpClient::Requests::FollowRedirect(uint64_t id, const HopResult& hop, HttpResult asIs) {
-    const std::string target = "'" + EscapeForLog(hop.redirectUrl, 200) + "'";
+    const std::string target = "'" + UrlForLog(hop.redirectUrl) + "'";
     Open& open = open_.at(id);
     if (!KeepsMethodAndBody(hop.status)) {
         asIs.error = "not following the " + std::to_string(hop.status) + " redirect to " + target +
@@ -201,9 +212,8 @@ void CurlHttpClient::Requests::FollowRedirect(uint64_t id, const HopResult& hop,
         Finish(id, std::move(asIs));
         return;
     }
-    const std::string scheme = UrlScheme(hop.redirectUrl);
-    if (scheme != "http" && scheme != "https") {
-        asIs.error = "not following the redirect to " + target + ": only http and https are spoken";
+    if (const std::string why = WhyHttpClientRefuses(hop.redirectUrl); !why.empty()) {
+        asIs.error = "not following the redirect to " + target + ": " + why;
         Finish(id, std::move(asIs));
         return;
     }
@@ -232,16 +242,29 @@ void CurlHttpClient::Requests::FollowRedirect(uint64_t id, const HopResult& hop,
 void CurlHttpClient::Requests::Finish(uint64_t id, HttpResult result) {
     auto it = open_.find(id);
     if (it == open_.end()) return;
+    LogFailure(result.finalUrl.empty() ? it->second.request.url : result.finalUrl, result);
     HttpCompletion done = std::move(it->second.request.done);
     open_.erase(it);
     // Nothing of this object is touched after the call: the completion may destroy the client.
     if (done) done(std::move(result));
 }
 
+void CurlHttpClient::Requests::LogFailure(const std::string& url, const HttpResult& result) {
+    if (result.connectionError) {
+        Log::Warning("HTTP POST to '" + UrlForLog(url) + "' failed: " + result.error);
+    } else if (!result.error.empty()) {
+        Log::Warning("HTTP POST to '" + UrlForLog(url) + "' ended with its " +
+                     std::to_string(result.status) + " answer: " + result.error);
+    }
+}
+
 // ---- worker implementation -----------------------------------------------------------------
 
-CurlHttpClient::Worker::Worker(CompletionQueue::Poster poster, std::weak_ptr<Requests> requests)
-    : poster_(std::move(poster)), requests_(std::move(requests)) {
+CurlHttpClient::Worker::Worker(CompletionQueue::Poster poster, std::weak_ptr<Requests> requests,
+                               std::string caBundleFile)
+    : poster_(std::move(poster)),
+      requests_(std::move(requests)),
+      caBundleFile_(std::move(caBundleFile)) {
     InitialiseCurlOnce();
     multi_ = curl_multi_init();
     if (multi_) thread_ = std::thread([this] { Run(); });
@@ -258,14 +281,18 @@ CurlHttpClient::Worker::~Worker() {
     curl_multi_cleanup(multi_);
 }
 
+void CurlHttpClient::Worker::Fail(uint64_t id, std::string url, std::string error) {
+    HopResult failed;
+    failed.id = id;
+    failed.transportError = true;
+    failed.effectiveUrl = std::move(url);
+    failed.error = std::move(error);
+    Deliver(std::move(failed));
+}
+
 void CurlHttpClient::Worker::Submit(Hop hop) {
     if (!multi_) {
-        HopResult failed;
-        failed.id = hop.id;
-        failed.transportError = true;
-        failed.effectiveUrl = hop.url;
-        failed.error = "libcurl could not be initialised";
-        Deliver(std::move(failed));
+        Fail(hop.id, std::move(hop.url), "libcurl could not be initialised");
         return;
     }
     {
@@ -299,14 +326,10 @@ void CurlHttpClient::Worker::Start(Hop hop) {
     transfer->easy = curl_easy_init();
     if (!transfer->easy || !Configure(*transfer) ||
         curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
-        HopResult failed;
-        failed.id = transfer->hop.id;
-        failed.transportError = true;
-        failed.effectiveUrl = transfer->hop.url;
-        failed.error = "cannot set up the transfer";
-        if (transfer->errorText[0]) failed.error += std::string(": ") + transfer->errorText;
+        std::string error = "cannot set up the transfer";
+        if (transfer->errorText[0]) error += std::string(": ") + transfer->errorText;
         Release(*transfer);
-        Deliver(std::move(failed));
+        Fail(transfer->hop.id, std::move(transfer->hop.url), std::move(error));
         return;
     }
     active_.push_back(std::move(transfer));
@@ -320,6 +343,11 @@ bool CurlHttpClient::Worker::Configure(Transfer& t) {
     ok = ok && curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    if (!caBundleFile_.empty()) {
+        // The bundle alone is trusted: the system's folder of certificates is not looked in.
+        ok = ok && curl_easy_setopt(e, CURLOPT_CAINFO, caBundleFile_.c_str()) == CURLE_OK;
+        ok = ok && curl_easy_setopt(e, CURLOPT_CAPATH, nullptr) == CURLE_OK;
+    }
     ok = ok && curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t.hop.timeoutMs) == CURLE_OK;
     ok = ok && curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy_.c_str()) == CURLE_OK;
@@ -411,10 +439,19 @@ void CurlHttpClient::Worker::Deliver(HopResult result) {
 
 // ---- the client ----------------------------------------------------------------------------
 
+CurlHttpClient::Options CurlHttpClient::Options::FromConfig(const Config& config) {
+    Options options;
+    options.caBundleFile = config.GetString(ConfigKey::kHttpCaBundleFile);
+    return options;
+}
+
 CurlHttpClient::CurlHttpClient(Engine& engine)
+    : CurlHttpClient(engine, Options::FromConfig(engine.GetService<Config>())) {}
+
+CurlHttpClient::CurlHttpClient(Engine& engine, Options options)
     : HttpClient(engine), requests_(std::make_shared<Requests>()) {
-    worker_ =
-        std::make_unique<Worker>(engine.GetService<CompletionQueue>().MakePoster(), requests_);
+    worker_ = std::make_unique<Worker>(engine.GetService<CompletionQueue>().MakePoster(), requests_,
+                                       options.caBundleFile.string());
     requests_->AttachWorker(worker_.get());
 }
 

@@ -10,11 +10,23 @@
 // never followed: it asks for a GET without the form, which would answer 200 although the form
 // never arrived, so the 3xx itself is returned, with `error` saying why.
 //
-// TLS certificates and host names are always verified, and only http and https are spoken.
-// Loopback addresses never go through a proxy set in the environment. Destroying the client
-// stops the worker at once (open transfers are abandoned) and drops their completions.
+// What is spoken, to whom: https to any host, plain http only to loopback addresses
+// (WhyHttpClientRefuses in url.hpp), for the first request and for every redirect alike. A
+// first URL that breaks the rule fails as a connection error without any connection; a redirect
+// that breaks it is not followed, and its 3xx comes back with `error` saying why.
+// TLS certificates and host names are always verified, against the system's store of
+// certificate authorities or, when Options name one, a bundle file of them; verification is
+// never turned off. Loopback addresses never go through a proxy set in the environment.
+//
+// Every request that fails here (no connection, a TLS refusal, a time-out, a refused URL, a
+// redirect not followed) is also logged as a warning naming the URL (without user name,
+// password or query: UrlForLog) and the reason. HTTP error statuses are answers, not logged.
+//
+// Destroying the client stops the worker at once (open transfers are abandoned) and drops
+// their completions.
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 
 #include "engine/platform/http_client.hpp"
@@ -23,7 +35,18 @@ namespace engine {
 
 class CurlHttpClient final : public HttpClient {
   public:
+    struct Options {
+        // The certificate authorities trusted for https, as a PEM file; they replace the
+        // system's store. Empty: the system's store.
+        std::filesystem::path caBundleFile{};
+
+        // From the app's configuration (http.caBundleFile).
+        static Options FromConfig(const Config& config);
+    };
+
+    // With the options of the engine's Config.
     explicit CurlHttpClient(Engine& engine);
+    CurlHttpClient(Engine& engine, Options options);
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;

@@ -55,7 +55,8 @@ struct HttpOptions {
     bool followRedirects = true;
     // Redirects followed at most; the next one is returned as it is (with `error` set).
     int maxRedirects = 5;
-    // Empty: every http or https target is allowed. A refused redirect returns the 3xx
+    // Empty: every target the client's own rule lets through is allowed (CurlHttpClient's:
+    // https anywhere, plain http to loopback only). A refused redirect returns the 3xx
     // response as it is, with `error` naming the target.
     RedirectFilter allowRedirect;
 

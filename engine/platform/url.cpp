@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/settings/utf8.hpp"
+
 namespace engine {
 namespace {
 
@@ -125,8 +127,43 @@ bool IsLoopbackUrl(std::string_view url) {
     return host == "localhost" || host == "[::1]" || IsIpv4Loopback(host);
 }
 
+std::string WhyHttpClientRefuses(std::string_view url) {
+    const std::string scheme = UrlScheme(url);
+    if (scheme.empty()) return "it is not an absolute URL: only http and https are spoken";
+    if (scheme != "http" && scheme != "https") {
+        return "only http and https are spoken, not '" + EscapeForLog(scheme, 16) + "'";
+    }
+    if (UrlHost(url).empty()) {
+        return "its host cannot be read safely (there is none, or the URL holds a user name, a "
+               "space, a backslash or a control character)";
+    }
+    if (scheme == "http" && !IsLoopbackUrl(url)) {
+        return "plain http is spoken only to loopback addresses (127.0.0.0/8, [::1], "
+               "localhost); any other host is reached over https";
+    }
+    return "";
+}
+
 bool IsHttpsOrLoopbackUrl(std::string_view url) {
-    return IsHttpsUrl(url) || IsLoopbackUrl(url);
+    return WhyHttpClientRefuses(url).empty();
+}
+
+std::string UrlForLog(std::string_view url) {
+    const size_t end = url.find_first_of("?#");
+    std::string_view kept = url.substr(0, end);
+    std::string shown;
+    const size_t authority = kept.find("://");
+    if (authority != std::string_view::npos) {
+        const size_t start = authority + 3;
+        const size_t stop = std::min(kept.find('/', start), kept.size());
+        const size_t at = kept.substr(start, stop - start).rfind('@');
+        if (at != std::string_view::npos) {
+            shown =
+                std::string(kept.substr(0, start)) + "***" + std::string(kept.substr(start + at));
+            kept = shown;
+        }
+    }
+    return EscapeForLog(kept, 200);
 }
 
 std::string_view StoreSchemePlatform(std::string_view scheme) {

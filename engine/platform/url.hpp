@@ -21,8 +21,18 @@ bool IsHttpsUrl(std::string_view url);
 // http or https to localhost, 127.0.0.0/8 or [::1].
 bool IsLoopbackUrl(std::string_view url);
 
-// A redirect rule for HttpOptions::allowRedirect: https anywhere, or plain http to loopback.
+// The rule for every URL the HTTP client sends to, first request and redirects alike: https
+// anywhere, plain http to loopback only (IsLoopbackUrl), no other scheme. "" when `url` passes,
+// else why it does not (for an error or a log line; the URL itself is not quoted).
+std::string WhyHttpClientRefuses(std::string_view url);
+
+// WhyHttpClientRefuses(url) is empty. Also a ready rule for HttpOptions::allowRedirect.
 bool IsHttpsOrLoopbackUrl(std::string_view url);
+
+// `url` as a log line may show it: a user name or password in the authority is replaced by
+// "***", the query and the fragment are left out (either may carry a token), and what is left
+// is escaped and cut short (EscapeForLog).
+std::string UrlForLog(std::string_view url);
 
 // ---- the URL opener's rules -----------------------------------------------------------------
 // Device::OpenUrl hands a URL to the system, which may start any program registered for its

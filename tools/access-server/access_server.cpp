@@ -1,5 +1,7 @@
 #include "tools/access-server/access_server.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cctype>
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -33,6 +36,16 @@ std::int64_t SystemUtcSeconds() {
         .count();
 }
 
+int LocalPort(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    }
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    }
+    return -1;
+}
+
 bool IsFormContentType(const std::string& contentType) {
     std::string media = contentType.substr(0, contentType.find(';'));
     while (!media.empty() && media.back() == ' ') media.pop_back();
@@ -44,9 +57,14 @@ bool IsFormContentType(const std::string& contentType) {
 // a client that is slow or silent holds only its own thread, until its time-out. httplib's own
 // pool has a fixed number of threads, which a few such clients fill, so that a valid post waits
 // behind them for their time-outs.
+//
+// At shutdown the connections being served get kStopGrace to finish; the sockets of those still
+// open then are shut down by `cutOff`, so that a client trickling its request (which no read
+// time-out ends, as every byte comes in time) cannot hold the server's end for ever.
 class ConnectionThreads final : public httplib::TaskQueue {
   public:
-    explicit ConnectionThreads(size_t most) : most_(most) {}
+    ConnectionThreads(size_t most, std::function<void()> cutOff)
+        : most_(most), cutOff_(std::move(cutOff)) {}
 
     void enqueue(std::function<void()> connection) override {
         std::lock_guard lock(mutex_);
@@ -58,13 +76,16 @@ class ConnectionThreads final : public httplib::TaskQueue {
         }
     }
 
-    // Lets every thread finish the connection it serves, then joins them.
+    // Lets every thread finish the connection it serves, cutting off what is still open after
+    // kStopGrace, then joins them.
     void shutdown() override {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
+        std::unique_lock lock(mutex_);
+        stopping_ = true;
         wake_.notify_all();
+        const bool finished =
+            done_.wait_for(lock, kStopGrace, [this] { return busy_ == 0 && waiting_.empty(); });
+        lock.unlock();
+        if (!finished) cutOff_();
         for (std::thread& thread : threads_) thread.join();
         threads_.clear();
     }
@@ -79,20 +100,47 @@ class ConnectionThreads final : public httplib::TaskQueue {
             if (waiting_.empty()) return;
             std::function<void()> connection = std::move(waiting_.front());
             waiting_.pop_front();
+            ++busy_;
             lock.unlock();
             connection();
             lock.lock();
+            --busy_;
+            if (busy_ == 0 && waiting_.empty()) done_.notify_all();
         }
     }
 
     const size_t most_;
+    const std::function<void()> cutOff_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable done_;
     std::deque<std::function<void()>> waiting_;
     std::vector<std::thread> threads_;
     size_t idle_ = 0;
+    size_t busy_ = 0;
     bool stopping_ = false;
 };
+
+// Shuts down every connection this process accepted on `port`: the sockets of the address
+// family `family` whose local port it is and that do not listen themselves. httplib keeps the
+// accepted sockets to itself, so they are found among the process's open descriptors.
+void ShutDownConnectionsOnPort(int family, int port) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::optional<int> fd = ParseNumber(entry.path().filename().string());
+        if (!fd) continue;
+        sockaddr_storage local{};
+        socklen_t length = sizeof local;
+        if (::getsockname(*fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
+        if (local.ss_family != family || LocalPort(local) != port) continue;
+        int listening = 1;
+        socklen_t size = sizeof listening;
+        if (::getsockopt(*fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening) {
+            continue;
+        }
+        ::shutdown(*fd, SHUT_RDWR);
+    }
+}
 
 // The CORS headers that let a page of an allowed origin read the answer.
 void AllowReading(const ServerOptions& options, const httplib::Request& request,
@@ -187,7 +235,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
 class AccessServer::Http {
   public:
     httplib::Server server;
-    int listening = -1;  // the socket httplib listens on, once bound
+    int listening = -1;      // the socket httplib listens on, once bound
+    int family = AF_UNSPEC;  // its address family, once bound
 };
 
 AccessServer::AccessServer(ServerOptions options, std::ostream& console,
@@ -214,11 +263,18 @@ bool AccessServer::Start(std::string& error) {
     }
 
     httplib::Server& server = http_->server;
-    server.new_task_queue = [] { return new ConnectionThreads(kMostConnections); };
+    server.new_task_queue = [this] {
+        return new ConnectionThreads(kMostConnections,
+                                     [this] { ShutDownConnectionsOnPort(http_->family, port_); });
+    };
     server.set_payload_max_length(kMaxBodyBytes);
     server.set_read_timeout(options_.readTimeoutSeconds, 0);
     server.set_write_timeout(options_.readTimeoutSeconds, 0);
     server.set_keep_alive_timeout(options_.idleTimeoutSeconds);
+    // An answer goes out in two writes, its head and its body; without this the body waits for
+    // the client's delayed acknowledgement of the head (some 40 ms) on a kept-alive connection.
+    // Set on the listening socket, it holds for every connection accepted from it.
+    server.set_tcp_nodelay(true);
     server.Post(std::string(kAccessPath), [this](const httplib::Request& request,
                                                  httplib::Response& response) {
         const std::string when = IsoUtc(utcNow_());
@@ -290,6 +346,11 @@ bool AccessServer::Start(std::string& error) {
     // httplib listens with a backlog of 5: a burst of connections beyond that has its SYNs
     // dropped and retried a second later. Listening again only widens the queue.
     ::listen(http_->listening, SOMAXCONN);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (::getsockname(http_->listening, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+        http_->family = bound.ss_family;
+    }
     return true;
 }
 

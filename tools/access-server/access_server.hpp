@@ -17,8 +17,11 @@
 //
 // Each connection is served on a thread of its own (up to kMostConnections at once), so a client
 // that connects and sends nothing, or half a request, holds only its own thread until its
-// time-out and never delays the others.
+// time-out and never delays the others. A client that trickles its request (a byte now and
+// then, each within the read time-out) holds its thread for as long as it trickles; Stop waits
+// for no such client beyond kStopGrace, and cuts off every connection still open then.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +40,8 @@ namespace access_server {
 inline constexpr std::string_view kAccessPath = "/client/access";
 // Connections served at the same time; more wait for a free thread.
 inline constexpr int kMostConnections = 256;
+// How long Stop lets the connections being served finish before it cuts them off.
+inline constexpr std::chrono::seconds kStopGrace{1};
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
@@ -80,7 +85,8 @@ class AccessServer {
     int Port() const { return port_; }
     // Serves until Stop; call after Start.
     void Run();
-    // From any thread; Run returns soon after.
+    // From any thread; Run returns once the connections being served have finished, or at
+    // most kStopGrace later, when those still open are cut off.
     void Stop();
 
   private:

@@ -60,12 +60,14 @@ TEST_F(ConfigTest, WithoutAFileEverySettingHasItsDefault) {
     EXPECT_EQ(config_.GetInt(K::kAccessReportRetryThreshold), 1);
     EXPECT_EQ(config_.GetString(K::kAdSdkKey), "");
     EXPECT_TRUE(config_.GetBool(K::kHttpFollowRedirects));
+    EXPECT_EQ(config_.GetString(K::kHttpCaBundleFile), "") << "the system's store";
     EXPECT_TRUE(log_.Lines().empty());
 }
 
 TEST_F(ConfigTest, AFileSetsEachServicesSettings) {
     ASSERT_TRUE(LoadText(R"({
-        "http": {"timeoutSeconds": 12.5, "followRedirects": false, "maxRedirects": 2},
+        "http": {"timeoutSeconds": 12.5, "followRedirects": false, "maxRedirects": 2,
+                 "caBundleFile": "certs/test-ca.pem"},
         "app": {"packageIdentifier": "org.example.runner"},
         "remoteSettings": {"file": "remote/flags.json"},
         "ads": {"sdkKey": ")" +
@@ -77,6 +79,7 @@ TEST_F(ConfigTest, AFileSetsEachServicesSettings) {
     EXPECT_EQ(config_.GetDouble(K::kHttpTimeoutSeconds), 12.5);
     EXPECT_FALSE(config_.GetBool(K::kHttpFollowRedirects, true));
     EXPECT_EQ(config_.GetInt(K::kHttpMaxRedirects), 2);
+    EXPECT_EQ(config_.GetString(K::kHttpCaBundleFile), "certs/test-ca.pem");
     EXPECT_EQ(config_.GetString(K::kPackageIdentifier), "org.example.runner");
     EXPECT_EQ(config_.GetString(K::kRemoteSettingsFile), "remote/flags.json");
     EXPECT_EQ(config_.GetString(K::kAdSdkKey), kSdkKey);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "engine/log/log.hpp"
 #include "engine/platform/completion_queue.hpp"
 #include "engine/platform/config.hpp"
 #include "engine/platform/curl_http_client.hpp"
@@ -87,6 +88,12 @@ class CurlHttpClientTest : public ::testing::Test {
         server_.Post("/to-ftp", [this](const httplib::Request& req, httplib::Response& res) {
             Record(req);
             res.set_redirect("ftp://127.0.0.1/file", 307);
+        });
+        // Redirects (307, so they would be followed) to the URL given as `to` in the query.
+        server_.Post("/go", [this](const httplib::Request& req, httplib::Response& res) {
+            Record(req);
+            res.set_redirect(req.get_param_value("to"), 307);
+            res.set_content("moved", "text/plain");
         });
         server_.Post("/loop", [this](const httplib::Request& req, httplib::Response& res) {
             Record(req);
@@ -347,6 +354,99 @@ TEST_F(CurlHttpClientTest, ARefusedRedirectReturnsThe3xxAsItIs) {
         << toFtp.result->error;
     EXPECT_NE(toFtp.result->error.find("only http and https"), std::string::npos)
         << toFtp.result->error;
+}
+
+// Plain http only to loopback, https anywhere, no other scheme: for the first URL and for every
+// redirect. Everything here that the rule lets through is served on this machine; every
+// refused URL that names a host names one that would reach this machine too, had the rule let
+// it through ([::ffff:127.0.0.1] is 127.0.0.1 to the system, but not loopback to the rule),
+// so a broken rule shows as a request the server saw. Hosts off this machine are refused by
+// the URL alone (WhyHttpClientRefuses); url_test.cpp has those cases.
+TEST_F(CurlHttpClientTest, SpeaksPlainHttpOnlyToLoopbackForTheFirstUrlAndEveryRedirect) {
+    // The same routes on the IPv6 loopback address, for [::1] and for "localhost" (which may
+    // resolve to either address).
+    httplib::Server v6;
+    v6.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
+        Record(req);
+        res.set_content("v6", "text/plain");
+    });
+    v6.set_keep_alive_timeout(1);
+    const int v6Port = v6.bind_to_any_port("::1");
+    ASSERT_GT(v6Port, 0);
+    std::thread v6Thread([&] { v6.listen_after_bind(); });
+    const std::string port = std::to_string(port_);
+    const std::string mapped = "http://[::ffff:127.0.0.1]:" + port;
+    const auto via = [&](const std::string& target) {
+        return Url("/go?" + EncodeForm({{"to", target}}));
+    };
+
+    enum class Verdict { Delivered, RefusedFirst, RefusedRedirect };
+    struct Case {
+        std::string url;
+        Verdict verdict;
+        std::string reason;  // piece of the error when refused
+    };
+    const Case cases[] = {
+        {Url("/echo"), Verdict::Delivered, ""},
+        {"HTTP://127.0.0.1:" + port + "/echo", Verdict::Delivered, ""},
+        {"http://[::1]:" + std::to_string(v6Port) + "/echo", Verdict::Delivered, ""},
+        {"http://localhost:" + port + "/echo", Verdict::Delivered, ""},
+        {mapped + "/echo", Verdict::RefusedFirst, "only to loopback"},
+        {"http://user@127.0.0.1:" + port + "/echo", Verdict::RefusedFirst, "cannot be read"},
+        {"ftp://127.0.0.1:" + port + "/echo", Verdict::RefusedFirst, "not 'ftp'"},
+        {"file:///etc/passwd", Verdict::RefusedFirst, "not 'file'"},
+        {"/echo", Verdict::RefusedFirst, "not an absolute URL"},
+        {via(Url("/target")), Verdict::Delivered, ""},
+        {via("/target"), Verdict::Delivered, ""},
+        {via("http://localhost:" + port + "/target"), Verdict::Delivered, ""},
+        {via(mapped + "/target"), Verdict::RefusedRedirect, "only to loopback"},
+        {via("http://user:pw@127.0.0.1:" + port + "/target"), Verdict::RefusedRedirect,
+         "cannot be read"},
+        {via("file:///etc/passwd"), Verdict::RefusedRedirect, "not 'file'"},
+        {via("ftp://127.0.0.1:" + port + "/target"), Verdict::RefusedRedirect, "not 'ftp'"},
+        {via("gopher://127.0.0.1:" + port + "/target"), Verdict::RefusedRedirect, "not 'gopher'"},
+        {via("data:text/plain,hi"), Verdict::RefusedRedirect, "not 'data'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        {
+            std::lock_guard lock(mutex_);
+            seen_.clear();
+        }
+        LogCapture log;
+        Outcome outcome;
+        client_->PostForm(c.url, {{"k", "v"}}, Into(outcome));
+        EXPECT_EQ(outcome.calls, 0) << "answered inside PostForm";
+        ASSERT_TRUE(Finish(outcome));
+        const HttpResult& result = *outcome.result;
+        const std::vector<Seen> seen = SeenRequests();
+        const std::vector<std::string> warnings = log.Texts(LogLevel::Warning);
+        switch (c.verdict) {
+            case Verdict::Delivered:
+                EXPECT_EQ(result.status, 200) << result.error;
+                EXPECT_FALSE(seen.empty());
+                EXPECT_TRUE(warnings.empty());
+                continue;
+            case Verdict::RefusedFirst:
+                EXPECT_EQ(result.status, 0);
+                EXPECT_TRUE(result.connectionError);
+                EXPECT_TRUE(seen.empty()) << "the server was reached at " << seen[0].path;
+                break;
+            case Verdict::RefusedRedirect:
+                EXPECT_EQ(result.status, 307);
+                EXPECT_FALSE(result.connectionError);
+                ASSERT_EQ(seen.size(), 1u) << "the redirect was followed";
+                EXPECT_EQ(seen[0].path, "/go");
+                break;
+        }
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("'" + UrlForLog(c.url) + "'"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(c.reason), std::string::npos) << warnings[0];
+        EXPECT_EQ(warnings[0].find("pw@"), std::string::npos) << warnings[0];
+    }
+    v6.stop();
+    v6Thread.join();
 }
 
 TEST_F(CurlHttpClientTest, StopsAfterTheMostRedirectsAllowedOrWhenToldNotToFollow) {

@@ -131,6 +131,78 @@ TEST(WhyUrlCannotBeOpenedOn, EachPlatformOpensItsOwnStoreSchemeAndWebLinks) {
     }
 }
 
+// What the HTTP client sends to, first request and redirect alike: https anywhere, plain http
+// to loopback only. These cases are decided from the URL alone; nothing here opens a socket.
+TEST(WhyHttpClientRefuses, HttpsAnywherePlainHttpOnlyToLoopbackNoOtherScheme) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://access.kestavo.com/client/access", ""},
+        {"HTTPS://Reports.Example.COM:8443/a?b=c", ""},
+        {"https://192.0.2.7/client/access", ""},
+        {"https://[2001:db8::1]/a", ""},
+        {"http://127.0.0.1:3000/client/access", ""},
+        {"http://127.255.0.9/", ""},
+        {"http://localhost:3000/", ""},
+        {"HTTP://LOCALHOST/", ""},
+        {"http://[::1]:3000/", ""},
+        // Plain http anywhere else, including forms that only look like loopback.
+        {"http://192.0.2.7/client/access", "only to loopback"},
+        {"http://access.kestavo.com/client/access", "only to loopback"},
+        {"http://localhost.example.test/", "only to loopback"},
+        {"http://127.0.0.1.example.test/", "only to loopback"},
+        {"http://[::ffff:127.0.0.1]/", "only to loopback"},
+        {"http://[2001:db8::1]/", "only to loopback"},
+        {"http://127.1/", "only to loopback"},
+        {"http://0x7f000001/", "only to loopback"},
+        {"http://10.0.0.1/", "only to loopback"},
+        // Hosts that parsers read differently are never trusted, over http or https.
+        {"http://127.0.0.1@example.test/", "cannot be read"},
+        {"https://user:secret@example.test/", "cannot be read"},
+        {"http://example.test\\@127.0.0.1/", "cannot be read"},
+        {"https://exa mple.test/", "cannot be read"},
+        {"https:///client/access", "cannot be read"},
+        {"https:example.test", "cannot be read"},
+        // Other schemes, and text that is no absolute URL.
+        {"file:///etc/passwd", "not 'file'"},
+        {"ftp://127.0.0.1/x", "not 'ftp'"},
+        {"gopher://127.0.0.1/", "not 'gopher'"},
+        {"data:text/plain,hi", "not 'data'"},
+        {"javascript:alert(1)", "not 'javascript'"},
+        {"ws://127.0.0.1/", "not 'ws'"},
+        {"//example.test/a", "not an absolute URL"},
+        {"/client/access", "not an absolute URL"},
+        {"", "not an absolute URL"},
+    };
+    for (const auto& [url, refusal] : cases) {
+        SCOPED_TRACE(url);
+        const std::string why = WhyHttpClientRefuses(url);
+        ExpectVerdict(why, refusal);
+        EXPECT_EQ(IsHttpsOrLoopbackUrl(url), refusal.empty());
+        if (!url.empty()) {
+            EXPECT_EQ(why.find(url), std::string::npos) << "the reason quotes no URL";
+        }
+    }
+}
+
+// Log lines show where a request went, never the credentials or tokens a URL may carry.
+TEST(UrlForLog, HidesUserInfoQueryAndFragmentAndEscapesTheRest) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://access.kestavo.com/client/access", "https://access.kestavo.com/client/access"},
+        {"http://127.0.0.1:3000/client/access", "http://127.0.0.1:3000/client/access"},
+        {"https://user:hunter2@example.test/a", "https://***@example.test/a"},
+        {"https://a@b:c@example.test", "https://***@example.test"},
+        {"https://example.test/a?token=s3cret#frag", "https://example.test/a"},
+        {"https://example.test/a/b@c", "https://example.test/a/b@c"},
+        {"https://example.test/a\nb", "https://example.test/a\\x0ab"},
+        {"not a url?key=1", "not a url"},
+        {"", ""},
+    };
+    for (const auto& [url, shown] : cases) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(UrlForLog(url), shown);
+    }
+    EXPECT_LE(UrlForLog("https://example.test/" + std::string(1000, 'a')).size(), 210u);
+}
+
 // A game's store link is https or a phone's store scheme, whichever phone reads the list.
 TEST(WhyNotAStoreLink, TakesHttpsAndThePhonesStoreSchemesOnly) {
     const std::pair<std::string, std::string> cases[] = {

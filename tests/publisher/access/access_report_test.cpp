@@ -31,8 +31,10 @@
 #include "engine/settings/settings.hpp"
 #include "publisher/access/pellora.hpp"
 #include "tests/engine/platform/platform_test_support.hpp"
+#include "tests/engine/platform/tls_test_support.hpp"
 #include "tests/publisher/access/running_access_server.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tools/access-server/access_report_form.hpp"
 
 namespace Kestavo {
 namespace {
@@ -162,8 +164,10 @@ class AccessReportTest : public ::testing::Test {
         server_ = std::make_unique<RunningServer>(
             access_server::ServerOptions{.out = reports_, .failStatus = failStatus});
     }
-    void WriteConfig(const ordered_json& accessReport) {
-        engine::testing::WriteBytes(config_, ordered_json{{"accessReport", accessReport}}.dump());
+    void WriteConfig(const ordered_json& accessReport, const ordered_json& http = nullptr) {
+        ordered_json config = {{"accessReport", accessReport}};
+        if (!http.is_null()) config["http"] = http;
+        engine::testing::WriteBytes(config_, config.dump());
     }
     // A new, empty device: no settings yet.
     void NewInstall() {
@@ -674,6 +678,89 @@ TEST_F(AccessReportTest, CustomUserIdReadBeforeTheHookStartsTheReporterEarly) {
         EXPECT_EQ(report["access_type"], "install");
     }
     EXPECT_EQ(SettingsOnDisk().value("PREF_IDCU", ""), early);
+}
+
+// The report over HTTPS to a server on 127.0.0.1, with the app told (http.caBundleFile) to trust
+// a test authority. A certificate the client cannot trust fails every post before the form is
+// sent: each is a failure with code 0, re-sent as any failure is (ten times on a phone), and
+// each says in a warning which URL was refused and why. Only the authority's certificate for
+// this host is accepted.
+TEST_F(AccessReportTest, OverHttpsOnlyATrustedCertificateForThisHostIsADelivery) {
+    engine::testing::TestCertificateAuthority authority("Brovik Test CA");
+    const std::filesystem::path caFile = dir_.Write("trusted-ca.pem", authority.Pem());
+    const auto forThisHost = [&](long from, long until) {
+        return authority.Issue(
+            {.ipAddresses = {"127.0.0.1"}, .validFromSeconds = from, .validUntilSeconds = until});
+    };
+    constexpr long kDay = 24 * 3600;
+    struct Case {
+        const char* what;
+        engine::testing::TestCertificate presented;
+        const char* reason;  // piece of the TLS refusal; nullptr: delivered
+    };
+    const Case cases[] = {
+        {"self-signed", engine::testing::MakeSelfSigned({.ipAddresses = {"127.0.0.1"}}),
+         "self-signed certificate"},
+        {"for another host", authority.Issue({.dnsNames = {"access.example.test"}}),
+         "matches target host name '127.0.0.1'"},
+        {"expired", forThisHost(-2 * kDay, -kDay), "certificate has expired"},
+        {"from the trusted authority", forThisHost(-3600, kDay), nullptr},
+    };
+    constexpr const char* kAdvertisingId = "ad-5ec7e7";
+    engine::Log::SetStderrLevel(LogLevel::Error);  // 33 expected warnings
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mutex mutex;
+        std::vector<access_server::FormFields> received;
+        const engine::testing::TlsServing server(c.presented, [&](httplib::Server& routes) {
+            routes.Post("/client/access", [&](const httplib::Request& req, httplib::Response& res) {
+                const access_server::FormCheck check = access_server::CheckAccessForm(req.body);
+                std::lock_guard lock(mutex);
+                received.push_back(check.fields);
+                res.status = check.Ok() ? 200 : 400;
+            });
+        });
+        const std::string url = server.Url("/client/access");
+        WriteConfig({{"url", url}}, {{"caBundleFile", caFile.string()}});
+        NewInstall();
+        auto run = Start({});
+        Launch();
+        run->AnswerAdvertisingId(kAdvertisingId, true);
+
+        if (c.reason == nullptr) {
+            ASSERT_TRUE(run->StepUntil([&] { return run->Outcomes() > 0; }));
+            EXPECT_EQ(run->Count("[PELLORA] SUCCESSFUL: 200"), 1);
+            EXPECT_EQ(Settings::Store().GetString("PREF_LAST_ACCESS_DATE"), "2024-03-10");
+            EXPECT_EQ(run->log.Count(LogLevel::Warning), 0);
+            std::lock_guard lock(mutex);
+            ASSERT_EQ(received.size(), 1u);
+            EXPECT_EQ(received[0][5],
+                      (std::pair<std::string, std::string>{"access_type", "install"}));
+            continue;
+        }
+        // The first post and ten re-sends, a second apart; then nothing more.
+        ASSERT_TRUE(run->StepUntil([&] { return run->Errors() == 10; }));
+        run->StepSeconds(1.5);
+        ASSERT_TRUE(run->StepUntil([&] { return run->Pending() == 0; }));
+        run->StepSeconds(1.5);
+        EXPECT_EQ(run->Count("[PELLORA] ERROR: 0"), 10);
+        EXPECT_EQ(run->Errors(), 10);
+        EXPECT_FALSE(Settings::Store().HasKey("PREF_LAST_ACCESS_DATE"));
+        const std::vector<std::string> warnings = run->log.Texts(LogLevel::Warning);
+        EXPECT_EQ(warnings.size(), 11u);
+        for (const std::string& warning : warnings) {
+            EXPECT_NE(warning.find("'" + url + "'"), std::string::npos) << warning;
+            EXPECT_NE(warning.find(c.reason), std::string::npos) << warning;
+        }
+        const std::string cuid = Settings::Store().GetString("PREF_IDCU");
+        for (const std::string& id : {cuid, std::string(kDeviceId), std::string(kAdvertisingId)}) {
+            for (const engine::LogLine& line : run->log.Lines()) {
+                EXPECT_EQ(line.text.find(id), std::string::npos) << line.text;
+            }
+        }
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(received.empty()) << "the form went out over a connection not trusted";
+    }
 }
 
 TEST_F(AccessReportTest, StartupHookRunsBeforeTheFirstSceneLoads) {

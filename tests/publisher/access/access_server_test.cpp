@@ -1,16 +1,10 @@
 // The development access server, run in this process on 127.0.0.1 and a port the system
 // picks: what it accepts, what it refuses, and what it writes and prints.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -22,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/publisher/access/running_access_server.hpp"
+#include "tests/publisher/access/slow_client.hpp"
 #include "tests/support/file_size_limit.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tools/access-server/access_report_form.hpp"
@@ -34,6 +29,7 @@ using engine::testing::ModeOf;
 using engine::testing::ReadBytes;
 using engine::testing::TempDir;
 using testing::RunningServer;
+using testing::SlowClient;
 
 constexpr const char* kCuid = "10da3ccb56fa7d584fbbf7ffc67b808e";
 
@@ -276,48 +272,6 @@ TEST(AccessServer, AnOverSizeBodyIsAnswered413AndLoggedWithoutItsContent) {
     EXPECT_EQ(console.find("deeplink-secret"), std::string::npos);
     EXPECT_EQ(console.find(kCuid), std::string::npos);
 }
-
-// A client on loopback that has connected and sent nothing, or only part of a request.
-class SlowClient {
-  public:
-    SlowClient(int port, const std::string& sent) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::send(fd_, sent.data(), sent.size(), MSG_NOSIGNAL) ==
-                         static_cast<ssize_t>(sent.size());
-    }
-    ~SlowClient() { ::close(fd_); }
-    SlowClient(const SlowClient&) = delete;
-    SlowClient& operator=(const SlowClient&) = delete;
-
-    bool Connected() const { return connected_; }
-    // True while the server has neither answered nor closed the connection.
-    bool StillWaiting() const {
-        char byte = 0;
-        const ssize_t got = ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
-        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-    // Reads until the server closes the connection; false if it is still open after `bound`.
-    bool ClosedByServerWithin(std::chrono::seconds bound) const {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        char buffer[512];
-        while (std::chrono::steady_clock::now() < end) {
-            pollfd waiting{fd_, POLLIN, 0};
-            if (::poll(&waiting, 1, 100) <= 0) continue;
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) return true;  // closed (or reset)
-        }
-        return false;
-    }
-
-  private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
 
 std::string HalfARequest() {
     const std::string body = ValidForm();
