@@ -104,6 +104,13 @@ const std::vector<UiQuad>* HeavyHudQuads(benchmark::State& state) {
     if (!renderer) return nullptr;
     renderer->DrawFrame(heavy.game.GetEngine(), kPhone);
     quads = renderer->InterfaceQuads();
+    // The game that owns the fed pictures (the cross-promotion's video frame) is gone once
+    // this returns: those quads are kept as plain quads of their colour, the same count.
+    for (UiQuad& q : quads) {
+        if (q.kind != UiQuadKind::Picture) continue;
+        q.kind = UiQuadKind::Solid;
+        q.picture = nullptr;
+    }
     built = true;
     return &quads;
 }
