@@ -35,7 +35,11 @@ bot::BotOptions BotFor(const engine::Input& input, bot::BotOptions options) {
 bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
                       const WindowSessionOptions& options, std::ostream& out) {
     std::unique_ptr<engine::Renderer> renderer =
-        MakeGameRenderer(e, options.contentDir, out, {options.startup, options.atlases});
+        // The splash draws only the interface: the world's models and textures load once its
+        // first frame is on screen, while the game scene is still being built behind it.
+        MakeGameRenderer(
+            e, options.contentDir, out,
+            {.report = options.startup, .atlases = options.atlases, .withWorld = false});
     if (!renderer) return false;
     engine::FrameDriver frames(
         e, window, *renderer,
@@ -101,6 +105,7 @@ bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
         }
         if (firstFrame) {
             if (options.startup) options.startup->PrintFirstFrame(out);
+            LoadGameWorld(e, *renderer, options.contentDir);
             if (options.afterFirstFrame) options.afterFirstFrame();
         }
         if (!firstFrame) intervals.Add(since);
