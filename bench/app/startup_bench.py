@@ -149,7 +149,7 @@ def main():
         return
     for size in args.sizes.split(","):
         splash, game, exited = measure(args.app, size, args.runs)
-        print("startup_bench: %-9s first splash frame %6.1f ms (target: at most 150 ms), "
+        print("startup_bench: %-9s first splash picture %6.1f ms (offscreen, its PNG included; the window: first_present_bench.py), "
               "first game-scene frame %6.1f ms (target: at most 1000 ms), "
               "splash run to exit %6.1f ms" % (size, splash, game, exited))
 
