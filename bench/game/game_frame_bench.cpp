@@ -89,6 +89,18 @@ struct HeavyGame {
     }
 };
 
+// A game's interface quads to draw after the game is gone: its fed pictures (the
+// cross-promotion's video frame) go with it, so those quads stay as plain quads of their
+// colour, the same count.
+std::vector<UiQuad> WithoutPictures(std::vector<UiQuad> quads) {
+    for (UiQuad& q : quads) {
+        if (q.kind != UiQuadKind::Picture) continue;
+        q.kind = UiQuadKind::Solid;
+        q.picture = nullptr;
+    }
+    return quads;
+}
+
 // The interface's quads at the heaviest moment, built once per run.
 const std::vector<UiQuad>* HeavyHudQuads(benchmark::State& state) {
     static std::vector<UiQuad> quads;
@@ -103,14 +115,7 @@ const std::vector<UiQuad>* HeavyHudQuads(benchmark::State& state) {
     auto renderer = MakeGameRenderer(state, heavy.game.GetEngine());
     if (!renderer) return nullptr;
     renderer->DrawFrame(heavy.game.GetEngine(), kPhone);
-    quads = renderer->InterfaceQuads();
-    // The game that owns the fed pictures (the cross-promotion's video frame) is gone once
-    // this returns: those quads are kept as plain quads of their colour, the same count.
-    for (UiQuad& q : quads) {
-        if (q.kind != UiQuadKind::Picture) continue;
-        q.kind = UiQuadKind::Solid;
-        q.picture = nullptr;
-    }
+    quads = WithoutPictures(renderer->InterfaceQuads());
     built = true;
     return &quads;
 }
@@ -220,7 +225,7 @@ void BM_HeaviestGameFrame(benchmark::State& state) {
                 iterationMs += frames.back();
             }
             state.SetIterationTime(iterationMs / kHeavyFrames / 1000);
-            hud = renderer->InterfaceQuads();
+            hud = WithoutPictures(renderer->InterfaceQuads());
             lastFrame = Surface()->ReadPixels();
             last = std::move(renderer);
         }
