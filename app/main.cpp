@@ -10,6 +10,10 @@
 
 #include <stdlib.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "app/app_options.hpp"
 #include "app/app_types.hpp"
 #include "app/clip_session.hpp"
@@ -169,6 +173,13 @@ bool RunScreenshots(engine::HeadlessRunner& runner, const app::AppOptions& optio
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Large blocks (a decoded atlas, a content file read whole) come from their own mappings
+    // and go back to the system when freed. glibc otherwise raises this threshold after the
+    // first such block is freed, and later ones then stay in the heap for good: 20 MB more
+    // of peak memory in a window.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     app::StartupReport startup;
     app::AppOptions options;
     std::string error;
