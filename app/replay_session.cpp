@@ -1,6 +1,7 @@
 #include "app/replay_session.hpp"
 
 #include <cstdio>
+#include <iterator>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -74,7 +75,9 @@ std::vector<std::string> GameDigest() {
                        std::to_string(player->foodCnt), std::to_string(player->goldCnt),
                        std::to_string(bot::ShownFollowers(*player)), FollowersHash(*player)});
     } else {
-        values.insert(values.end(), 7, "-");  // the splash: no player yet
+        // The splash: no player yet, so none of the player's fields.
+        const size_t playerFields = GameDigestFields().size() - 1 - std::size(kStoredKeys);
+        values.insert(values.end(), playerFields, "-");
     }
     const engine::SettingsStore& store =
         engine::Engine::Current().GetService<engine::Settings>().store();

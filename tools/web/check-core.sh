@@ -5,14 +5,8 @@
 set -euo pipefail
 src="$1"
 work="$2"
-if ! command -v em++ >/dev/null; then
-  echo "em++ not found: install the emscripten package (tools/setup/debian-packages.txt)" >&2
-  exit 1
-fi
-mkdir -p "$work/include"
-# Only the header-only libraries the core uses, not the whole host include tree.
-ln -sfn /usr/include/glm "$work/include/glm"
-ln -sfn /usr/include/nlohmann "$work/include/nlohmann"
+. "$src/tools/web/require-emscripten.sh"
+require_emscripten "$work" /usr/include/glm /usr/include/nlohmann
 sources=("$src"/engine/core/*.cpp "$src"/engine/math/*.cpp "$src"/engine/log/*.cpp)
 em++ -std=c++20 -fexceptions -O1 -Wall -Wextra -Werror -Wno-deprecated-experimental-coroutine \
   -I"$src" -isystem "$work/include" \

@@ -7,14 +7,8 @@
 set -euo pipefail
 src="$1"
 work="$2"
-if ! command -v em++ >/dev/null; then
-  echo "em++ not found: install the emscripten package (tools/setup/debian-packages.txt)" >&2
-  exit 1
-fi
-mkdir -p "$work/include"
-# Only the header-only libraries the decoder uses, not the whole host include tree.
-ln -sfn /usr/include/nlohmann "$work/include/nlohmann"
-ln -sfn /usr/include/stb/stb_image.h "$work/include/stb_image.h"
+. "$src/tools/web/require-emscripten.sh"
+require_emscripten "$work" /usr/include/nlohmann /usr/include/stb/stb_image.h
 # The file readers beside the decoders (LoadVideoClip, LoadAtlasImage) need the engine's POSIX
 # file helpers, which are not built for the web: left undefined, and unused by the smoke.
 sources=("$src"/engine/video/video_clip.cpp "$src"/engine/ui/atlas_image.cpp
