@@ -20,18 +20,32 @@ function(brovik_library)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# brovik_test(NAME name SOURCES ... [DEPS ...])
-# One GoogleTest executable, its cases registered with CTest. The tests find the sources
+# brovik_test(NAME name SOURCES ... [DEPS ...] [SEPARATE source ...] [GPU])
+# One GoogleTest executable, its cases registered with CTest. Its sources compile as one unit
+# (the test headers are the heavy part of a test's build, parsed once instead of per file);
+# SEPARATE names sources whose file-local names clash with another's, which compile alone.
+# GPU marks tests that draw through the system's GL driver (label "gpu"): the sanitizer run
+# checks them without LeakSanitizer, which cannot follow the driver's libraries (they are
+# unloaded before the check, so their one-time allocations read as leaks, and its tracer
+# trips over the driver's threads). The tests find the sources
 # through BROVIK_SOURCE_DIR and the built content through BROVIK_CONTENT_DIR; a test that
 # reads the built content also needs add_dependencies(<name> brovik_content).
 function(brovik_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GPU" "NAME" "SOURCES;DEPS;SEPARATE" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
+  if(BROVIK_UNITY_TESTS)
+    set_target_properties(${ARG_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${ARG_NAME} PRIVATE ${BROVIK_WARNINGS})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(labels "")
+  if(ARG_GPU)
+    set(labels LABELS gpu)
+  endif()
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "BROVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    PROPERTIES ${labels} ENVIRONMENT "BROVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       # A second variable through its own property: a list would be split by the discovery.
       ENVIRONMENT_MODIFICATION "BROVIK_CONTENT_DIR=set:${BROVIK_CONTENT_DIR}")
 endfunction()
