@@ -10,6 +10,13 @@
 # (fuzz/dict/<name>.dict) and grows a working corpus in build/fuzz/work/<name>. Inputs that
 # crash, leak, time out (over 1 s) or take more than 256 MB land in build/fuzz/findings/<name>/;
 # the log of each run is build/fuzz/logs/<name>.log, whose last lines give the executions.
+#
+# The fuzzing runs in libFuzzer's fork mode: a child process fuzzes for a while and hands its
+# findings and coverage back, then a fresh one goes on. Under AddressSanitizer one process
+# that runs millions of inputs grows while its live heap stays small (seen: 259 MB resident
+# with 28 MB of live heap after 3.1 million inputs, and no single input above 102 MB), so it
+# would cross the 256 MB limit with no input to blame; each child's limit stays a fair test
+# of the inputs it runs.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,14 +42,15 @@ run_one() {
     # quarantine and short allocation stacks leave the limit to inputs that really eat memory;
     # rerun a finding by hand for full stacks.
     export ASAN_OPTIONS="quarantine_size_mb=16:malloc_context_size=4:${ASAN_OPTIONS:-}"
-    set -- -max_total_time="$seconds" -rss_limit_mb=256 -timeout=1 -print_final_stats=1 \
+    set -- -fork=1 -ignore_crashes=0 -ignore_ooms=0 -ignore_timeouts=0 \
+        -max_total_time="$seconds" -rss_limit_mb=256 -timeout=1 \
         -artifact_prefix="$build/findings/$target/"
     [ -f "$dict" ] && set -- "$@" -dict="$dict"
     # Runs from the build folder, so a stray file a target writes cannot land in the sources.
     (cd "$build" && "$build/fuzz/fuzz_$target" "$@" "$build/work/$target" "$here/corpus/$target") \
         >"$build/logs/$target.log" 2>&1 || echo "fuzz_$target stopped with a finding: see $build/logs/$target.log"
-    grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$build/logs/$target.log" |
-        sed "s/^/$target: /" || true
+    # The last line of the fork mode's progress: executions, coverage, corpus and findings.
+    grep -E "^#[0-9]+: cov:" "$build/logs/$target.log" | tail -n 1 | sed "s/^/$target: /" || true
     if [ "${MERGE:-0}" = 1 ]; then
         # A small set of inputs that reaches every edge the kept corpus and the run reached
         # (edges only, not hit counts, which would keep thousands) replaces the kept corpus;

@@ -160,9 +160,12 @@ TEST(Soak, AThousandStagesInARow) {
         EXPECT_GT(store.GetInt("FullStatue", 0), 0);
     }
     EXPECT_EQ(last.liveObjects, first.liveObjects) << "live scene objects grew";
+#if !defined(__SANITIZE_ADDRESS__)
     // Memory: flat once every layout is in use (a little slack for the allocator's own
-    // bookkeeping).
+    // bookkeeping). AddressSanitizer holds freed blocks back to catch late uses, so there the
+    // resident size grows by design; its leak check at exit stands in.
     EXPECT_LE(last.rssKiB - warm.rssKiB, 2048) << "resident memory grew";
+#endif
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ TEST(WebServerNames, OnlyNamesWithTheirHashAreVersioned) {
 TEST_F(Site, ArgumentsNeedASiteFolderAndAPort) {
     std::string error;
     const std::string root = dir.Path().string();
+    const std::string notASite = (dir.Path() / "licences").string();
     using Args = std::vector<std::string_view>;
     const auto options =
         ParseArguments(Args{"--root", root, "--host", "0.0.0.0", "--port", "0"}, error);
@@ -124,7 +125,7 @@ TEST_F(Site, ArgumentsNeedASiteFolderAndAPort) {
                         {"--root"},
                         {"--root", root, "--port", "65536"},
                         {"--root", root, "--port", "8x"},
-                        {"--root", (dir.Path() / "licences").string()},
+                        {"--root", notASite},
                         {"--root", root, "--verbose"}};
     for (const Args& args : bad) {
         error.clear();
