@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include "engine/settings/file_io.hpp"
 
@@ -21,7 +20,9 @@ enum FrameFlag : uint8_t {
     kNewX = 8,
     kNewY = 16,
     kOwnRealTime = 32,
+    kFocusRoundTrips = 64,  // since version 2
 };
+constexpr int kMostFocusRoundTrips = 1000;
 
 // The real time a frame has when its clock is the sum of frame times, as the engine adds it.
 double SummedRealTime(const ReplayFrame& previous, float frameTime) {
@@ -170,27 +171,31 @@ void WriteFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
         if (first || f.pointer.position.x != last.pointer.position.x) flags |= kNewX;
         if (first || f.pointer.position.y != last.pointer.position.y) flags |= kNewY;
         if (f.realTime != SummedRealTime(last, f.frameTime)) flags |= kOwnRealTime;
+        if (f.focusRoundTrips > 0) flags |= kFocusRoundTrips;
         w.U8(flags);
         if (flags & kNewFrameTime) w.F32(f.frameTime);
         if (flags & kOwnRealTime) w.F64(f.realTime);
         if (flags & kNewX) w.F32(f.pointer.position.x);
         if (flags & kNewY) w.F32(f.pointer.position.y);
+        if (flags & kFocusRoundTrips) w.Varint(static_cast<uint64_t>(f.focusRoundTrips));
         last = f;
         first = false;
     }
 }
 
-bool ReadFrames(Reader& r, std::vector<ReplayFrame>& frames) {
+bool ReadFrames(Reader& r, uint32_t version, std::vector<ReplayFrame>& frames) {
+    const uint8_t known = kPressed | kFocused | kNewFrameTime | kNewX | kNewY | kOwnRealTime |
+                          (version >= 2 ? kFocusRoundTrips : 0);
     size_t count = 0;
     if (!r.Count(count, kMaxFileBytes, "the frame count")) return false;
     frames.resize(count);
     ReplayFrame last;
     for (size_t i = 0; i < count; ++i) {
         ReplayFrame f = last;
+        f.focusRoundTrips = 0;
         uint8_t flags = 0;
         if (!r.U8(flags, "a frame")) return false;
-        if (flags & ~(kPressed | kFocused | kNewFrameTime | kNewX | kNewY | kOwnRealTime))
-            return r.Fail("frame " + std::to_string(i + 1) + " has unknown flags");
+        if (flags & ~known) return r.Fail("frame " + std::to_string(i + 1) + " has unknown flags");
         if (i == 0 && (flags & (kNewFrameTime | kNewX | kNewY)) != (kNewFrameTime | kNewX | kNewY))
             return r.Fail("the first frame does not give its time and place");
         f.pointer.pressed = flags & kPressed;
@@ -202,6 +207,13 @@ bool ReadFrames(Reader& r, std::vector<ReplayFrame>& frames) {
             return r.Fail("frame " + std::to_string(i + 1) + " has a frame time of 0 or less");
         if ((flags & kNewX) && !r.F32(f.pointer.position.x, "a pointer x")) return false;
         if ((flags & kNewY) && !r.F32(f.pointer.position.y, "a pointer y")) return false;
+        if (flags & kFocusRoundTrips) {
+            size_t trips = 0;
+            if (!r.Count(trips, kMostFocusRoundTrips, "the focus's round trips")) return false;
+            if (trips == 0)
+                return r.Fail("frame " + std::to_string(i + 1) + " has 0 focus round trips");
+            f.focusRoundTrips = static_cast<int>(trips);
+        }
         frames[i] = f;
         last = f;
     }
@@ -239,8 +251,9 @@ bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, st
     size_t fields = 0, digests = 0;
     bool ok = r.Expect(std::string_view(kMagic, sizeof kMagic), "\"BRVRPLAY\" at its start") &&
               r.U32(version, "the version");
-    if (ok && version != Replay::kVersion) {
-        ok = r.Fail("version " + std::to_string(version) + ", where this build reads version " +
+    if (ok && (version < Replay::kOldestVersion || version > Replay::kVersion)) {
+        ok = r.Fail("version " + std::to_string(version) + ", where this build reads versions " +
+                    std::to_string(Replay::kOldestVersion) + " to " +
                     std::to_string(Replay::kVersion));
     }
     ok = ok && r.Text(replay.build, "the build") && r.U64(replay.seed, "the seed") &&
@@ -251,7 +264,8 @@ bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, st
         ok = r.Fail("the screen size is not one a game runs at");
     for (size_t i = 0; ok && i < fields; ++i)
         ok = r.Text(replay.digestFields.emplace_back(), "a digest field");
-    ok = ok && ReadFrames(r, replay.frames) && r.Count(digests, kMaxFileBytes, "the digest count");
+    ok = ok && ReadFrames(r, version, replay.frames) &&
+         r.Count(digests, kMaxFileBytes, "the digest count");
     int64_t frame = 0;
     for (size_t i = 0; ok && i < digests; ++i) {
         ReplayDigest& d = replay.digests.emplace_back();
@@ -275,11 +289,10 @@ bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, st
 }
 
 bool SaveReplay(const std::filesystem::path& file, const Replay& replay, std::string& error) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    const std::string bytes = EncodeReplay(replay);
-    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (stream.flush()) return true;
-    error = file.string() + ": cannot be written";
+    std::string step;
+    const std::error_code failed = WriteFileAtomically(file, EncodeReplay(replay), step);
+    if (!failed) return true;
+    error = file.string() + ": cannot be written (" + step + ": " + failed.message() + ")";
     return false;
 }
 

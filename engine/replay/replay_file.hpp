@@ -7,8 +7,10 @@
 //
 // The file is compact and versioned (little-endian):
 //   "BRVRPLAY" u32 version, build, seed, settings, screen size, digest field names,
-//   frames (one flag byte each; the frame time, x and y only when they change),
+//   frames (one flag byte each; the frame time, x and y only when they change, the focus's
+//   round trips only when there are any),
 //   digests (the frame and the field values).
+// Version 2 added the focus's round trips; version 1 files (which have none) are still read.
 // A file that is not one, of another version, cut short or damaged is refused with an error
 // naming the file and what is wrong, never read past its end.
 
@@ -29,6 +31,10 @@ struct ReplayFrame {
     double realTime = 0;
     PointerSample pointer;
     bool focused = true;
+    // The times the focus went and came back (or came and went) before this frame, which
+    // `focused` alone does not show: a page hidden and shown again, a window iconified and
+    // restored, where no frame runs in between. The game hears of each change.
+    int focusRoundTrips = 0;
 
     friend bool operator==(const ReplayFrame&, const ReplayFrame&) = default;
 };
@@ -41,7 +47,8 @@ struct ReplayDigest {
 };
 
 struct Replay {
-    static constexpr uint32_t kVersion = 1;
+    static constexpr uint32_t kVersion = 2;
+    static constexpr uint32_t kOldestVersion = 1;  // the oldest this build still reads
 
     std::string build;
     uint64_t seed = 0;
@@ -58,6 +65,8 @@ std::string EncodeReplay(const Replay& replay);
 // False with `error` ("<what>: ...", `what` naming the file or the bytes' origin).
 bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, std::string& error);
 
+// SaveReplay replaces `file` whole (a crash leaves the old or the new one; mode 0600: a replay
+// holds the player's settings).
 bool SaveReplay(const std::filesystem::path& file, const Replay& replay, std::string& error);
 bool LoadReplay(const std::filesystem::path& file, Replay& out, std::string& error);
 

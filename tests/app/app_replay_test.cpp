@@ -1,6 +1,8 @@
 // Replays of the real app: a bot run recorded headless plays back exactly on three layouts; a
 // replay edited by one input event is caught at the first digest after it, naming the frame
-// and the field; a damaged file is refused naming it; every run keeps the last three replays.
+// and the field; a damaged file is refused naming it; a version 1 file is still played back;
+// every run keeps the last three replays. And the recorder on a real engine: the focus's
+// changes between frames, which the frames' focus alone does not show, are kept.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/input.hpp"
 #include "engine/replay/replay_file.hpp"
+#include "engine/replay/replay_recorder.hpp"
 #include "tests/app/app_process.hpp"
 
 namespace app::test {
@@ -120,15 +124,15 @@ TEST_F(AppReplay, ADamagedReplayIsRefusedNamingTheFileAndWhatIsWrong) {
         std::ifstream in(good, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    std::string version2 = bytes;
-    version2[8] = 2;
+    std::string version3 = bytes;
+    version3[8] = 3;
     const struct {
         const char* name;
         std::string bytes;
         const char* said;
     } cases[] = {{"empty", "", "cut short in \"BRVRPLAY\" at its start"},
                  {"not a replay", "PNG image data, 512 x 512", "not a replay"},
-                 {"another version", version2, "version 2, where this build reads version 1"},
+                 {"another version", version3, "version 3, where this build reads versions 1 to 2"},
                  {"cut short", bytes.substr(0, bytes.size() / 2), "cut short"},
                  {"trailing bytes", bytes + "xyz", "3 bytes after the last digest"}};
     for (const auto& c : cases) {
@@ -140,6 +144,71 @@ TEST_F(AppReplay, ADamagedReplayIsRefusedNamingTheFileAndWhatIsWrong) {
         EXPECT_NE(played.output.find(file.string() + ": " + c.said), std::string::npos)
             << played.output;
     }
+}
+
+// Version 1 files are version 2 files without the focus's round trips (a flag it lacks).
+TEST_F(AppReplay, AVersion1ReplayIsStillPlayedBackAndItsUnknownFlagRefused) {
+    const fs::path file = dir / "run.brvr";
+    ASSERT_EQ(Record(0, file, "3").exitCode, 0);
+    engine::Replay replay;
+    std::string error;
+    ASSERT_TRUE(engine::LoadReplay(file, replay, error)) << error;
+    ASSERT_EQ(engine::EncodeReplay(replay)[8], 2) << "recorded as version 2";
+    std::string version1 = engine::EncodeReplay(replay);
+    version1[8] = 1;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << version1;
+    const AppRun played = RunApp({"--replay", file.string()}, dir);
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_NE(played.output.find("the replay played back exactly"), std::string::npos)
+        << played.output;
+
+    // A round trip of the focus in frame 5 is a version 2 flag.
+    replay.frames[4].focusRoundTrips = 1;
+    std::string flagged = engine::EncodeReplay(replay);
+    flagged[8] = 1;
+    engine::Replay refused;
+    EXPECT_FALSE(engine::DecodeReplay(flagged, "old.brvr", refused, error));
+    EXPECT_NE(error.find("old.brvr: frame 5 has unknown flags"), std::string::npos) << error;
+    flagged[8] = 2;
+    ASSERT_TRUE(engine::DecodeReplay(flagged, "new.brvr", refused, error)) << error;
+    EXPECT_EQ(refused.frames[4].focusRoundTrips, 1);
+    EXPECT_EQ(refused, replay);
+}
+
+// A page hidden and shown again between two frames, or a window iconified and restored: the
+// game hears both changes (a button on the title screen picks a new random video on the
+// return), so the replay keeps them although no frame ran unfocused.
+TEST(ReplayRecorder, KeepsTheFocusChangesBetweenFrames) {
+    engine::Engine e;
+    engine::Input& input = e.GetService<engine::Input>();
+    engine::ReplayRecorder recorder(e, {}, [] { return std::vector<std::string>{}; });
+    const struct {
+        std::vector<bool> changes;  // the focus set to each in turn before the frame
+        bool focused;
+        int roundTrips;
+    } frames[] = {
+        {{}, true, 0},
+        {{false, true}, true, 1},
+        {{false}, false, 0},
+        {{true, false}, false, 1},
+        {{true, false, true, false, true}, true, 2},
+        {{false, true, false, true}, true, 2},
+    };
+    for (const auto& frame : frames) {
+        for (const bool focused : frame.changes) input.SetFocus(focused);
+        recorder.AfterFrame(1.0f / 60, 0, {}, input.HasFocus());
+    }
+    const engine::Replay& replay = recorder.Recorded();
+    ASSERT_EQ(replay.frames.size(), std::size(frames));
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        EXPECT_EQ(replay.frames[i].focused, frames[i].focused) << "frame " << i + 1;
+        EXPECT_EQ(replay.frames[i].focusRoundTrips, frames[i].roundTrips) << "frame " << i + 1;
+    }
+    engine::Replay decoded;
+    std::string error;
+    ASSERT_TRUE(engine::DecodeReplay(engine::EncodeReplay(replay), "bytes", decoded, error))
+        << error;
+    EXPECT_EQ(decoded.frames, replay.frames);
 }
 
 TEST_F(AppReplay, EveryHeadlessRunKeepsTheLastThreeReplays) {
