@@ -9,6 +9,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
+#include "engine/sdk/test_ad_overlay.hpp"
 #include "engine/settings/file_io.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/run/player_controller.hpp"
@@ -86,15 +87,20 @@ std::vector<std::string> GameDigest() {
 }
 
 engine::Replay ReplayHeader(uint64_t seed, const std::filesystem::path& settingsFile,
-                            engine::Vec2 screen) {
+                            engine::Vec2 screen, bool testAdOverlay) {
     engine::Replay replay;
     replay.screen = screen;
+    replay.testAdOverlay = testAdOverlay;
     replay.build = kBuild;
     replay.seed = seed;
     if (engine::ReadWholeFile(settingsFile, 4u << 20, replay.settings)) replay.settings.clear();
     if (!replay.settings.empty()) replay.settings = WithoutIdentifiers(replay.settings);
     replay.digestFields = GameDigestFields();
     return replay;
+}
+
+void PrepareReplayRun(engine::Engine& e, const engine::Replay& replay) {
+    if (replay.testAdOverlay) engine::InstallTestAdOverlay(e);
 }
 
 std::filesystem::path KeptReplayFile(const std::filesystem::path& dataDir, int n) {

@@ -31,9 +31,14 @@ std::vector<std::string> GameDigestFields();
 std::vector<std::string> GameDigest();
 
 // The header of a replay of this build starting now: `settingsFile`'s values without the
-// custom user id, the game's screen `screen` pixels.
+// custom user id, the game's screen `screen` pixels, and whether the test network's ads are
+// drawn over the game (engine::InstallTestAdOverlay: in a window or a page, not headless).
 engine::Replay ReplayHeader(uint64_t seed, const std::filesystem::path& settingsFile,
-                            engine::Vec2 screen);
+                            engine::Vec2 screen, bool testAdOverlay);
+
+// Sets up on an engine, before it boots, what the replay's run had besides its settings and
+// seed: the test ad overlay, when the run had it.
+void PrepareReplayRun(engine::Engine& e, const engine::Replay& replay);
 
 // Writes the replay to `file` (when not empty) and into the data folder's ring of the last
 // three; false with the reason written to `out` when a file cannot be written.

@@ -248,7 +248,12 @@ int PlayBack(const std::filesystem::path& file) {
     };
     if (!engine::LoadReplay(file, p->replay, error)) return refuse(error);
     engine::SetDataDirectory(kPlaybackDataDir);
-    const std::filesystem::path dataDir = engine::EnsureDataDirectory();
+    std::filesystem::path dataDir;
+    try {
+        dataDir = engine::EnsureDataDirectory();
+    } catch (const std::exception& e) {
+        return refuse(e.what());
+    }
     std::string step;
     if (!p->replay.settings.empty() &&
         engine::WriteFileAtomically(dataDir / "settings.json", p->replay.settings, step)) {
@@ -257,6 +262,7 @@ int PlayBack(const std::filesystem::path& file) {
     p->runner = std::make_unique<engine::HeadlessRunner>(p->engine);
     if (!SetUpEngine(p->engine, engine::AppFrames::Headless, dataDir, p->replay.seed, error))
         return refuse(error);
+    PrepareReplayRun(p->engine, p->replay);
     if (!p->runner->Boot()) return refuse("the boot scene could not be loaded");
     p->playback = std::make_unique<ReplayPlayback>(*p->runner, p->replay);
     emscripten_request_animation_frame_loop(PlaybackFrame, p);
@@ -319,7 +325,7 @@ int main() {
     if (!SetUpEngine(e, engine::AppFrames::Windowed, dataDir, seed, error)) return Fail(error);
     e.GetService<engine::Settings>().SetFlushListener([](bool) { SyncWebStorage(); });
     a.recorder = std::make_unique<engine::ReplayRecorder>(
-        e, ReplayHeader(seed, dataDir / "settings.json", {}), GameDigest);
+        e, ReplayHeader(seed, dataDir / "settings.json", {}, true), GameDigest);
 
     // The splash needs only the interface atlases; the world's models and textures and the
     // sounds follow its first frame (LoadAfterFirstFrame).

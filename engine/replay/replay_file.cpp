@@ -24,6 +24,10 @@ enum FrameFlag : uint8_t {
 };
 constexpr int kMostFocusRoundTrips = 1000;
 
+enum ScreenFlag : uint8_t {
+    kTestAdOverlay = 1,  // since version 2
+};
+
 // The real time a frame has when its clock is the sum of frame times, as the engine adds it.
 double SummedRealTime(const ReplayFrame& previous, float frameTime) {
     return previous.realTime + frameTime;
@@ -231,6 +235,7 @@ std::string EncodeReplay(const Replay& replay) {
     w.Text(replay.settings);
     w.F32(replay.screen.x);
     w.F32(replay.screen.y);
+    w.U8(replay.testAdOverlay ? kTestAdOverlay : 0);
     w.Varint(replay.digestFields.size());
     for (const std::string& name : replay.digestFields) w.Text(name);
     WriteFrames(w, replay.frames);
@@ -258,10 +263,17 @@ bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, st
     }
     ok = ok && r.Text(replay.build, "the build") && r.U64(replay.seed, "the seed") &&
          r.Text(replay.settings, "the settings") && r.F32(replay.screen.x, "the screen width") &&
-         r.F32(replay.screen.y, "the screen height") && r.Count(fields, 256, "the digest fields");
+         r.F32(replay.screen.y, "the screen height");
     if (ok && !(replay.screen.x >= 1 && replay.screen.y >= 1 && replay.screen.x <= 16384 &&
                 replay.screen.y <= 16384))
         ok = r.Fail("the screen size is not one a game runs at");
+    if (ok && version >= 2) {
+        uint8_t flags = 0;
+        ok = r.U8(flags, "the screen's flags");
+        if (ok && (flags & ~kTestAdOverlay)) ok = r.Fail("the screen has unknown flags");
+        replay.testAdOverlay = flags & kTestAdOverlay;
+    }
+    ok = ok && r.Count(fields, 256, "the digest fields");
     for (size_t i = 0; ok && i < fields; ++i)
         ok = r.Text(replay.digestFields.emplace_back(), "a digest field");
     ok = ok && ReadFrames(r, version, replay.frames) &&

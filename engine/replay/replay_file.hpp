@@ -6,11 +6,13 @@
 // playback against.
 //
 // The file is compact and versioned (little-endian):
-//   "BRVRPLAY" u32 version, build, seed, settings, screen size, digest field names,
+//   "BRVRPLAY" u32 version, build, seed, settings, screen size, the screen's flags (since
+//   version 2), digest field names,
 //   frames (one flag byte each; the frame time, x and y only when they change, the focus's
 //   round trips only when there are any),
 //   digests (the frame and the field values).
-// Version 2 added the focus's round trips; version 1 files (which have none) are still read.
+// Version 2 added the focus's round trips and the test ad overlay's flag; version 1 files
+// (which have neither) are still read.
 // A file that is not one, of another version, cut short or damaged is refused with an error
 // naming the file and what is wrong, never read past its end.
 
@@ -54,6 +56,10 @@ struct Replay {
     uint64_t seed = 0;
     std::string settings;     // the settings file's text at the start ("" for none)
     Vec2 screen{1080, 1920};  // the game's screen in pixels, which the pointer's places are in
+    // The test network's ads were drawn over the game and took the pointer while they showed
+    // (a window's or a page's run: a press on an ad's close button or on a banner is the
+    // ad's, not the game's), as they must in the playback.
+    bool testAdOverlay = false;
     std::vector<std::string> digestFields;
     std::vector<ReplayFrame> frames;
     std::vector<ReplayDigest> digests;

@@ -146,7 +146,20 @@ TEST_F(AppReplay, ADamagedReplayIsRefusedNamingTheFileAndWhatIsWrong) {
     }
 }
 
-// Version 1 files are version 2 files without the focus's round trips (a flag it lacks).
+// A version 1 file is a version 2 file without the screen's flags byte (after the screen
+// size) and without the focus's round trips (a frame flag it lacks).
+std::string AsVersion1(const engine::Replay& replay) {
+    const auto textBytes = [](const std::string& text) {
+        size_t n = 1;
+        for (size_t v = text.size(); v >= 0x80; v >>= 7) ++n;
+        return n + text.size();
+    };
+    std::string bytes = engine::EncodeReplay(replay);
+    bytes[8] = 1;
+    bytes.erase(12 + textBytes(replay.build) + 8 + textBytes(replay.settings) + 8, 1);
+    return bytes;
+}
+
 TEST_F(AppReplay, AVersion1ReplayIsStillPlayedBackAndItsUnknownFlagRefused) {
     const fs::path file = dir / "run.brvr";
     ASSERT_EQ(Record(0, file, "3").exitCode, 0);
@@ -154,9 +167,10 @@ TEST_F(AppReplay, AVersion1ReplayIsStillPlayedBackAndItsUnknownFlagRefused) {
     std::string error;
     ASSERT_TRUE(engine::LoadReplay(file, replay, error)) << error;
     ASSERT_EQ(engine::EncodeReplay(replay)[8], 2) << "recorded as version 2";
-    std::string version1 = engine::EncodeReplay(replay);
-    version1[8] = 1;
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << version1;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << AsVersion1(replay);
+    engine::Replay old;
+    ASSERT_TRUE(engine::LoadReplay(file, old, error)) << error;
+    EXPECT_EQ(old, replay);
     const AppRun played = RunApp({"--replay", file.string()}, dir);
     EXPECT_EQ(played.exitCode, 0) << played.output;
     EXPECT_NE(played.output.find("the replay played back exactly"), std::string::npos)
@@ -164,15 +178,57 @@ TEST_F(AppReplay, AVersion1ReplayIsStillPlayedBackAndItsUnknownFlagRefused) {
 
     // A round trip of the focus in frame 5 is a version 2 flag.
     replay.frames[4].focusRoundTrips = 1;
-    std::string flagged = engine::EncodeReplay(replay);
-    flagged[8] = 1;
-    engine::Replay refused;
-    EXPECT_FALSE(engine::DecodeReplay(flagged, "old.brvr", refused, error));
+    EXPECT_FALSE(engine::DecodeReplay(AsVersion1(replay), "old.brvr", old, error));
     EXPECT_NE(error.find("old.brvr: frame 5 has unknown flags"), std::string::npos) << error;
-    flagged[8] = 2;
-    ASSERT_TRUE(engine::DecodeReplay(flagged, "new.brvr", refused, error)) << error;
-    EXPECT_EQ(refused.frames[4].focusRoundTrips, 1);
-    EXPECT_EQ(refused, replay);
+    replay.testAdOverlay = true;
+    ASSERT_TRUE(engine::DecodeReplay(engine::EncodeReplay(replay), "new.brvr", old, error))
+        << error;
+    EXPECT_EQ(old, replay);
+}
+
+// A window's or a page's run has the test network's ads drawn over the game, taking the
+// pointer while one shows, and so must its playback. A press on an interstitial's close
+// button, once the button is offered, ends the ad early, and the game's time goes on sooner
+// than the replay's digests say; played back without the overlay, the press does nothing.
+TEST_F(AppReplay, APlaybackHasTheTestAdOverlayWhenTheRunHadIt) {
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    // From stage 4 on, an interstitial shows when a stage is over.
+    std::ofstream(data / "settings.json")
+        << "{\"format\": 1, \"values\": {\"StageLevel\": 3, \"FBStageLevel\": 4}}";
+    const fs::path file = dir / "ads.brvr";
+    const AppRun recorded = RunApp({"--headless", "--stages", "3", "--seconds", "150", "--seed",
+                                    "9", "--data-dir", data.string(), "--record", file.string()},
+                                   dir);
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    engine::Replay replay;
+    std::string error;
+    ASSERT_TRUE(engine::LoadReplay(file, replay, error)) << error;
+    ASSERT_FALSE(replay.testAdOverlay) << "a headless run has no overlay";
+    // The first second of frames the game's time stood still in: the ad showed all along.
+    size_t still = 0;
+    for (size_t i = 1; i < replay.digests.size() && !still; ++i)
+        if (replay.digests[i].values[0] == replay.digests[i - 1].values[0]) still = i;
+    ASSERT_GT(still, 0u) << "no interstitial in the run";
+    const int64_t from = replay.digests[still - 1].frame;
+    // The close button: the card's top right corner (the card 860 x 1180 in the middle of the
+    // 1080 x 1920 screen, the button 140 across, 30 in), pressed and let go all that second.
+    for (int64_t f = from; f < from + 60; ++f) {
+        replay.frames[f].pointer = {.pressed = f % 2 == 0, .position = {870, 960 + 590 - 30 - 70}};
+    }
+    const auto play = [&](bool overlay) {
+        replay.testAdOverlay = overlay;
+        EXPECT_TRUE(engine::SaveReplay(file, replay, error)) << error;
+        return RunApp({"--replay", file.string()}, dir);
+    };
+    const AppRun closed = play(true);
+    EXPECT_EQ(closed.exitCode, 1) << closed.output;
+    EXPECT_NE(closed.output.find("differs from the replay at frame " + std::to_string(from + 60) +
+                                 ": game time was " + replay.digests[still].values[0] + ", is "),
+              std::string::npos)
+        << closed.output;
+    const AppRun ignored = play(false);
+    EXPECT_EQ(ignored.output.find("game time was"), std::string::npos) << ignored.output;
 }
 
 // A page hidden and shown again between two frames, or a window iconified and restored: the

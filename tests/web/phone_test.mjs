@@ -101,8 +101,8 @@ async function saveReplay(page, name, tap) {
   const file = join(args.out, name);
   await download.saveAs(file);
   const bytes = readFileSync(file);
-  check(bytes.subarray(0, 8).toString('latin1') === 'BRVRPLAY' && bytes.readUInt32LE(8) === 1,
-    `the download is a version 1 replay of ${bytes.length} bytes (${name})`);
+  check(bytes.subarray(0, 8).toString('latin1') === 'BRVRPLAY' && bytes.readUInt32LE(8) === 2,
+    `the download is a version 2 replay of ${bytes.length} bytes (${name})`);
   const played = spawnSync(args.app, ['--replay', file], { encoding: 'utf8' });
   check(played.status === 0 && played.stdout.includes('the replay played back exactly'),
     `the desktop app plays the browser's replay back exactly (${name}): ${played.stdout.trim().split('\n').pop()}`);
