@@ -64,13 +64,11 @@ class ReplayPlayback {
 
     // Runs up to `frames` more frames; false once the playback has ended.
     bool Step(int frames);
-    bool Ended() const { return ended_; }
     // Whether every digest so far was equal (and the replay is one this build plays).
     bool Exact() const { return exact_; }
     // What to tell: a note on another build, then "the replay played back exactly: ..." or
     // "the playback differs from the replay at frame ...: <field> was ..., is ...".
     const std::string& Verdict() const { return verdict_; }
-    int64_t FramesPlayed() const { return next_; }
 
   private:
     void End(bool exact, const std::string& why);
