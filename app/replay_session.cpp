@@ -171,6 +171,7 @@ bool ReplayPlayback::Step(int frames) {
             input.SetFocus(!input.HasFocus());
         }
         if (input.HasFocus() != frame.focused) input.SetFocus(frame.focused);
+        if (input.ScreenSize() != frame.screen) input.SetScreenSize(frame.screen.x, frame.screen.y);
         runner_.Pointer().Queue(frame.pointer);
         realTime_ = frame.realTime;
         runner_.RunFrameOf(frame.frameTime);

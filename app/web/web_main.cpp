@@ -194,7 +194,6 @@ EM_BOOL Frame(double nowMs, void*) {
     FollowVisibility(a);
     if (!ran) return EM_TRUE;  // hidden: nothing is stepped until the page shows again
     engine::Input& input = a.engine.GetService<engine::Input>();
-    if (!a.firstFrameDrawn) a.recorder->SetScreen(input.ScreenSize());
     a.recorder->AfterFrame(static_cast<float>(since), engine::Time::RealNow(), a.tap->Last(),
                            input.HasFocus());
     if (!resumed) a.intervals.Add(since);

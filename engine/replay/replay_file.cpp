@@ -21,6 +21,7 @@ enum FrameFlag : uint8_t {
     kNewY = 16,
     kOwnRealTime = 32,
     kFocusRoundTrips = 64,  // since version 2
+    kNewScreen = 128,       // since version 2
 };
 constexpr int kMostFocusRoundTrips = 1000;
 
@@ -165,9 +166,14 @@ class Reader {
     std::string error_;
 };
 
-void WriteFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
+bool UsableScreen(Vec2 screen) {
+    return screen.x >= 1 && screen.y >= 1 && screen.x <= 16384 && screen.y <= 16384;
+}
+
+void WriteFrames(Writer& w, Vec2 screen, const std::vector<ReplayFrame>& frames) {
     w.Varint(frames.size());
     ReplayFrame last;
+    last.screen = screen;
     bool first = true;
     for (const ReplayFrame& f : frames) {
         uint8_t flags = (f.pointer.pressed ? kPressed : 0) | (f.focused ? kFocused : 0);
@@ -176,24 +182,30 @@ void WriteFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
         if (first || f.pointer.position.y != last.pointer.position.y) flags |= kNewY;
         if (f.realTime != SummedRealTime(last, f.frameTime)) flags |= kOwnRealTime;
         if (f.focusRoundTrips > 0) flags |= kFocusRoundTrips;
+        if (f.screen != last.screen) flags |= kNewScreen;
         w.U8(flags);
         if (flags & kNewFrameTime) w.F32(f.frameTime);
         if (flags & kOwnRealTime) w.F64(f.realTime);
         if (flags & kNewX) w.F32(f.pointer.position.x);
         if (flags & kNewY) w.F32(f.pointer.position.y);
         if (flags & kFocusRoundTrips) w.Varint(static_cast<uint64_t>(f.focusRoundTrips));
+        if (flags & kNewScreen) {
+            w.F32(f.screen.x);
+            w.F32(f.screen.y);
+        }
         last = f;
         first = false;
     }
 }
 
-bool ReadFrames(Reader& r, uint32_t version, std::vector<ReplayFrame>& frames) {
+bool ReadFrames(Reader& r, uint32_t version, Vec2 screen, std::vector<ReplayFrame>& frames) {
     const uint8_t known = kPressed | kFocused | kNewFrameTime | kNewX | kNewY | kOwnRealTime |
-                          (version >= 2 ? kFocusRoundTrips : 0);
+                          (version >= 2 ? kFocusRoundTrips | kNewScreen : 0);
     size_t count = 0;
     if (!r.Count(count, kMaxFileBytes, "the frame count")) return false;
     frames.resize(count);
     ReplayFrame last;
+    last.screen = screen;
     for (size_t i = 0; i < count; ++i) {
         ReplayFrame f = last;
         f.focusRoundTrips = 0;
@@ -218,6 +230,11 @@ bool ReadFrames(Reader& r, uint32_t version, std::vector<ReplayFrame>& frames) {
                 return r.Fail("frame " + std::to_string(i + 1) + " has 0 focus round trips");
             f.focusRoundTrips = static_cast<int>(trips);
         }
+        if ((flags & kNewScreen) &&
+            !(r.F32(f.screen.x, "a screen width") && r.F32(f.screen.y, "a screen height")))
+            return false;
+        if (!UsableScreen(f.screen))
+            return r.Fail("frame " + std::to_string(i + 1) + " has a screen no game runs at");
         frames[i] = f;
         last = f;
     }
@@ -238,7 +255,7 @@ std::string EncodeReplay(const Replay& replay) {
     w.U8(replay.testAdOverlay ? kTestAdOverlay : 0);
     w.Varint(replay.digestFields.size());
     for (const std::string& name : replay.digestFields) w.Text(name);
-    WriteFrames(w, replay.frames);
+    WriteFrames(w, replay.screen, replay.frames);
     w.Varint(replay.digests.size());
     int64_t lastFrame = 0;
     for (const ReplayDigest& d : replay.digests) {
@@ -264,8 +281,7 @@ bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, st
     ok = ok && r.Text(replay.build, "the build") && r.U64(replay.seed, "the seed") &&
          r.Text(replay.settings, "the settings") && r.F32(replay.screen.x, "the screen width") &&
          r.F32(replay.screen.y, "the screen height");
-    if (ok && !(replay.screen.x >= 1 && replay.screen.y >= 1 && replay.screen.x <= 16384 &&
-                replay.screen.y <= 16384))
+    if (ok && !UsableScreen(replay.screen))
         ok = r.Fail("the screen size is not one a game runs at");
     if (ok && version >= 2) {
         uint8_t flags = 0;
@@ -276,7 +292,7 @@ bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, st
     ok = ok && r.Count(fields, 256, "the digest fields");
     for (size_t i = 0; ok && i < fields; ++i)
         ok = r.Text(replay.digestFields.emplace_back(), "a digest field");
-    ok = ok && ReadFrames(r, version, replay.frames) &&
+    ok = ok && ReadFrames(r, version, replay.screen, replay.frames) &&
          r.Count(digests, kMaxFileBytes, "the digest count");
     int64_t frame = 0;
     for (size_t i = 0; ok && i < digests; ++i) {

@@ -8,11 +8,11 @@
 // The file is compact and versioned (little-endian):
 //   "BRVRPLAY" u32 version, build, seed, settings, screen size, the screen's flags (since
 //   version 2), digest field names,
-//   frames (one flag byte each; the frame time, x and y only when they change, the focus's
-//   round trips only when there are any),
+//   frames (one flag byte each; the frame time, x and y and the screen size only when they
+//   change, the focus's round trips only when there are any),
 //   digests (the frame and the field values).
-// Version 2 added the focus's round trips and the test ad overlay's flag; version 1 files
-// (which have neither) are still read.
+// Version 2 added the focus's round trips, the screen size of each frame and the test ad
+// overlay's flag; version 1 files (which have none of them) are still read.
 // A file that is not one, of another version, cut short or damaged is refused with an error
 // naming the file and what is wrong, never read past its end.
 
@@ -37,6 +37,8 @@ struct ReplayFrame {
     // `focused` alone does not show: a page hidden and shown again, a window iconified and
     // restored, where no frame runs in between. The game hears of each change.
     int focusRoundTrips = 0;
+    // The game's screen in pixels in this frame (a window resized, a page's canvas sized anew).
+    Vec2 screen{1080, 1920};
 
     friend bool operator==(const ReplayFrame&, const ReplayFrame&) = default;
 };
@@ -55,7 +57,7 @@ struct Replay {
     std::string build;
     uint64_t seed = 0;
     std::string settings;     // the settings file's text at the start ("" for none)
-    Vec2 screen{1080, 1920};  // the game's screen in pixels, which the pointer's places are in
+    Vec2 screen{1080, 1920};  // the game's screen in pixels at the start (its first frame's)
     // The test network's ads were drawn over the game and took the pointer while they showed
     // (a window's or a page's run: a press on an ad's close button or on a banner is the
     // ad's, not the game's), as they must in the playback.

@@ -92,6 +92,22 @@ TEST_F(AppReplay, ARunInAWindowPlaysBackHeadless) {
         << played.output;
 }
 
+// The playback's screen follows the replay's frames: the same input on a screen of another
+// size lands elsewhere (the title screen's tap starts the run only in its lower half).
+TEST_F(AppReplay, APlaybackHasEachFramesScreen) {
+    const fs::path file = dir / "run.brvr";
+    ASSERT_EQ(Record(0, file, "3").exitCode, 0);
+    engine::Replay replay;
+    std::string error;
+    ASSERT_TRUE(engine::LoadReplay(file, replay, error)) << error;
+    for (size_t i = 0; i < replay.frames.size() / 2; ++i) replay.frames[i].screen = {1080, 400};
+    ASSERT_TRUE(engine::SaveReplay(file, replay, error)) << error;
+    const AppRun played = RunApp({"--replay", file.string()}, dir);
+    EXPECT_EQ(played.exitCode, 1) << played.output;
+    EXPECT_NE(played.output.find("differs from the replay at frame "), std::string::npos)
+        << played.output;
+}
+
 TEST_F(AppReplay, OneEditedInputEventIsCaughtAtTheNextDigestNamingFrameAndField) {
     const fs::path file = dir / "run.brvr";
     ASSERT_EQ(Record(0, file).exitCode, 0);
@@ -147,7 +163,7 @@ TEST_F(AppReplay, ADamagedReplayIsRefusedNamingTheFileAndWhatIsWrong) {
 }
 
 // A version 1 file is a version 2 file without the screen's flags byte (after the screen
-// size) and without the focus's round trips (a frame flag it lacks).
+// size), the focus's round trips and the frames' screen sizes (frame flags it lacks).
 std::string AsVersion1(const engine::Replay& replay) {
     const auto textBytes = [](const std::string& text) {
         size_t n = 1;
@@ -176,10 +192,18 @@ TEST_F(AppReplay, AVersion1ReplayIsStillPlayedBackAndItsUnknownFlagRefused) {
     EXPECT_NE(played.output.find("the replay played back exactly"), std::string::npos)
         << played.output;
 
-    // A round trip of the focus in frame 5 is a version 2 flag.
+    // A round trip of the focus, or a new screen size, in frame 5 is a version 2 flag.
+    for (const bool newScreen : {false, true}) {
+        engine::Replay flagged = replay;
+        if (newScreen)
+            flagged.frames[4].screen = {720, 1280};
+        else
+            flagged.frames[4].focusRoundTrips = 1;
+        EXPECT_FALSE(engine::DecodeReplay(AsVersion1(flagged), "old.brvr", old, error));
+        EXPECT_NE(error.find("old.brvr: frame 5 has unknown flags"), std::string::npos) << error;
+    }
     replay.frames[4].focusRoundTrips = 1;
-    EXPECT_FALSE(engine::DecodeReplay(AsVersion1(replay), "old.brvr", old, error));
-    EXPECT_NE(error.find("old.brvr: frame 5 has unknown flags"), std::string::npos) << error;
+    replay.frames[9].screen = {720, 1280};
     replay.testAdOverlay = true;
     ASSERT_TRUE(engine::DecodeReplay(engine::EncodeReplay(replay), "new.brvr", old, error))
         << error;
@@ -233,8 +257,10 @@ TEST_F(AppReplay, APlaybackHasTheTestAdOverlayWhenTheRunHadIt) {
 
 // A page hidden and shown again between two frames, or a window iconified and restored: the
 // game hears both changes (a button on the title screen picks a new random video on the
-// return), so the replay keeps them although no frame ran unfocused.
-TEST(ReplayRecorder, KeepsTheFocusChangesBetweenFrames) {
+// return), so the replay keeps them although no frame ran unfocused. And a screen that
+// changes size (a window resized, a page's canvas sized anew), which the interface's hit
+// tests and the title screen's lower half follow: the replay keeps each frame's.
+TEST(ReplayRecorder, KeepsTheFocusChangesBetweenFramesAndEachFramesScreen) {
     engine::Engine e;
     engine::Input& input = e.GetService<engine::Input>();
     engine::ReplayRecorder recorder(e, {}, [] { return std::vector<std::string>{}; });
@@ -242,23 +268,27 @@ TEST(ReplayRecorder, KeepsTheFocusChangesBetweenFrames) {
         std::vector<bool> changes;  // the focus set to each in turn before the frame
         bool focused;
         int roundTrips;
+        engine::Vec2 screen;
     } frames[] = {
-        {{}, true, 0},
-        {{false, true}, true, 1},
-        {{false}, false, 0},
-        {{true, false}, false, 1},
-        {{true, false, true, false, true}, true, 2},
-        {{false, true, false, true}, true, 2},
+        {{}, true, 0, {780, 1688}},
+        {{false, true}, true, 1, {780, 1688}},
+        {{false}, false, 0, {720, 1280}},
+        {{true, false}, false, 1, {720, 1280}},
+        {{true, false, true, false, true}, true, 2, {780, 1688}},
+        {{false, true, false, true}, true, 2, {780, 1688}},
     };
     for (const auto& frame : frames) {
         for (const bool focused : frame.changes) input.SetFocus(focused);
+        input.SetScreenSize(frame.screen.x, frame.screen.y);
         recorder.AfterFrame(1.0f / 60, 0, {}, input.HasFocus());
     }
     const engine::Replay& replay = recorder.Recorded();
+    EXPECT_EQ(replay.screen, engine::Vec2(780, 1688)) << "the first frame's";
     ASSERT_EQ(replay.frames.size(), std::size(frames));
     for (size_t i = 0; i < std::size(frames); ++i) {
         EXPECT_EQ(replay.frames[i].focused, frames[i].focused) << "frame " << i + 1;
         EXPECT_EQ(replay.frames[i].focusRoundTrips, frames[i].roundTrips) << "frame " << i + 1;
+        EXPECT_EQ(replay.frames[i].screen, frames[i].screen) << "frame " << i + 1;
     }
     engine::Replay decoded;
     std::string error;
