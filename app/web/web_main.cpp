@@ -245,7 +245,12 @@ int PlayBack(const std::filesystem::path& file) {
         BrovikReplayPlayed(0, why.c_str());
         return Fail(why);
     };
-    if (!engine::LoadReplay(file, p->replay, error)) return refuse(error);
+    // Named as the page was asked for it (?replay=URL), not by where pre.js put it.
+    std::string bytes;
+    if (const std::error_code failed =
+            engine::ReadWholeFile(file, engine::kMaxReplayFileBytes, bytes))
+        return refuse(file.string() + ": cannot be read (" + failed.message() + ")");
+    if (!engine::DecodeReplay(bytes, QueryValue("replay"), p->replay, error)) return refuse(error);
     engine::SetDataDirectory(kPlaybackDataDir);
     std::filesystem::path dataDir;
     try {

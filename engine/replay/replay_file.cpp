@@ -9,8 +9,6 @@ namespace engine {
 namespace {
 
 constexpr char kMagic[8] = {'B', 'R', 'V', 'R', 'P', 'L', 'A', 'Y'};
-// A replay of an hour at 60 frames a second is about 2 MB; anything far bigger is not one.
-constexpr size_t kMaxFileBytes = 64u << 20;
 constexpr size_t kMaxText = 8u << 20;
 
 enum FrameFlag : uint8_t {
@@ -202,7 +200,7 @@ bool ReadFrames(Reader& r, uint32_t version, Vec2 screen, std::vector<ReplayFram
     const uint8_t known = kPressed | kFocused | kNewFrameTime | kNewX | kNewY | kOwnRealTime |
                           (version >= 2 ? kFocusRoundTrips | kNewScreen : 0);
     size_t count = 0;
-    if (!r.Count(count, kMaxFileBytes, "the frame count")) return false;
+    if (!r.Count(count, kMaxReplayFileBytes, "the frame count")) return false;
     frames.resize(count);
     ReplayFrame last;
     last.screen = screen;
@@ -293,7 +291,7 @@ bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, st
     for (size_t i = 0; ok && i < fields; ++i)
         ok = r.Text(replay.digestFields.emplace_back(), "a digest field");
     ok = ok && ReadFrames(r, version, replay.screen, replay.frames) &&
-         r.Count(digests, kMaxFileBytes, "the digest count");
+         r.Count(digests, kMaxReplayFileBytes, "the digest count");
     int64_t frame = 0;
     for (size_t i = 0; ok && i < digests; ++i) {
         ReplayDigest& d = replay.digests.emplace_back();
@@ -326,7 +324,7 @@ bool SaveReplay(const std::filesystem::path& file, const Replay& replay, std::st
 
 bool LoadReplay(const std::filesystem::path& file, Replay& out, std::string& error) {
     std::string bytes;
-    if (const std::error_code failed = ReadWholeFile(file, kMaxFileBytes, bytes)) {
+    if (const std::error_code failed = ReadWholeFile(file, kMaxReplayFileBytes, bytes)) {
         error = file.string() + ": cannot be read (" + failed.message() + ")";
         return false;
     }

@@ -69,6 +69,9 @@ struct Replay {
     friend bool operator==(const Replay&, const Replay&) = default;
 };
 
+// A replay of an hour at 60 frames a second is about 2 MB; a file far bigger is not one.
+inline constexpr size_t kMaxReplayFileBytes = 64u << 20;
+
 std::string EncodeReplay(const Replay& replay);
 // False with `error` ("<what>: ...", `what` naming the file or the bytes' origin).
 bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, std::string& error);

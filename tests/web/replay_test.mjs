@@ -90,7 +90,8 @@ try {
 
   // A file that is no replay is refused, saying why.
   const refused = await playInPage(browser, origin, Buffer.from('PNG image data, 512 x 512'));
-  check(!refused.exact && refused.verdict.includes('not a replay'), `a file that is no replay is refused: ${refused.verdict}`);
+  check(!refused.exact && refused.verdict.startsWith('test-replay.brvr: not a replay'),
+    `a file that is no replay is refused, naming it: ${refused.verdict}`);
 } catch (error) {
   fail(error);
 }
