@@ -21,15 +21,16 @@ mkdirSync(args.out, { recursive: true });
 
 const { check, fail, finish } = checkList();
 
-// A headless bot run of the desktop app from `layout`, recorded into `file`.
-function recordOnDesktop(layout, seed, seconds, file) {
+// A headless bot run of the desktop app from `layout`, `stages` stages long at most, recorded
+// into `file`.
+function recordOnDesktop(layout, seed, stages, seconds, file) {
   const data = join(args.out, `desktop-data-${layout}`);
   rmSync(data, { recursive: true, force: true });
   mkdirSync(data, { recursive: true });
   writeFileSync(join(data, 'settings.json'),
     JSON.stringify({ format: 1, values: { StageLevel: layout, FBStageLevel: layout + 1 } }));
-  const run = spawnSync(args.app, ['--headless', '--seconds', String(seconds), '--seed', String(seed),
-    '--data-dir', data, '--record', file], { encoding: 'utf8' });
+  const run = spawnSync(args.app, ['--headless', '--stages', String(stages), '--seconds', String(seconds),
+    '--seed', String(seed), '--data-dir', data, '--record', file], { encoding: 'utf8' });
   check(run.status === 0, `the desktop app recorded a bot run of layout ${layout} (exit ${run.status})`);
   if (run.status !== 0) console.log(run.stdout + run.stderr);
 }
@@ -62,9 +63,13 @@ const web = await startServer(args.server, ['--root', args.site, '--port', '0'],
 const origin = `http://127.0.0.1:${web.port}`;
 const browser = await launchBrowser();
 try {
-  for (const { layout, seed, seconds } of [{ layout: 0, seed: 9, seconds: 40 }, { layout: 13, seed: 21, seconds: 20 }]) {
+  // Three stages from layout 3 hold an interstitial (from stage 4 on, one shows at a stage's
+  // end): about 5,000 frames.
+  const runs = [{ layout: 0, seed: 9, stages: 1, seconds: 40 }, { layout: 13, seed: 21, stages: 1, seconds: 20 },
+    { layout: 3, seed: 9, stages: 3, seconds: 150 }];
+  for (const { layout, seed, stages, seconds } of runs) {
     const file = join(args.out, `desktop-layout-${layout}.brvr`);
-    recordOnDesktop(layout, seed, seconds, file);
+    recordOnDesktop(layout, seed, stages, seconds, file);
     const bytes = readFileSync(file);
     const frames = /(\d+) frames/.exec(spawnSync(args.app, ['--replay', file], { encoding: 'utf8' }).stdout);
 
