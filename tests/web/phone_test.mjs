@@ -219,7 +219,7 @@ try {
     const box = await saveReplay(page, 'phone-replay.brvr', true);
     const top = await page.evaluate(([x, y]) => document.elementFromPoint(x, y).id,
       [box.x + box.width / 2, box.y + box.height / 2]);
-    check(box.width >= 30 && box.width <= 44 && box.y + box.height < 60 && box.x > 195 && top === 'replay',
+    check(box.width >= 40 && box.width <= 48 && box.y + box.height < 60 && box.x > 195 && top === 'replay',
       `the replay button is a ${box.width}x${box.height} target at ${box.x.toFixed(0)},${box.y.toFixed(0)}, topmost there`);
     await shot(page, '4b-replay-button');
     await page.waitForTimeout(300);
