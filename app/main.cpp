@@ -105,7 +105,9 @@ bool RunHeadless(engine::HeadlessRunner& runner, const app::AppOptions& options,
         ~SourceBack() { runner.GetInput().SetSource(&runner.Pointer()); }
     } sourceBack{runner};
     engine::ReplayRecorder recorder(
-        app::ReplayHeader(seed, dataDir / "settings.json", input.ScreenSize()), app::GameDigest);
+        e, app::ReplayHeader(seed, dataDir / "settings.json", input.ScreenSize(), false),
+        app::GameDigest);
+    if (replay) app::PrepareReplayRun(e, *replay);
     if (!runner.Boot()) {
         std::cerr << "brovik: the boot scene could not be loaded (see the error above)\n";
         return false;
@@ -247,7 +249,8 @@ int main(int argc, char** argv) {
 
     bool played = false;
     if (windowed) {
-        engine::ReplayRecorder recorder(app::ReplayHeader(seed, settingsFile, {}), app::GameDigest);
+        engine::ReplayRecorder recorder(e, app::ReplayHeader(seed, settingsFile, {}, true),
+                                        app::GameDigest);
         played = app::RunWindowSession(
             e, *window,
             {.contentDir = options.contentDir,

@@ -9,6 +9,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
+#include "engine/sdk/test_ad_overlay.hpp"
 #include "engine/settings/file_io.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/run/player_controller.hpp"
@@ -86,15 +87,41 @@ std::vector<std::string> GameDigest() {
 }
 
 engine::Replay ReplayHeader(uint64_t seed, const std::filesystem::path& settingsFile,
-                            engine::Vec2 screen) {
+                            engine::Vec2 screen, bool testAdOverlay) {
     engine::Replay replay;
     replay.screen = screen;
+    replay.testAdOverlay = testAdOverlay;
     replay.build = kBuild;
     replay.seed = seed;
     if (engine::ReadWholeFile(settingsFile, 4u << 20, replay.settings)) replay.settings.clear();
     if (!replay.settings.empty()) replay.settings = WithoutIdentifiers(replay.settings);
     replay.digestFields = GameDigestFields();
     return replay;
+}
+
+void PrepareReplayRun(engine::Engine& e, const engine::Replay& replay) {
+    if (replay.testAdOverlay) engine::InstallTestAdOverlay(e);
+}
+
+std::filesystem::path KeptReplayFile(const std::filesystem::path& dataDir, int n) {
+    return dataDir / "replays" / ("replay-" + std::to_string(n) + ".brvr");
+}
+
+bool KeepInReplayRing(const engine::Replay& replay, const std::filesystem::path& dataDir,
+                      bool newRun, std::string& error) {
+    // The data folder's own files are the player's alone, as every per-device file is.
+    std::error_code ec = engine::CreatePrivateDirectories(KeptReplayFile(dataDir, 1).parent_path());
+    for (int n = kKeptReplays - 1; newRun && n >= 1; --n) {
+        if (std::filesystem::exists(KeptReplayFile(dataDir, n), ec))
+            std::filesystem::rename(KeptReplayFile(dataDir, n), KeptReplayFile(dataDir, n + 1), ec);
+    }
+    std::string step;
+    if (engine::WriteFileAtomically(KeptReplayFile(dataDir, 1), engine::EncodeReplay(replay),
+                                    step)) {
+        error = "the replay could not be kept: " + step;
+        return false;
+    }
+    return true;
 }
 
 bool KeepReplay(const engine::Replay& replay, const std::filesystem::path& file,
@@ -104,62 +131,82 @@ bool KeepReplay(const engine::Replay& replay, const std::filesystem::path& file,
         out << "brovik: " << error << "\n";
         return false;
     }
-    // The data folder's own files are the player's alone, as every per-device file is.
-    const std::filesystem::path ring = dataDir / "replays";
-    std::error_code ec = engine::CreatePrivateDirectories(ring);
-    const auto slot = [&](int n) { return ring / ("replay-" + std::to_string(n) + ".brvr"); };
-    for (int n = kKeptReplays - 1; n >= 1; --n) {
-        if (std::filesystem::exists(slot(n), ec)) std::filesystem::rename(slot(n), slot(n + 1), ec);
-    }
-    std::string step;
-    if (engine::WriteFileAtomically(slot(1), engine::EncodeReplay(replay), step)) {
-        out << "brovik: the replay could not be kept: " << step << "\n";
+    if (!KeepInReplayRing(replay, dataDir, true, error)) {
+        out << "brovik: " << error << "\n";
         return false;
     }
     if (!file.empty()) out << "brovik: the replay is in " << file.string() << "\n";
     return true;
 }
 
-bool RunReplay(engine::HeadlessRunner& runner, const engine::Replay& replay, std::ostream& out) {
+ReplayPlayback::ReplayPlayback(engine::HeadlessRunner& runner, const engine::Replay& replay)
+    : runner_(runner), replay_(replay) {
     if (replay.build != kBuild) {
-        out << "brovik: the replay was recorded by " << replay.build << ", this is " << kBuild
-            << ": it is played back all the same\n";
+        notes_ = "the replay was recorded by " + replay.build + ", this is " + kBuild +
+                 ": it is played back all the same\n";
     }
     if (replay.digestFields != GameDigestFields()) {
-        out << "brovik: the replay's digest has other fields than this build's\n";
-        return false;
+        End(false, "the replay's digest has other fields than this build's");
+        return;
     }
-    engine::Input& input = runner.GetInput();
-    engine::Engine& e = runner.GetEngine();
-    // The game's real-time clock runs as it ran in the recording (a window's display clock).
-    double realTime = 0;
-    e.SetRealClock([&realTime] { return realTime; });
-    struct ClockBack {
-        engine::Engine& e;
-        ~ClockBack() { e.SetRealClock(nullptr); }
-    } clockBack{e};
-    input.SetScreenSize(replay.screen.x, replay.screen.y);
-    size_t nextDigest = 0;
-    for (const engine::ReplayFrame& frame : replay.frames) {
+    runner.GetEngine().SetRealClock([this] { return realTime_; });
+    runner.GetInput().SetScreenSize(replay.screen.x, replay.screen.y);
+}
+
+ReplayPlayback::~ReplayPlayback() {
+    runner_.GetEngine().SetRealClock(nullptr);
+}
+
+bool ReplayPlayback::Step(int frames) {
+    engine::Input& input = runner_.GetInput();
+    for (int i = 0; i < frames && !ended_; ++i) {
+        if (next_ == replay_.frames.size()) {
+            End(true, "the replay played back exactly: " + std::to_string(replay_.frames.size()) +
+                          " frames, " + std::to_string(replay_.digests.size()) + " digests equal");
+            break;
+        }
+        const engine::ReplayFrame& frame = replay_.frames[next_++];
+        for (int trip = 0; trip < frame.focusRoundTrips; ++trip) {
+            input.SetFocus(!input.HasFocus());
+            input.SetFocus(!input.HasFocus());
+        }
         if (input.HasFocus() != frame.focused) input.SetFocus(frame.focused);
-        runner.Pointer().Queue(frame.pointer);
-        realTime = frame.realTime;
-        runner.RunFrameOf(frame.frameTime);
-        if (nextDigest < replay.digests.size() &&
-            replay.digests[nextDigest].frame == runner.FramesRun()) {
-            const engine::ReplayDigest now{runner.FramesRun(), GameDigest()};
+        if (input.ScreenSize() != frame.screen) input.SetScreenSize(frame.screen.x, frame.screen.y);
+        runner_.Pointer().Queue(frame.pointer);
+        realTime_ = frame.realTime;
+        runner_.RunFrameOf(frame.frameTime);
+        if (nextDigest_ < replay_.digests.size() &&
+            replay_.digests[nextDigest_].frame == runner_.FramesRun()) {
+            const engine::ReplayDigest now{runner_.FramesRun(), GameDigest()};
             if (const std::string difference =
-                    engine::FirstDifference(replay, replay.digests[nextDigest], now);
+                    engine::FirstDifference(replay_, replay_.digests[nextDigest_], now);
                 !difference.empty()) {
-                out << "brovik: the playback differs from the replay at " << difference << "\n";
-                return false;
+                End(false, "the playback differs from the replay at " + difference);
             }
-            ++nextDigest;
+            ++nextDigest_;
         }
     }
-    out << "brovik: the replay played back exactly: " << replay.frames.size() << " frames, "
-        << replay.digests.size() << " digests equal\n";
-    return true;
+    return !ended_;
+}
+
+void ReplayPlayback::End(bool exact, const std::string& why) {
+    ended_ = true;
+    exact_ = exact;
+    verdict_ = notes_ + why;
+}
+
+bool RunReplay(engine::HeadlessRunner& runner, const engine::Replay& replay, std::ostream& out) {
+    ReplayPlayback playback(runner, replay);
+    while (playback.Step(600)) {
+    }
+    // Every line its own "brovik: ".
+    std::string text = playback.Verdict();
+    for (size_t at = 0; at != std::string::npos;) {
+        const size_t end = text.find('\n', at);
+        out << "brovik: " << text.substr(at, end - at) << "\n";
+        at = end == std::string::npos ? end : end + 1;
+    }
+    return playback.Exact();
 }
 
 }  // namespace app

@@ -21,6 +21,9 @@ namespace app {
 
 inline constexpr int kKeptReplays = 3;
 
+// <data dir>/replays/replay-<n>.brvr: the ring's entry `n` (1, the newest, to kKeptReplays).
+std::filesystem::path KeptReplayFile(const std::filesystem::path& dataDir, int n);
+
 // The names of the digest's fields and their values now: the player ant's place, size level,
 // food and gold counts, its followers (how many are shown, and their places summed up in one
 // hash), the stage and statue progress stored, and the game time.
@@ -28,18 +31,61 @@ std::vector<std::string> GameDigestFields();
 std::vector<std::string> GameDigest();
 
 // The header of a replay of this build starting now: `settingsFile`'s values without the
-// custom user id, the game's screen `screen` pixels.
+// custom user id, the game's screen `screen` pixels, and whether the test network's ads are
+// drawn over the game (engine::InstallTestAdOverlay: in a window or a page, not headless).
 engine::Replay ReplayHeader(uint64_t seed, const std::filesystem::path& settingsFile,
-                            engine::Vec2 screen);
+                            engine::Vec2 screen, bool testAdOverlay);
+
+// Sets up on an engine, before it boots, what the replay's run had besides its settings and
+// seed: the test ad overlay, when the run had it.
+void PrepareReplayRun(engine::Engine& e, const engine::Replay& replay);
 
 // Writes the replay to `file` (when not empty) and into the data folder's ring of the last
 // three; false with the reason written to `out` when a file cannot be written.
 bool KeepReplay(const engine::Replay& replay, const std::filesystem::path& file,
                 const std::filesystem::path& dataDir, std::ostream& out);
 
-// Plays `replay` back on the booted runner's engine (set up with its seed and settings) frame
-// by frame, comparing each digest; false, with the first difference (its frame and field)
-// written to `out`, when the playback does not match.
+// Puts the replay into the data folder's ring as its newest entry: a new one (the older ones
+// move down, the oldest goes) when `newRun`, else over the newest (the same run, kept again
+// as it goes on, as a page does each time it is hidden). False with `error` when it cannot.
+bool KeepInReplayRing(const engine::Replay& replay, const std::filesystem::path& dataDir,
+                      bool newRun, std::string& error);
+
+// Plays a replay back on a booted runner's engine (set up with the replay's seed and settings)
+// frame by frame, comparing each digest; a few frames at a time, so that a page can play one
+// back over its animation frames. The engine's real clock runs as it ran in the recording
+// while the playback lives.
+class ReplayPlayback {
+  public:
+    ReplayPlayback(engine::HeadlessRunner& runner, const engine::Replay& replay);
+    ~ReplayPlayback();
+    ReplayPlayback(const ReplayPlayback&) = delete;
+    ReplayPlayback& operator=(const ReplayPlayback&) = delete;
+
+    // Runs up to `frames` more frames; false once the playback has ended.
+    bool Step(int frames);
+    // Whether every digest so far was equal (and the replay is one this build plays).
+    bool Exact() const { return exact_; }
+    // What to tell: a note on another build, then "the replay played back exactly: ..." or
+    // "the playback differs from the replay at frame ...: <field> was ..., is ...".
+    const std::string& Verdict() const { return verdict_; }
+
+  private:
+    void End(bool exact, const std::string& why);
+
+    engine::HeadlessRunner& runner_;
+    const engine::Replay& replay_;
+    double realTime_ = 0;
+    size_t next_ = 0;
+    size_t nextDigest_ = 0;
+    bool ended_ = false;
+    bool exact_ = true;
+    std::string notes_;
+    std::string verdict_;
+};
+
+// The whole playback at once; false, with the first difference (its frame and field) written
+// to `out`, when it does not match.
 bool RunReplay(engine::HeadlessRunner& runner, const engine::Replay& replay, std::ostream& out);
 
 }  // namespace app

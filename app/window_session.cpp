@@ -99,7 +99,6 @@ bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
             continue;
         }
         if (options.recorder) {
-            if (firstFrame) options.recorder->SetScreen(input.ScreenSize());
             options.recorder->AfterFrame(frameTime, engine::Time::RealNow(), tap.Last(),
                                          input.HasFocus());
         }

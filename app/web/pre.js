@@ -15,6 +15,8 @@ Module['preRun'].push(function() {
   });
   Module['brovikContent'] = null;  // the file system holds its own copy now
   FS.writeFile('/web-config.json', Module['brovikConfig']);
+  // A replay to play back instead of a game (the page's ?replay=URL).
+  if (Module['brovikReplay']) FS.writeFile('/replay.brvr', Module['brovikReplay']);
 
   FS.mkdir('/data');
   FS.mount(IDBFS, {}, '/data');
@@ -39,4 +41,11 @@ Module['brovikState'] = function() {
     }
   }
   return state;
+};
+
+// The run so far as a replay (the bytes of the data directory's newest ring entry, just
+// kept and synced), or null when it could not be kept.
+Module['brovikReplayBytes'] = function() {
+  var file = UTF8ToString(_brovik_keep_replay());
+  return file ? FS.readFile(file) : null;
 };

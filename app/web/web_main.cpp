@@ -6,6 +6,12 @@
 //
 // The page's address may ask for ?bot=1 (the bot plays, as a demo and to measure frame times)
 // and ?seed=N (the shared random numbers' seed).
+//
+// Every run is recorded as the desktop's are (app/replay_session): the replay is kept in the
+// data directory's ring of the last three whenever the page is hidden or left, and when the
+// page asks for it to offer it as a download (brovik_keep_replay). With ?replay=URL the page
+// downloads a replay instead and the app plays it back headless, as `brovik --replay` does,
+// a few hundred frames an animation frame, and tells the page its verdict.
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -14,11 +20,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "app/app_types.hpp"
 #include "app/frame_report.hpp"
 #include "app/game_renderer.hpp"
+#include "app/replay_session.hpp"
 #include "app/web/web_hooks.hpp"
 #include "app/web/web_storage.hpp"
 #include "engine/audio/openal_output.hpp"
@@ -29,12 +37,15 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/statics.hpp"
 #include "engine/gpu/web_surface.hpp"
+#include "engine/input/headless_runner.hpp"
 #include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
 #include "engine/math/random.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/replay/replay_recorder.hpp"
 #include "engine/sdk/test_ad_overlay.hpp"
 #include "engine/settings/data_dir.hpp"
+#include "engine/settings/file_io.hpp"
 #include "engine/settings/settings.hpp"
 #include "publisher/access/pellora.hpp"
 #include "tools/bot/bot.hpp"
@@ -46,6 +57,12 @@ namespace {
 // Where pre.js puts the content and the config it made for this page.
 constexpr const char* kContentDir = "/content";
 constexpr const char* kConfigFile = "/web-config.json";
+// Where pre.js puts a replay the page was asked to play back, and the scratch data directory
+// (memory only, never IndexedDB) it is played back on, so the player's saves are left alone.
+constexpr const char* kReplayFile = "/replay.brvr";
+constexpr const char* kPlaybackDataDir = "/replay-data";
+// Frames of a playback run in one animation frame: a 30-second stage in about ten of them.
+constexpr int kPlaybackFramesPerAnimationFrame = 200;
 // A frame after the page was in the background, or after a long stall, counts as this long
 // at most, so the game does not jump ahead.
 constexpr double kLongestFrameSeconds = 0.1;
@@ -90,6 +107,12 @@ EM_JS(void, BrovikFirstFrameDrawn, (), {
 });
 // clang-format on
 
+// clang-format off
+EM_JS(void, BrovikReplayPlayed, (int exact, const char* verdict), {
+    if (Module["brovikReplayPlayed"]) Module["brovikReplayPlayed"](!!exact, UTF8ToString(verdict));
+});
+// clang-format on
+
 // Asks the browser to keep the site's storage (IndexedDB) when space runs low.
 // clang-format off
 EM_JS(void, BrovikAskPersistentStorage, (), {
@@ -112,6 +135,11 @@ struct WebApp {
     std::unique_ptr<engine::FrameDriver> frames;
     engine::ScriptedPointer finger;
     std::unique_ptr<bot::Bot> player;
+    // The recorder sees every sample the frames take, the finger's or the bot's.
+    std::unique_ptr<engine::RecordingPointer> tap;
+    std::unique_ptr<engine::ReplayRecorder> recorder;
+    std::filesystem::path dataDir;
+    bool replayKept = false;  // this run has its entry in the ring already
     FrameTimes intervals, work;
     double lastFrameMs = -1;
     bool hidden = false;
@@ -120,6 +148,18 @@ struct WebApp {
 };
 
 WebApp* theApp = nullptr;
+
+// The run so far into the ring's newest entry (its own entry the first time), for the next
+// sync to take to IndexedDB.
+bool KeepRun(WebApp& a) {
+    std::string error;
+    if (!KeepInReplayRing(a.recorder->Recorded(), a.dataDir, !a.replayKept, error)) {
+        engine::Log::Warning(error);
+        return false;
+    }
+    a.replayKept = true;
+    return true;
+}
 
 void FollowVisibility(WebApp& a) {
     const bool hidden = a.frames->Iconified();
@@ -153,6 +193,9 @@ EM_BOOL Frame(double nowMs, void*) {
     const bool ran = a.frames->RunFrame(static_cast<float>(since));
     FollowVisibility(a);
     if (!ran) return EM_TRUE;  // hidden: nothing is stepped until the page shows again
+    engine::Input& input = a.engine.GetService<engine::Input>();
+    a.recorder->AfterFrame(static_cast<float>(since), engine::Time::RealNow(), a.tap->Last(),
+                           input.HasFocus());
     if (!resumed) a.intervals.Add(since);
     a.work.Add(a.frames->LastWorkSeconds());
     if (!a.firstFrameDrawn) {
@@ -167,6 +210,76 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// The engine's services, seed, types and content, as the desktop app sets them up.
+bool SetUpEngine(engine::Engine& e, engine::AppFrames frames, const std::filesystem::path& dataDir,
+                 uint64_t seed, std::string& error) {
+    engine::InstallAppClocks(e, frames);
+    engine::Settings& settings = e.GetService<engine::Settings>();
+    settings.UseFile(dataDir / "settings.json");
+    engine::InstallDesktopServices(e, {dataDir, kConfigFile});
+    engine::SharedRandom().Seed(seed);
+    RegisterAppTypes();
+    Kestavo::RegisterPelloraStartupHook();
+    return engine::UseContent(e, kContentDir, error);
+}
+
+// A replay played back headless over the page's animation frames.
+struct WebPlayback {
+    engine::Replay replay;
+    engine::Engine engine;
+    std::unique_ptr<engine::HeadlessRunner> runner;
+    std::unique_ptr<ReplayPlayback> playback;
+};
+
+EM_BOOL PlaybackFrame(double, void* data) {
+    auto& p = *static_cast<WebPlayback*>(data);
+    if (p.playback->Step(kPlaybackFramesPerAnimationFrame)) return EM_TRUE;
+    BrovikReplayPlayed(p.playback->Exact() ? 1 : 0, p.playback->Verdict().c_str());
+    return EM_FALSE;
+}
+
+int PlayBack(const std::filesystem::path& file) {
+    std::string error;
+    auto* p = new WebPlayback;  // lives as long as the page
+    const auto refuse = [](const std::string& why) {
+        BrovikReplayPlayed(0, why.c_str());
+        return Fail(why);
+    };
+    // Named as the page was asked for it (?replay=URL), not by where pre.js put it.
+    std::string bytes;
+    if (const std::error_code failed =
+            engine::ReadWholeFile(file, engine::kMaxReplayFileBytes, bytes))
+        return refuse(file.string() + ": cannot be read (" + failed.message() + ")");
+    if (!engine::DecodeReplay(bytes, QueryValue("replay"), p->replay, error)) return refuse(error);
+    engine::SetDataDirectory(kPlaybackDataDir);
+    std::filesystem::path dataDir;
+    try {
+        dataDir = engine::EnsureDataDirectory();
+    } catch (const std::exception& e) {
+        return refuse(e.what());
+    }
+    std::string step;
+    if (!p->replay.settings.empty() &&
+        engine::WriteFileAtomically(dataDir / "settings.json", p->replay.settings, step)) {
+        return refuse(dataDir.string() + "/settings.json: cannot be written (" + step + ")");
+    }
+    p->runner = std::make_unique<engine::HeadlessRunner>(p->engine);
+    if (!SetUpEngine(p->engine, engine::AppFrames::Headless, dataDir, p->replay.seed, error))
+        return refuse(error);
+    PrepareReplayRun(p->engine, p->replay);
+    if (!p->runner->Boot()) return refuse("the boot scene could not be loaded");
+    p->playback = std::make_unique<ReplayPlayback>(*p->runner, p->replay);
+    emscripten_request_animation_frame_loop(PlaybackFrame, p);
+    return 0;
+}
+
+// The seed of a run: the page's ?seed=N, else one from entropy (the replay names it).
+uint64_t RunSeed() {
+    if (const std::string seed = QueryValue("seed"); !seed.empty())
+        return std::strtoull(seed.c_str(), nullptr, 10);
+    return (uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+}
+
 }  // namespace
 
 const WebHookView* CurrentWebApp() {
@@ -179,9 +292,20 @@ const WebHookView* CurrentWebApp() {
 
 }  // namespace app
 
+extern "C" EMSCRIPTEN_KEEPALIVE const char* brovik_keep_replay() {
+    static std::string file;
+    file.clear();
+    if (app::theApp && app::theApp->recorder && app::KeepRun(*app::theApp)) {
+        file = app::KeptReplayFile(app::theApp->dataDir, 1).string();
+        app::SyncWebStorage();
+    }
+    return file.c_str();
+}
+
 int main() {
     using namespace app;
     engine::Log::SetStderrLevel(engine::LogLevel::Warning);
+    if (engine::IsRegularFile(kReplayFile)) return PlayBack(kReplayFile);
     engine::SetDataDirectory(kWebDataDir);
     std::filesystem::path dataDir;
     try {
@@ -199,20 +323,13 @@ int main() {
     a.surface = std::move(made.surface);
     engine::Engine& e = a.engine;
 
-    engine::InstallAppClocks(e, engine::AppFrames::Windowed);
-    engine::Settings& settings = e.GetService<engine::Settings>();
-    settings.UseFile(dataDir / "settings.json");
-    settings.SetFlushListener([](bool) { SyncWebStorage(); });
-    engine::InstallDesktopServices(e, {dataDir, kConfigFile});
-    if (const std::string seed = QueryValue("seed"); !seed.empty()) {
-        engine::SharedRandom().Seed(static_cast<uint32_t>(std::strtoul(seed.c_str(), nullptr, 10)));
-    } else {
-        engine::SharedRandom().SeedFromEntropy();
-    }
-    RegisterAppTypes();
-    Kestavo::RegisterPelloraStartupHook();
+    a.dataDir = dataDir;
+    const uint64_t seed = RunSeed();
     std::string error;
-    if (!engine::UseContent(e, kContentDir, error)) return Fail(error);
+    if (!SetUpEngine(e, engine::AppFrames::Windowed, dataDir, seed, error)) return Fail(error);
+    e.GetService<engine::Settings>().SetFlushListener([](bool) { SyncWebStorage(); });
+    a.recorder = std::make_unique<engine::ReplayRecorder>(
+        e, ReplayHeader(seed, dataDir / "settings.json", {}, true), GameDigest);
 
     // The splash needs only the interface atlases; the world's models and textures and the
     // sounds follow its first frame (LoadAfterFirstFrame).
@@ -223,16 +340,20 @@ int main() {
     a.frames = std::make_unique<engine::FrameDriver>(
         e, *a.surface, *a.renderer,
         engine::FrameDriverOptions{.fillTallerSurfaces = true, .mouseIsPointer = !bot});
+    engine::Input& input = e.GetService<engine::Input>();
     if (bot) {
-        engine::Input& input = e.GetService<engine::Input>();
         a.player = std::make_unique<bot::Bot>(a.finger, BotFor(input));
         input.SetSource(&a.finger);
     }
+    a.tap = std::make_unique<engine::RecordingPointer>(input.Source());
+    input.SetSource(a.tap.get());
     // The events that cannot wait for the next frame (hidden, pagehide) reach the engine at
-    // once: the focus loss flushes the settings, and the data directory is synced.
+    // once: the focus loss flushes the settings, the run's replay is kept, and the data
+    // directory is synced.
     a.canvas->SetUrgentEventHandler([] {
         theApp->frames->HandleEvents();
         FollowVisibility(*theApp);
+        KeepRun(*theApp);
         SyncWebStorage();
     });
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include "engine/settings/file_io.hpp"
 
@@ -10,8 +9,6 @@ namespace engine {
 namespace {
 
 constexpr char kMagic[8] = {'B', 'R', 'V', 'R', 'P', 'L', 'A', 'Y'};
-// A replay of an hour at 60 frames a second is about 2 MB; anything far bigger is not one.
-constexpr size_t kMaxFileBytes = 64u << 20;
 constexpr size_t kMaxText = 8u << 20;
 
 enum FrameFlag : uint8_t {
@@ -21,6 +18,13 @@ enum FrameFlag : uint8_t {
     kNewX = 8,
     kNewY = 16,
     kOwnRealTime = 32,
+    kFocusRoundTrips = 64,  // since version 2
+    kNewScreen = 128,       // since version 2
+};
+constexpr int kMostFocusRoundTrips = 1000;
+
+enum ScreenFlag : uint8_t {
+    kTestAdOverlay = 1,  // since version 2
 };
 
 // The real time a frame has when its clock is the sum of frame times, as the engine adds it.
@@ -160,9 +164,14 @@ class Reader {
     std::string error_;
 };
 
-void WriteFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
+bool UsableScreen(Vec2 screen) {
+    return screen.x >= 1 && screen.y >= 1 && screen.x <= 16384 && screen.y <= 16384;
+}
+
+void WriteFrames(Writer& w, Vec2 screen, const std::vector<ReplayFrame>& frames) {
     w.Varint(frames.size());
     ReplayFrame last;
+    last.screen = screen;
     bool first = true;
     for (const ReplayFrame& f : frames) {
         uint8_t flags = (f.pointer.pressed ? kPressed : 0) | (f.focused ? kFocused : 0);
@@ -170,27 +179,37 @@ void WriteFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
         if (first || f.pointer.position.x != last.pointer.position.x) flags |= kNewX;
         if (first || f.pointer.position.y != last.pointer.position.y) flags |= kNewY;
         if (f.realTime != SummedRealTime(last, f.frameTime)) flags |= kOwnRealTime;
+        if (f.focusRoundTrips > 0) flags |= kFocusRoundTrips;
+        if (f.screen != last.screen) flags |= kNewScreen;
         w.U8(flags);
         if (flags & kNewFrameTime) w.F32(f.frameTime);
         if (flags & kOwnRealTime) w.F64(f.realTime);
         if (flags & kNewX) w.F32(f.pointer.position.x);
         if (flags & kNewY) w.F32(f.pointer.position.y);
+        if (flags & kFocusRoundTrips) w.Varint(static_cast<uint64_t>(f.focusRoundTrips));
+        if (flags & kNewScreen) {
+            w.F32(f.screen.x);
+            w.F32(f.screen.y);
+        }
         last = f;
         first = false;
     }
 }
 
-bool ReadFrames(Reader& r, std::vector<ReplayFrame>& frames) {
+bool ReadFrames(Reader& r, uint32_t version, Vec2 screen, std::vector<ReplayFrame>& frames) {
+    const uint8_t known = kPressed | kFocused | kNewFrameTime | kNewX | kNewY | kOwnRealTime |
+                          (version >= 2 ? kFocusRoundTrips | kNewScreen : 0);
     size_t count = 0;
-    if (!r.Count(count, kMaxFileBytes, "the frame count")) return false;
+    if (!r.Count(count, kMaxReplayFileBytes, "the frame count")) return false;
     frames.resize(count);
     ReplayFrame last;
+    last.screen = screen;
     for (size_t i = 0; i < count; ++i) {
         ReplayFrame f = last;
+        f.focusRoundTrips = 0;
         uint8_t flags = 0;
         if (!r.U8(flags, "a frame")) return false;
-        if (flags & ~(kPressed | kFocused | kNewFrameTime | kNewX | kNewY | kOwnRealTime))
-            return r.Fail("frame " + std::to_string(i + 1) + " has unknown flags");
+        if (flags & ~known) return r.Fail("frame " + std::to_string(i + 1) + " has unknown flags");
         if (i == 0 && (flags & (kNewFrameTime | kNewX | kNewY)) != (kNewFrameTime | kNewX | kNewY))
             return r.Fail("the first frame does not give its time and place");
         f.pointer.pressed = flags & kPressed;
@@ -202,6 +221,18 @@ bool ReadFrames(Reader& r, std::vector<ReplayFrame>& frames) {
             return r.Fail("frame " + std::to_string(i + 1) + " has a frame time of 0 or less");
         if ((flags & kNewX) && !r.F32(f.pointer.position.x, "a pointer x")) return false;
         if ((flags & kNewY) && !r.F32(f.pointer.position.y, "a pointer y")) return false;
+        if (flags & kFocusRoundTrips) {
+            size_t trips = 0;
+            if (!r.Count(trips, kMostFocusRoundTrips, "the focus's round trips")) return false;
+            if (trips == 0)
+                return r.Fail("frame " + std::to_string(i + 1) + " has 0 focus round trips");
+            f.focusRoundTrips = static_cast<int>(trips);
+        }
+        if ((flags & kNewScreen) &&
+            !(r.F32(f.screen.x, "a screen width") && r.F32(f.screen.y, "a screen height")))
+            return false;
+        if (!UsableScreen(f.screen))
+            return r.Fail("frame " + std::to_string(i + 1) + " has a screen no game runs at");
         frames[i] = f;
         last = f;
     }
@@ -219,9 +250,10 @@ std::string EncodeReplay(const Replay& replay) {
     w.Text(replay.settings);
     w.F32(replay.screen.x);
     w.F32(replay.screen.y);
+    w.U8(replay.testAdOverlay ? kTestAdOverlay : 0);
     w.Varint(replay.digestFields.size());
     for (const std::string& name : replay.digestFields) w.Text(name);
-    WriteFrames(w, replay.frames);
+    WriteFrames(w, replay.screen, replay.frames);
     w.Varint(replay.digests.size());
     int64_t lastFrame = 0;
     for (const ReplayDigest& d : replay.digests) {
@@ -239,19 +271,27 @@ bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, st
     size_t fields = 0, digests = 0;
     bool ok = r.Expect(std::string_view(kMagic, sizeof kMagic), "\"BRVRPLAY\" at its start") &&
               r.U32(version, "the version");
-    if (ok && version != Replay::kVersion) {
-        ok = r.Fail("version " + std::to_string(version) + ", where this build reads version " +
+    if (ok && (version < Replay::kOldestVersion || version > Replay::kVersion)) {
+        ok = r.Fail("version " + std::to_string(version) + ", where this build reads versions " +
+                    std::to_string(Replay::kOldestVersion) + " to " +
                     std::to_string(Replay::kVersion));
     }
     ok = ok && r.Text(replay.build, "the build") && r.U64(replay.seed, "the seed") &&
          r.Text(replay.settings, "the settings") && r.F32(replay.screen.x, "the screen width") &&
-         r.F32(replay.screen.y, "the screen height") && r.Count(fields, 256, "the digest fields");
-    if (ok && !(replay.screen.x >= 1 && replay.screen.y >= 1 && replay.screen.x <= 16384 &&
-                replay.screen.y <= 16384))
+         r.F32(replay.screen.y, "the screen height");
+    if (ok && !UsableScreen(replay.screen))
         ok = r.Fail("the screen size is not one a game runs at");
+    if (ok && version >= 2) {
+        uint8_t flags = 0;
+        ok = r.U8(flags, "the screen's flags");
+        if (ok && (flags & ~kTestAdOverlay)) ok = r.Fail("the screen has unknown flags");
+        replay.testAdOverlay = flags & kTestAdOverlay;
+    }
+    ok = ok && r.Count(fields, 256, "the digest fields");
     for (size_t i = 0; ok && i < fields; ++i)
         ok = r.Text(replay.digestFields.emplace_back(), "a digest field");
-    ok = ok && ReadFrames(r, replay.frames) && r.Count(digests, kMaxFileBytes, "the digest count");
+    ok = ok && ReadFrames(r, version, replay.screen, replay.frames) &&
+         r.Count(digests, kMaxReplayFileBytes, "the digest count");
     int64_t frame = 0;
     for (size_t i = 0; ok && i < digests; ++i) {
         ReplayDigest& d = replay.digests.emplace_back();
@@ -275,17 +315,16 @@ bool DecodeReplay(std::string_view bytes, std::string_view what, Replay& out, st
 }
 
 bool SaveReplay(const std::filesystem::path& file, const Replay& replay, std::string& error) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    const std::string bytes = EncodeReplay(replay);
-    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (stream.flush()) return true;
-    error = file.string() + ": cannot be written";
+    std::string step;
+    const std::error_code failed = WriteFileAtomically(file, EncodeReplay(replay), step);
+    if (!failed) return true;
+    error = file.string() + ": cannot be written (" + step + ": " + failed.message() + ")";
     return false;
 }
 
 bool LoadReplay(const std::filesystem::path& file, Replay& out, std::string& error) {
     std::string bytes;
-    if (const std::error_code failed = ReadWholeFile(file, kMaxFileBytes, bytes)) {
+    if (const std::error_code failed = ReadWholeFile(file, kMaxReplayFileBytes, bytes)) {
         error = file.string() + ": cannot be read (" + failed.message() + ")";
         return false;
     }

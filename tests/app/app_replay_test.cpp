@@ -1,6 +1,8 @@
 // Replays of the real app: a bot run recorded headless plays back exactly on three layouts; a
 // replay edited by one input event is caught at the first digest after it, naming the frame
-// and the field; a damaged file is refused naming it; every run keeps the last three replays.
+// and the field; a damaged file is refused naming it; a version 1 file is still played back;
+// every run keeps the last three replays. And the recorder on a real engine: the focus's
+// changes between frames, which the frames' focus alone does not show, are kept.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/input.hpp"
 #include "engine/replay/replay_file.hpp"
+#include "engine/replay/replay_recorder.hpp"
 #include "tests/app/app_process.hpp"
 
 namespace app::test {
@@ -88,6 +92,22 @@ TEST_F(AppReplay, ARunInAWindowPlaysBackHeadless) {
         << played.output;
 }
 
+// The playback's screen follows the replay's frames: the same input on a screen of another
+// size lands elsewhere (the title screen's tap starts the run only in its lower half).
+TEST_F(AppReplay, APlaybackHasEachFramesScreen) {
+    const fs::path file = dir / "run.brvr";
+    ASSERT_EQ(Record(0, file, "3").exitCode, 0);
+    engine::Replay replay;
+    std::string error;
+    ASSERT_TRUE(engine::LoadReplay(file, replay, error)) << error;
+    for (size_t i = 0; i < replay.frames.size() / 2; ++i) replay.frames[i].screen = {1080, 400};
+    ASSERT_TRUE(engine::SaveReplay(file, replay, error)) << error;
+    const AppRun played = RunApp({"--replay", file.string()}, dir);
+    EXPECT_EQ(played.exitCode, 1) << played.output;
+    EXPECT_NE(played.output.find("differs from the replay at frame "), std::string::npos)
+        << played.output;
+}
+
 TEST_F(AppReplay, OneEditedInputEventIsCaughtAtTheNextDigestNamingFrameAndField) {
     const fs::path file = dir / "run.brvr";
     ASSERT_EQ(Record(0, file).exitCode, 0);
@@ -120,15 +140,15 @@ TEST_F(AppReplay, ADamagedReplayIsRefusedNamingTheFileAndWhatIsWrong) {
         std::ifstream in(good, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    std::string version2 = bytes;
-    version2[8] = 2;
+    std::string version3 = bytes;
+    version3[8] = 3;
     const struct {
         const char* name;
         std::string bytes;
         const char* said;
     } cases[] = {{"empty", "", "cut short in \"BRVRPLAY\" at its start"},
                  {"not a replay", "PNG image data, 512 x 512", "not a replay"},
-                 {"another version", version2, "version 2, where this build reads version 1"},
+                 {"another version", version3, "version 3, where this build reads versions 1 to 2"},
                  {"cut short", bytes.substr(0, bytes.size() / 2), "cut short"},
                  {"trailing bytes", bytes + "xyz", "3 bytes after the last digest"}};
     for (const auto& c : cases) {
@@ -140,6 +160,141 @@ TEST_F(AppReplay, ADamagedReplayIsRefusedNamingTheFileAndWhatIsWrong) {
         EXPECT_NE(played.output.find(file.string() + ": " + c.said), std::string::npos)
             << played.output;
     }
+}
+
+// A version 1 file is a version 2 file without the screen's flags byte (after the screen
+// size), the focus's round trips and the frames' screen sizes (frame flags it lacks).
+std::string AsVersion1(const engine::Replay& replay) {
+    const auto textBytes = [](const std::string& text) {
+        size_t n = 1;
+        for (size_t v = text.size(); v >= 0x80; v >>= 7) ++n;
+        return n + text.size();
+    };
+    std::string bytes = engine::EncodeReplay(replay);
+    bytes[8] = 1;
+    bytes.erase(12 + textBytes(replay.build) + 8 + textBytes(replay.settings) + 8, 1);
+    return bytes;
+}
+
+TEST_F(AppReplay, AVersion1ReplayIsStillPlayedBackAndItsUnknownFlagRefused) {
+    const fs::path file = dir / "run.brvr";
+    ASSERT_EQ(Record(0, file, "3").exitCode, 0);
+    engine::Replay replay;
+    std::string error;
+    ASSERT_TRUE(engine::LoadReplay(file, replay, error)) << error;
+    ASSERT_EQ(engine::EncodeReplay(replay)[8], 2) << "recorded as version 2";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << AsVersion1(replay);
+    engine::Replay old;
+    ASSERT_TRUE(engine::LoadReplay(file, old, error)) << error;
+    EXPECT_EQ(old, replay);
+    const AppRun played = RunApp({"--replay", file.string()}, dir);
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_NE(played.output.find("the replay played back exactly"), std::string::npos)
+        << played.output;
+
+    // A round trip of the focus, or a new screen size, in frame 5 is a version 2 flag.
+    for (const bool newScreen : {false, true}) {
+        engine::Replay flagged = replay;
+        if (newScreen)
+            flagged.frames[4].screen = {720, 1280};
+        else
+            flagged.frames[4].focusRoundTrips = 1;
+        EXPECT_FALSE(engine::DecodeReplay(AsVersion1(flagged), "old.brvr", old, error));
+        EXPECT_NE(error.find("old.brvr: frame 5 has unknown flags"), std::string::npos) << error;
+    }
+    replay.frames[4].focusRoundTrips = 1;
+    replay.frames[9].screen = {720, 1280};
+    replay.testAdOverlay = true;
+    ASSERT_TRUE(engine::DecodeReplay(engine::EncodeReplay(replay), "new.brvr", old, error))
+        << error;
+    EXPECT_EQ(old, replay);
+}
+
+// A window's or a page's run has the test network's ads drawn over the game, taking the
+// pointer while one shows, and so must its playback. A press on an interstitial's close
+// button, once the button is offered, ends the ad early, and the game's time goes on sooner
+// than the replay's digests say; played back without the overlay, the press does nothing.
+TEST_F(AppReplay, APlaybackHasTheTestAdOverlayWhenTheRunHadIt) {
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    // From stage 4 on, an interstitial shows when a stage is over.
+    std::ofstream(data / "settings.json")
+        << "{\"format\": 1, \"values\": {\"StageLevel\": 3, \"FBStageLevel\": 4}}";
+    const fs::path file = dir / "ads.brvr";
+    const AppRun recorded = RunApp({"--headless", "--stages", "3", "--seconds", "150", "--seed",
+                                    "9", "--data-dir", data.string(), "--record", file.string()},
+                                   dir);
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    engine::Replay replay;
+    std::string error;
+    ASSERT_TRUE(engine::LoadReplay(file, replay, error)) << error;
+    ASSERT_FALSE(replay.testAdOverlay) << "a headless run has no overlay";
+    // The first second of frames the game's time stood still in: the ad showed all along.
+    size_t still = 0;
+    for (size_t i = 1; i < replay.digests.size() && !still; ++i)
+        if (replay.digests[i].values[0] == replay.digests[i - 1].values[0]) still = i;
+    ASSERT_GT(still, 0u) << "no interstitial in the run";
+    const int64_t from = replay.digests[still - 1].frame;
+    // The close button: the card's top right corner (the card 860 x 1180 in the middle of the
+    // 1080 x 1920 screen, the button 140 across, 30 in), pressed and let go all that second.
+    for (int64_t f = from; f < from + 60; ++f) {
+        replay.frames[f].pointer = {.pressed = f % 2 == 0, .position = {870, 960 + 590 - 30 - 70}};
+    }
+    const auto play = [&](bool overlay) {
+        replay.testAdOverlay = overlay;
+        EXPECT_TRUE(engine::SaveReplay(file, replay, error)) << error;
+        return RunApp({"--replay", file.string()}, dir);
+    };
+    const AppRun closed = play(true);
+    EXPECT_EQ(closed.exitCode, 1) << closed.output;
+    EXPECT_NE(closed.output.find("differs from the replay at frame " + std::to_string(from + 60) +
+                                 ": game time was " + replay.digests[still].values[0] + ", is "),
+              std::string::npos)
+        << closed.output;
+    const AppRun ignored = play(false);
+    EXPECT_EQ(ignored.output.find("game time was"), std::string::npos) << ignored.output;
+}
+
+// A page hidden and shown again between two frames, or a window iconified and restored: the
+// game hears both changes (a button on the title screen picks a new random video on the
+// return), so the replay keeps them although no frame ran unfocused. And a screen that
+// changes size (a window resized, a page's canvas sized anew), which the interface's hit
+// tests and the title screen's lower half follow: the replay keeps each frame's.
+TEST(ReplayRecorder, KeepsTheFocusChangesBetweenFramesAndEachFramesScreen) {
+    engine::Engine e;
+    engine::Input& input = e.GetService<engine::Input>();
+    engine::ReplayRecorder recorder(e, {}, [] { return std::vector<std::string>{}; });
+    const struct {
+        std::vector<bool> changes;  // the focus set to each in turn before the frame
+        bool focused;
+        int roundTrips;
+        engine::Vec2 screen;
+    } frames[] = {
+        {{}, true, 0, {780, 1688}},
+        {{false, true}, true, 1, {780, 1688}},
+        {{false}, false, 0, {720, 1280}},
+        {{true, false}, false, 1, {720, 1280}},
+        {{true, false, true, false, true}, true, 2, {780, 1688}},
+        {{false, true, false, true}, true, 2, {780, 1688}},
+    };
+    for (const auto& frame : frames) {
+        for (const bool focused : frame.changes) input.SetFocus(focused);
+        input.SetScreenSize(frame.screen.x, frame.screen.y);
+        recorder.AfterFrame(1.0f / 60, 0, {}, input.HasFocus());
+    }
+    const engine::Replay& replay = recorder.Recorded();
+    EXPECT_EQ(replay.screen, engine::Vec2(780, 1688)) << "the first frame's";
+    ASSERT_EQ(replay.frames.size(), std::size(frames));
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        EXPECT_EQ(replay.frames[i].focused, frames[i].focused) << "frame " << i + 1;
+        EXPECT_EQ(replay.frames[i].focusRoundTrips, frames[i].roundTrips) << "frame " << i + 1;
+        EXPECT_EQ(replay.frames[i].screen, frames[i].screen) << "frame " << i + 1;
+    }
+    engine::Replay decoded;
+    std::string error;
+    ASSERT_TRUE(engine::DecodeReplay(engine::EncodeReplay(replay), "bytes", decoded, error))
+        << error;
+    EXPECT_EQ(decoded.frames, replay.frames);
 }
 
 TEST_F(AppReplay, EveryHeadlessRunKeepsTheLastThreeReplays) {

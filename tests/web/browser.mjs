@@ -13,6 +13,29 @@ const require = createRequire(join(here, '../../tools/web/package.json'));
 const { chromium } = require('playwright-core');
 const { inflateSync } = require('node:zlib');
 
+// A test script's checks: each printed as it is made; fail() counts an exception as one;
+// finish() closes the browser and stops the servers, then ends the process, 0 when every
+// check held.
+export function checkList() {
+  const failures = [];
+  return {
+    check(ok, what) {
+      console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+      if (!ok) failures.push(what);
+    },
+    fail(error) {
+      failures.push(`error: ${error.stack || error}`);
+      console.log(`FAIL ${error.stack || error}`);
+    },
+    async finish(browser, servers) {
+      await browser.close();
+      for (const server of servers) server.child.kill();
+      console.log(failures.length ? `${failures.length} checks failed` : 'all checks passed');
+      process.exit(failures.length ? 1 : 0);
+    },
+  };
+}
+
 // Starts a server program and waits for the line that names its port.
 export function startServer(program, args, portPattern) {
   return new Promise((resolve, reject) => {

@@ -1,29 +1,29 @@
 // The game in a phone's browser (headless chromium): loading, splash, title, a run steered by
 // touch, followers, the page hidden and shown, the access report, a whole stage played by the
 // bot without a console warning, saves across reloads and pagehide, offline play and a fresh
-// install after the site's data is cleared. Screenshots of each step are kept in --out.
+// install after the site's data is cleared; the replays of the touch run and of the bot's stage
+// saved from the page's button and played back exactly by the desktop app (--app). Screenshots
+// of each step and the saved replays are kept in --out.
 //
-//   node phone_test.mjs --site SITE --server brovik-web-server --access-server access-server --out DIR
+//   node phone_test.mjs --site SITE --server brovik-web-server --access-server access-server \
+//     --app brovik --out DIR
 
+import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import {
-  canvasToScreenshot, decodePng, launchBrowser, phone, startServer, state, waitFor,
+  canvasToScreenshot, checkList, decodePng, launchBrowser, phone, startServer, state, waitFor,
   waitForFirstFrame, watchConsole,
 } from './browser.mjs';
 
 const { values: args } = parseArgs({
   options: { site: { type: 'string' }, server: { type: 'string' },
-             'access-server': { type: 'string' }, out: { type: 'string' } },
+             'access-server': { type: 'string' }, app: { type: 'string' }, out: { type: 'string' } },
 });
 mkdirSync(args.out, { recursive: true });
 
-const failures = [];
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures.push(what);
-}
+const { check, fail, finish } = checkList();
 
 // Colours of the picture, by what they show.
 const isAntBody = ([r, g, b]) => r > 25 && r < 110 && g < 90 && b < 80 && r >= b + 8;  // dark brown
@@ -83,6 +83,31 @@ async function storedFiles(page) {
       };
     };
   }));
+}
+
+// The page's replay button pressed (a finger's tap, or a click): the download it starts, saved
+// in --out as `name`, is a replay file named as the desktop's newest ring entry, which the
+// desktop app plays back exactly.
+async function saveReplay(page, name, tap) {
+  const button = await page.$('#replay');
+  const box = await button.boundingBox();
+  const centre = [box.x + box.width / 2, box.y + box.height / 2];
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: 10000 }),
+    tap ? page.touchscreen.tap(...centre) : page.mouse.click(...centre),
+  ]);
+  check(download.suggestedFilename() === 'replay-1.brvr',
+    `the replay button downloads "${download.suggestedFilename()}" (${name})`);
+  const file = join(args.out, name);
+  await download.saveAs(file);
+  const bytes = readFileSync(file);
+  check(bytes.subarray(0, 8).toString('latin1') === 'BRVRPLAY' && bytes.readUInt32LE(8) === 2,
+    `the download is a version 2 replay of ${bytes.length} bytes (${name})`);
+  const played = spawnSync(args.app, ['--replay', file], { encoding: 'utf8' });
+  check(played.status === 0 && played.stdout.includes('the replay played back exactly'),
+    `the desktop app plays the browser's replay back exactly (${name}): ${played.stdout.trim().split('\n').pop()}`);
+  if (played.status !== 0) console.log(played.stdout + played.stderr);
+  return box;
 }
 
 async function setHidden(page, hidden) {
@@ -189,6 +214,19 @@ try {
     check(!shown.hidden && shown.time > stillHidden.time, `shown again, the game goes on (${shown.time})`);
     check(shown.audio.every((a) => a === 'running'), `shown again, the sound plays (${shown.audio})`);
 
+    // The replay button: small, in the game's top row between the stage's name and the
+    // minimap, over nothing the game shows; a finger's tap on it is the button's alone.
+    const box = await saveReplay(page, 'phone-replay.brvr', true);
+    const top = await page.evaluate(([x, y]) => document.elementFromPoint(x, y).id,
+      [box.x + box.width / 2, box.y + box.height / 2]);
+    check(box.width >= 40 && box.width <= 48 && box.y + box.height < 60 && box.x > 195 && top === 'replay',
+      `the replay button is a ${box.width}x${box.height} target at ${box.x.toFixed(0)},${box.y.toFixed(0)}, topmost there`);
+    await shot(page, '4b-replay-button');
+    await page.waitForTimeout(300);
+    const replays = await storedFiles(page);
+    check('/data/replays/replay-1.brvr' in replays && replays['/data/replays/replay-1.brvr'].startsWith('BRVRPLAY'),
+      'the run\'s replay is kept in the browser\'s IndexedDB (replays/replay-1.brvr)');
+
     // The access report reached the development server through fetch and its CORS answers.
     for (let i = 0; i < 50 && !(existsSync(reports) && readFileSync(reports, 'utf8').length); ++i) {
       await page.waitForTimeout(100);
@@ -243,8 +281,18 @@ try {
     const address = `${origin}/?bot=1&seed=3&access=${encodeURIComponent(accessUrl)}`;
     await page.goto(address);
     await waitFor(page, 'the title screen', (s) => s.titleWaits, 30000);
+    // Hidden and shown again on the title screen, where no frame runs hidden: the game hears
+    // of both (its cross-promotion button picks a new video, a random draw), and so does the
+    // replay, which the desktop app plays back exactly below.
+    for (let i = 0; i < 3; ++i) {
+      await setHidden(page, true);
+      await page.waitForTimeout(200);
+      await setHidden(page, false);
+      await page.waitForTimeout(200);
+    }
     const cleared = await waitFor(page, 'stage 1 to be cleared', (s) => s.stage === 2, 150000);
     await shot(page, '5-bot-cleared');
+    await saveReplay(page, 'bot-stage-replay.brvr', false);
     check(messages.length === 0, `no console error or warning during a whole stage: ${messages.join(' | ')}`);
     check(cleared.heapBytes <= 64 * 1024 * 1024, `the wasm heap stays within 64 MiB (${(cleared.heapBytes / 1048576).toFixed(1)} MiB)`);
     console.log(`frame intervals in the browser: ${JSON.stringify(cleared.intervals)}, work ${JSON.stringify(cleared.work)}`);
@@ -284,12 +332,6 @@ try {
     await context.close();
   }
 } catch (error) {
-  failures.push(`error: ${error.stack || error}`);
-  console.log(`FAIL ${error.stack || error}`);
-} finally {
-  await browser.close();
-  web.child.kill();
-  access.child.kill();
+  fail(error);
 }
-console.log(failures.length ? `${failures.length} checks failed` : 'all checks passed');
-process.exit(failures.length ? 1 : 0);
+await finish(browser, [web, access]);
