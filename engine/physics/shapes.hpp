@@ -54,12 +54,7 @@ struct WorldShape {
     float radius = 0.0f;
 
     static WorldShape Box(Vec3 center, const glm::mat3& axes, Vec3 half) {
-        WorldShape s;
-        s.kind = ShapeKind::Box;
-        s.center = center;
-        s.axes = axes;
-        s.half = half;
-        return s;
+        return {ShapeKind::Box, center, axes, half};
     }
     static WorldShape Sphere(Vec3 center, float radius);
     static WorldShape Capsule(Vec3 a, Vec3 b, float radius);
