@@ -284,16 +284,23 @@ void PhysicsWorld::SyncPending() {
 }
 
 // What Sync reads of a collider and its object: the component's flags and shape fields, and
-// the object's parent, versions and local placement (the cache lines Sync then finds ready).
+// the object's parent, versions and local placement, which come before its cached matrices.
+// Neither starts on a cache line, so the span is fetched in steps shorter than a line.
 void PhysicsWorld::FetchOwners(const ColliderRecord& r) {
     if (!r.collider) return;
+    constexpr size_t kStep = 48;
+    constexpr size_t kColliderSpan = std::min<size_t>(sizeof(BoxCollider), 2 * kStep);
+    constexpr size_t kObjectSpan = 3 * kStep;
     const char* collider = reinterpret_cast<const char*>(r.collider);
-    __builtin_prefetch(collider);
-    __builtin_prefetch(collider + 64);
+    for (size_t at = 0; at <= kColliderSpan; at += kStep) __builtin_prefetch(collider + at);
     const char* object = reinterpret_cast<const char*>(r.object);
-    __builtin_prefetch(object);
-    __builtin_prefetch(object + 64);
-    __builtin_prefetch(object + 128);
+    for (size_t at = 0; at <= kObjectSpan; at += kStep) __builtin_prefetch(object + at);
+}
+
+void PhysicsWorld::FetchShape(const ColliderRecord& r) {
+    const char* shape = reinterpret_cast<const char*>(&r.shape);
+    __builtin_prefetch(shape);
+    __builtin_prefetch(shape + sizeof(WorldShape) - 1);
 }
 
 bool PhysicsWorld::Sync(uint32_t slot) {
@@ -548,7 +555,9 @@ void PhysicsWorld::CommitSets() {
 
 void PhysicsWorld::FindPairs() {
     pairs_.clear();
-    bodySet_.ForEachPair([this](const SweepEntry& a, const SweepEntry& b) { ConsiderPair(a, b); });
+    // A pair's shapes are read from the records, which lie in another order than the set's.
+    bodySet_.ForEachPair([this](const SweepEntry& a, const SweepEntry& b) { ConsiderPair(a, b); },
+                         [this](const SweepEntry& e) { FetchShape(records_[e.slot]); });
     if (staticSet_.Size() > 0) {
         bodySet_.ForEach([this](const SweepEntry& mover) {
             staticSet_.Query(mover.bounds, [&](const SweepEntry& other) {

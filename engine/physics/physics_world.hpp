@@ -137,6 +137,7 @@ class PhysicsWorld final : public System {
     template <ShapeKind K>
     bool SyncShape(uint32_t slot);
     static void FetchOwners(const ColliderRecord& record);
+    static void FetchShape(const ColliderRecord& record);
     void Leave(ColliderRecord& record);
     void CommitSets();
     void ChooseSweepAxis();

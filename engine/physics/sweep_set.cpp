@@ -172,27 +172,27 @@ void SweepSet::BuildSlabs() {
     }
     const size_t total = slabStart_.back();
     slabItems_.resize(total);
-    slabPacked_.Resize(total);
     slabFill_.assign(slabStart_.begin(), slabStart_.end() - 1);
-    auto place = [this](uint32_t i, uint32_t at) {
-        slabItems_[at] = i;
-        slabPacked_.CopyFrom(packed_, i, at);
-    };
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t span = slabSpan_[i];
         const uint32_t first = span & 0xFFFFu;
         const uint32_t last = span >> 16;
-        place(i, slabFill_[first]++);
-        for (uint32_t s = first + 1; s < last; ++s) place(i, slabFill_[s]++);
-        // Written even when the entry has no second slab: then the copy lands on the next
-        // place of its one slab, which a later entry or the sentinels below overwrite.
-        place(i, slabFill_[last]);
+        slabItems_[slabFill_[first]++] = i;
+        for (uint32_t s = first + 1; s < last; ++s) slabItems_[slabFill_[s]++] = i;
+        // Written even when the entry has no second slab: then it lands on the next place of
+        // its one slab, which a later entry overwrites, or on the slab's first sentinel.
+        slabItems_[slabFill_[last]] = i;
         slabFill_[last] += uint32_t(last != first);
     }
+    // The copies slab by slab, each written in order: filled in the loop above, they would be
+    // written to a few hundred places at once.
+    slabPacked_.Resize(total);
     for (size_t s = 0; s < slabs; ++s) {
-        for (size_t i = slabStart_[s] + slabCounts_[s]; i < slabStart_[s + 1]; ++i) {
-            slabPacked_.SetSentinel(i);
+        const size_t end = slabStart_[s] + slabCounts_[s];
+        for (size_t at = slabStart_[s]; at < end; ++at) {
+            slabPacked_.CopyFrom(packed_, slabItems_[at], at);
         }
+        for (size_t at = end; at < slabStart_[s + 1]; ++at) slabPacked_.SetSentinel(at);
     }
 }
 

@@ -78,9 +78,10 @@ class SweepSet {
     template <class Fn>
     void Query(const Aabb& box, Fn&& fn) const;
     // Every pair of entries whose bounds overlap and whose filters allow it, each pair once
-    // (for a set made for pairs).
-    template <class Fn>
-    void ForEachPair(Fn&& fn) const;
+    // (for a set made for pairs). As in Refresh, ahead(entry) announces each entry a little
+    // before its pairs come.
+    template <class Fn, class Ahead>
+    void ForEachPair(Fn&& fn, Ahead&& ahead) const;
     template <class Fn>
     void ForEach(Fn&& fn) const;
 
@@ -127,9 +128,10 @@ class SweepSet {
     int SlabOf(float value) const;
     // Sweeps `count` packed entries from `first`, sorted on the sweep axis; `items` maps each
     // back to its place in sorted_, or is null when they are sorted_ itself.
-    template <class Fn>
+    template <class Fn, class Ahead>
     void SweepRange(const Packed& packed, size_t first, const uint32_t* items, size_t count,
-                    int slab, Fn& fn) const;
+                    int slab, Fn& fn, Ahead& ahead) const;
+    static constexpr size_t kAhead = 8;
 
     std::vector<SweepEntry> sorted_;
     std::vector<float> reach_;
@@ -173,7 +175,6 @@ void SweepSet::Refresh(Keep&& keep, Ahead&& ahead) {
     // The owners of a large set lie all over memory, in another order than the entries: each
     // is announced to `ahead` a few entries before `keep` reads it, so that its fetch overlaps
     // the work on the entries between.
-    constexpr size_t kAhead = 8;
     auto pass = [&](std::vector<SweepEntry>& entries) {
         const size_t n = entries.size();
         for (size_t i = 0; i < std::min(n, kAhead); ++i) ahead(entries[i]);
@@ -254,13 +255,18 @@ inline unsigned SweepSet::Packed::Overlapping(size_t at, float low, float high,
 #endif
 }
 
-template <class Fn>
+template <class Fn, class Ahead>
 void SweepSet::SweepRange(const Packed& packed, size_t first, const uint32_t* items, size_t count,
-                          int slab, Fn& fn) const {
+                          int slab, Fn& fn, Ahead& ahead) const {
     // Candidates are tested kBatch at a time without branches: most entries meet one or two,
     // and a loop that stops at a varying count mispredicts its exit every time.
     const size_t end = first + count;
+    auto entry = [&](size_t at) -> const SweepEntry& {
+        return sorted_[items ? items[at - first] : at];
+    };
+    for (size_t x = first; x < std::min(end, first + kAhead); ++x) ahead(entry(x));
     for (size_t x = first; x < end; ++x) {
+        if (x + kAhead < end) ahead(entry(x + kAhead));
         const float low = packed.lo[x];
         const float high = packed.hi[x];
         const Across a = packed.AcrossAt(x);
@@ -274,21 +280,21 @@ void SweepSet::SweepRange(const Packed& packed, size_t first, const uint32_t* it
                                                  : std::max(a.minV, packed.minV[j]);
                     if (SlabOf(lower) != slab) continue;  // reported by the other slab
                 }
-                fn(sorted_[items ? items[x - first] : x], sorted_[items ? items[j - first] : j]);
+                fn(entry(x), entry(j));
             }
             if (!(packed.lo[y + kBatch - 1] <= high)) break;  // sorted: the rest start later
         }
     }
 }
 
-template <class Fn>
-void SweepSet::ForEachPair(Fn&& fn) const {
+template <class Fn, class Ahead>
+void SweepSet::ForEachPair(Fn&& fn, Ahead&& ahead) const {
     if (slabCount_ <= 1) {
-        SweepRange(packed_, 0, nullptr, sorted_.size(), -1, fn);
+        SweepRange(packed_, 0, nullptr, sorted_.size(), -1, fn, ahead);
     } else {
         for (int s = 0; s < slabCount_; ++s) {
             SweepRange(slabPacked_, slabStart_[s], slabItems_.data() + slabStart_[s],
-                       slabCounts_[s], s, fn);
+                       slabCounts_[s], s, fn, ahead);
         }
     }
 }
