@@ -235,7 +235,7 @@ void RegisterAll() {
     for (int count : {StressScenario::kColliders, 300, 30000}) {
         const std::string size = "/" + std::to_string(count);
         const int frames = count > StressScenario::kColliders ? kStressFrames / 4 : kStressFrames;
-        const int repetitions = count > StressScenario::kColliders ? 3 : 5;
+        const int repetitions = 5;
         Register("BM_Stress_Engine" + size, frames, repetitions,
                  [=](benchmark::State& s) { EngineFrames<StressScenario>(s, count, false); });
         for (const Peer& peer : peers) {

@@ -68,11 +68,37 @@ Vec3 RotatedAxis(Quat q, int axis) {
     }
 }
 
+// How many colliders (or bodies) ahead a step loop starts fetching the components and
+// objects it will read: they lie all over the heap, and a large world does not fit the cache,
+// so each fetch has to overlap the work on the ones before it.
+constexpr size_t kFetchAhead = 8;
+
 Collider* LiveCollider(ObjectId id) {
     Entity* entity = ObjectTable::Resolve(id);
     if (!entity) return nullptr;
     auto* collider = static_cast<Collider*>(static_cast<Component*>(entity));
     return collider->IsActiveAndEnabled() && !collider->IsDestroyed() ? collider : nullptr;
+}
+
+// The answers to a bad query, kept out of line so that the query itself stays small.
+[[gnu::cold, gnu::noinline]] int WarnNotFinite(Vec3 center, Vec3 halfExtents) {
+    Log::Warning("Physics::OverlapBox: center " + Describe(center) + " or half extents " +
+                 Describe(halfExtents) + " is not finite; nothing found");
+    return 0;
+}
+
+[[gnu::cold, gnu::noinline]] Vec3 UsedHalfExtents(Vec3 halfExtents) {
+    const Vec3 used = Abs(halfExtents);
+    Log::Warning("Physics::OverlapBox: half extents " + Describe(halfExtents) +
+                 " have a negative component; using " + Describe(used));
+    return used;
+}
+
+[[gnu::cold, gnu::noinline]] Quat UsedRotation() {
+    Log::Warning(
+        "Physics::OverlapBox: rotation is not a rotation (zero or not finite); "
+        "using no rotation");
+    return Quat(1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 }  // namespace
@@ -179,7 +205,11 @@ void PhysicsWorld::Remove(RigidBody& body) {
 // ---- motion -------------------------------------------------------------------------------------
 
 void PhysicsWorld::IntegrateBodies(float dt) {
-    for (size_t slot = 0; slot < bodies_.size(); ++slot) {
+    const size_t count = bodies_.size();
+    for (size_t slot = 0; slot < count; ++slot) {
+        if (slot + kFetchAhead < count && bodies_[slot + kFetchAhead]) {
+            __builtin_prefetch(bodies_[slot + kFetchAhead]);
+        }
         RigidBody* b = bodies_[slot];
         if (!b) continue;
         if (b->IsDestroyed()) {
@@ -222,7 +252,11 @@ void PhysicsWorld::SyncAll() {
     spreadSum_ = glm::dvec3(0.0);
     spreadSquares_ = glm::dvec3(0.0);
     spreadCount_ = 0;
-    for (uint32_t slot : visit_) {
+    const size_t count = visit_.size();
+    for (size_t i = 0; i < std::min(count, kFetchAhead); ++i) FetchOwners(records_[visit_[i]]);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kFetchAhead < count) FetchOwners(records_[visit_[i + kFetchAhead]]);
+        const uint32_t slot = visit_[i];
         const ColliderRecord& r = records_[slot];
         if (!r.collider || (r.set == Membership::None && !r.pending)) continue;
         const bool on = Sync(slot);
@@ -238,7 +272,6 @@ void PhysicsWorld::SyncAll() {
 }
 
 void PhysicsWorld::SyncPending() {
-    if (pendingSlots_.empty()) return;
     for (uint32_t slot : pendingSlots_) {
         if (!records_[slot].collider || !records_[slot].pending) continue;
         Sync(slot);
@@ -250,7 +283,42 @@ void PhysicsWorld::SyncPending() {
     CommitSets();
 }
 
+// What Sync reads of a collider and its object: the component's flags and shape fields, and
+// the object's parent, versions and local placement, which come before its cached matrices.
+// Neither starts on a cache line, so the span is fetched in steps shorter than a line.
+void PhysicsWorld::FetchOwners(const ColliderRecord& r) {
+    if (!r.collider) return;
+    constexpr size_t kStep = 48;
+    constexpr size_t kColliderSpan = std::min<size_t>(sizeof(BoxCollider), 2 * kStep);
+    constexpr size_t kObjectSpan = 3 * kStep;
+    const char* collider = reinterpret_cast<const char*>(r.collider);
+    for (size_t at = 0; at <= kColliderSpan; at += kStep) __builtin_prefetch(collider + at);
+    const char* object = reinterpret_cast<const char*>(r.object);
+    for (size_t at = 0; at <= kObjectSpan; at += kStep) __builtin_prefetch(object + at);
+}
+
+void PhysicsWorld::FetchShape(const ColliderRecord& r) {
+    const char* shape = reinterpret_cast<const char*>(&r.shape);
+    __builtin_prefetch(shape);
+    __builtin_prefetch(shape + sizeof(WorldShape) - 1);
+}
+
 bool PhysicsWorld::Sync(uint32_t slot) {
+    // One dispatch on the kind for the whole update: the kinds of a crowd come in no order
+    // a branch predictor could follow.
+    switch (records_[slot].collider->Kind()) {
+        case ShapeKind::Box:
+            return SyncShape<ShapeKind::Box>(slot);
+        case ShapeKind::Sphere:
+            return SyncShape<ShapeKind::Sphere>(slot);
+        case ShapeKind::Capsule:
+            return SyncShape<ShapeKind::Capsule>(slot);
+    }
+    return false;
+}
+
+template <ShapeKind K>
+bool PhysicsWorld::SyncShape(uint32_t slot) {
     ColliderRecord& r = records_[slot];
     const Collider& c = *r.collider;
     r.pending = false;
@@ -266,19 +334,14 @@ bool PhysicsWorld::Sync(uint32_t slot) {
     const bool moved = ReadVersions(c.Object(), r, hierarchyChanged);
     ShapeFields fields;
     fields.center = c.center;
-    switch (c.Kind()) {
-        case ShapeKind::Box:
-            fields.dims = static_cast<const BoxCollider&>(c).size;
-            break;
-        case ShapeKind::Sphere:
-            fields.dims = Vec3(static_cast<const SphereCollider&>(c).radius, 0.0f, 0.0f);
-            break;
-        case ShapeKind::Capsule: {
-            const auto& capsule = static_cast<const CapsuleCollider&>(c);
-            fields.dims = Vec3(capsule.radius, capsule.height, 0.0f);
-            fields.axis = capsule.axis;
-            break;
-        }
+    if constexpr (K == ShapeKind::Box) {
+        fields.dims = static_cast<const BoxCollider&>(c).size;
+    } else if constexpr (K == ShapeKind::Sphere) {
+        fields.dims = Vec3(static_cast<const SphereCollider&>(c).radius, 0.0f, 0.0f);
+    } else {
+        const auto& capsule = static_cast<const CapsuleCollider&>(c);
+        fields.dims = Vec3(capsule.radius, capsule.height, 0.0f);
+        fields.axis = capsule.axis;
     }
     const bool fieldsChanged = std::memcmp(&fields, &r.fields, sizeof fields) != 0;
     const bool reshaped = fieldsChanged || r.set == Membership::None;
@@ -296,7 +359,7 @@ bool PhysicsWorld::Sync(uint32_t slot) {
     const bool changed = moved || reshaped || joining || triggerChanged || bodyChanged;
     if (moved || reshaped || joining) {
         r.fields = fields;
-        PlaceShape(c, fieldsChanged, r);
+        PlaceShape<K>(c, fieldsChanged, r);
     }
     if (joining) {
         Leave(r);
@@ -355,6 +418,7 @@ void PhysicsWorld::Place(const Collider& c, Placement& out) {
     out.lossyScale = o.LossyScale();
 }
 
+template <ShapeKind K>
 void PhysicsWorld::PlaceShape(const Collider& c, bool warn, ColliderRecord& r) {
     Placement placement;
     Place(c, placement);
@@ -380,57 +444,49 @@ void PhysicsWorld::PlaceShape(const Collider& c, bool warn, ColliderRecord& r) {
 
     WorldShape& shape = r.shape;
     shape.center = center;
-    switch (c.Kind()) {
-        case ShapeKind::Box: {
-            const Vec3 raw = static_cast<const BoxCollider&>(c).size;
-            Vec3 size = raw;
-            for (int i = 0; i < 3; ++i) size[i] = std::isfinite(raw[i]) ? std::abs(raw[i]) : 0.0f;
-            if (warn && size != raw) {
-                WarnField(c, "size", Describe(raw), "has a negative or non-finite component",
-                          Describe(size));
+    if constexpr (K == ShapeKind::Box) {
+        const Vec3 raw = static_cast<const BoxCollider&>(c).size;
+        Vec3 size = raw;
+        for (int i = 0; i < 3; ++i) size[i] = std::isfinite(raw[i]) ? std::abs(raw[i]) : 0.0f;
+        if (warn && size != raw) {
+            WarnField(c, "size", Describe(raw), "has a negative or non-finite component",
+                      Describe(size));
+        }
+        const glm::mat3 axes(RotatedAxis(q, 0), RotatedAxis(q, 1), RotatedAxis(q, 2));
+        shape.kind = ShapeKind::Box;
+        shape.axes = axes;
+        shape.half = size * scale * 0.5f;
+        const Vec3 extent =
+            Abs(axes[0]) * shape.half.x + Abs(axes[1]) * shape.half.y + Abs(axes[2]) * shape.half.z;
+        r.bounds = {center - extent, center + extent};
+    } else if constexpr (K == ShapeKind::Sphere) {
+        const float radius =
+            CheckedLength(c, "radius", static_cast<const SphereCollider&>(c).radius, warn);
+        shape.kind = ShapeKind::Sphere;
+        shape.radius = radius * std::max(scale.x, std::max(scale.y, scale.z));
+        r.bounds = {center - Vec3(shape.radius), center + Vec3(shape.radius)};
+    } else {
+        const auto& capsule = static_cast<const CapsuleCollider&>(c);
+        int axis = capsule.axis;
+        if (axis < 0 || axis > 2) {
+            if (warn) {
+                WarnField(c, "axis", std::to_string(axis), "is not 0 (x), 1 (y) or 2 (z)", "1 (y)");
             }
-            const glm::mat3 axes(RotatedAxis(q, 0), RotatedAxis(q, 1), RotatedAxis(q, 2));
-            shape.kind = ShapeKind::Box;
-            shape.axes = axes;
-            shape.half = size * scale * 0.5f;
-            const Vec3 extent = Abs(axes[0]) * shape.half.x + Abs(axes[1]) * shape.half.y +
-                                Abs(axes[2]) * shape.half.z;
-            r.bounds = {center - extent, center + extent};
-            return;
+            axis = 1;
         }
-        case ShapeKind::Sphere: {
-            const float radius =
-                CheckedLength(c, "radius", static_cast<const SphereCollider&>(c).radius, warn);
-            shape.kind = ShapeKind::Sphere;
-            shape.radius = radius * std::max(scale.x, std::max(scale.y, scale.z));
-            r.bounds = {center - Vec3(shape.radius), center + Vec3(shape.radius)};
-            return;
-        }
-        case ShapeKind::Capsule: {
-            const auto& capsule = static_cast<const CapsuleCollider&>(c);
-            int axis = capsule.axis;
-            if (axis < 0 || axis > 2) {
-                if (warn) {
-                    WarnField(c, "axis", std::to_string(axis), "is not 0 (x), 1 (y) or 2 (z)",
-                              "1 (y)");
-                }
-                axis = 1;
-            }
-            const int u = (axis + 1) % 3;
-            const int v = (axis + 2) % 3;
-            const float radius =
-                CheckedLength(c, "radius", capsule.radius, warn) * std::max(scale[u], scale[v]);
-            const float height = CheckedLength(c, "height", capsule.height, warn) * scale[axis];
-            const float reach = std::max(0.0f, height * 0.5f - radius);
-            const Vec3 along = RotatedAxis(q, axis) * reach;
-            shape.kind = ShapeKind::Capsule;
-            shape.segmentA = center - along;
-            shape.segmentB = center + along;
-            shape.radius = radius;
-            const Vec3 extent = Abs(along) + Vec3(radius);
-            r.bounds = {center - extent, center + extent};
-            return;
-        }
+        const int u = (axis + 1) % 3;
+        const int v = (axis + 2) % 3;
+        const float radius = CheckedLength(c, "radius", capsule.radius, warn) *
+                             std::max(Coord(scale, u), Coord(scale, v));
+        const float height = CheckedLength(c, "height", capsule.height, warn) * Coord(scale, axis);
+        const float reach = std::max(0.0f, height * 0.5f - radius);
+        const Vec3 along = RotatedAxis(q, axis) * reach;
+        shape.kind = ShapeKind::Capsule;
+        shape.segmentA = center - along;
+        shape.segmentB = center + along;
+        shape.radius = radius;
+        const Vec3 extent = Abs(along) + Vec3(radius);
+        r.bounds = {center - extent, center + extent};
     }
 }
 
@@ -499,7 +555,9 @@ void PhysicsWorld::CommitSets() {
 
 void PhysicsWorld::FindPairs() {
     pairs_.clear();
-    bodySet_.ForEachPair([this](const SweepEntry& a, const SweepEntry& b) { ConsiderPair(a, b); });
+    // A pair's shapes are read from the records, which lie in another order than the set's.
+    bodySet_.ForEachPair([this](const SweepEntry& a, const SweepEntry& b) { ConsiderPair(a, b); },
+                         [this](const SweepEntry& e) { FetchShape(records_[e.slot]); });
     if (staticSet_.Size() > 0) {
         bodySet_.ForEach([this](const SweepEntry& mover) {
             staticSet_.Query(mover.bounds, [&](const SweepEntry& other) {
@@ -573,27 +631,17 @@ void PhysicsWorld::Forget(uint64_t key) {
 int PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, uint32_t layerMask,
                              std::vector<Collider*>& out) {
     out.clear();
-    if (!Finite(center) || !Finite(halfExtents)) {
-        Log::Warning("Physics::OverlapBox: center " + Describe(center) + " or half extents " +
-                     Describe(halfExtents) + " is not finite; nothing found");
-        return 0;
-    }
-    if (halfExtents.x < 0.0f || halfExtents.y < 0.0f || halfExtents.z < 0.0f) {
-        const Vec3 used = Abs(halfExtents);
-        Log::Warning("Physics::OverlapBox: half extents " + Describe(halfExtents) +
-                     " have a negative component; using " + Describe(used));
-        halfExtents = used;
+    if (!Finite(center) || !Finite(halfExtents)) return WarnNotFinite(center, halfExtents);
+    if ((halfExtents.x < 0.0f) | (halfExtents.y < 0.0f) | (halfExtents.z < 0.0f)) {
+        halfExtents = UsedHalfExtents(halfExtents);
     }
     const float norm2 = glm::dot(rotation, rotation);
     if (!(norm2 > 1e-12f) || !std::isfinite(norm2)) {
-        Log::Warning(
-            "Physics::OverlapBox: rotation is not a rotation (zero or not finite); "
-            "using no rotation");
-        rotation = Quat(1.0f, 0.0f, 0.0f, 0.0f);
+        rotation = UsedRotation();
     } else if (norm2 != 1.0f) {  // a unit rotation would only be multiplied by 1
         rotation = rotation * (1.0f / std::sqrt(norm2));
     }
-    SyncPending();
+    if (!pendingSlots_.empty()) SyncPending();
 
     const WorldShape box = WorldShape::Box(center, glm::mat3_cast(rotation), halfExtents);
     const Aabb bounds = BoxBounds(box.center, box.axes, box.half);

@@ -134,6 +134,10 @@ class PhysicsWorld final : public System {
     void SyncPending();
     // Brings one record up to date; false when the collider is off.
     bool Sync(uint32_t slot);
+    template <ShapeKind K>
+    bool SyncShape(uint32_t slot);
+    static void FetchOwners(const ColliderRecord& record);
+    static void FetchShape(const ColliderRecord& record);
     void Leave(ColliderRecord& record);
     void CommitSets();
     void ChooseSweepAxis();
@@ -151,6 +155,7 @@ class PhysicsWorld final : public System {
     };
     static void Place(const Collider& collider, Placement& out);
     // Places the collider's shape and its bounds into the record.
+    template <ShapeKind K>
     static void PlaceShape(const Collider& collider, bool warn, ColliderRecord& record);
     void FindPairs();
     void ConsiderPair(const SweepEntry& a, const SweepEntry& b);

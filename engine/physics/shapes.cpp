@@ -12,6 +12,9 @@ namespace {
 // Added to the absolute rotation terms of the box test: when two edges are nearly parallel
 // their cross product is nearly zero and rounding could otherwise fake a separating axis.
 constexpr float kParallelSlack = 1e-6f;
+// Relative widening of the quick rejections: far above float rounding, far below any gap
+// that matters.
+constexpr float kQuickRejectSlack = 1.0f + 1e-4f;
 
 // Point and segment in the box's own frame, centred on the box.
 Vec3 ToBoxFrame(const WorldShape& box, Vec3 world) {
@@ -191,7 +194,16 @@ bool CapsuleBoxOverlap(const WorldShape& capsule, const WorldShape& box) {
     const Vec3 p = ToBoxFrame(box, capsule.segmentA);
     const Vec3 q = ToBoxFrame(box, capsule.segmentB);
     const Vec3 h = box.half;
-    const float r2 = capsule.radius * capsule.radius;
+    const float r = capsule.radius;
+    // The capsule lies in the box around its segment grown by the radius: most candidates
+    // that pass the world boxes are told apart here, in the box's frame, without the edges.
+    // The reach is widened a little so that rounding never turns away what the exact test
+    // below would find touching.
+    for (int i = 0; i < 3; ++i) {
+        const float reach = (h[i] + r) * kQuickRejectSlack;
+        if (std::min(p[i], q[i]) > reach || std::max(p[i], q[i]) < -reach) return false;
+    }
+    const float r2 = r * r;
     if (SquaredDistanceToBoxInFrame(p, h) <= r2 || SquaredDistanceToBoxInFrame(q, h) <= r2) {
         return true;
     }

@@ -31,9 +31,11 @@ inline Vec3 Abs(Vec3 v) {
     return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
 }
 
+// All six comparisons, without a branch between them: whether two boxes overlap is seldom
+// predictable from the last answer.
 inline bool Overlaps(const Aabb& a, const Aabb& b) {
-    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-           a.min.z <= b.max.z && b.min.z <= a.max.z;
+    return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.y <= b.max.y) &
+           (b.min.y <= a.max.y) & (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
 }
 
 // The box around a turned box: each axis adds its share of the half extents.
@@ -54,12 +56,7 @@ struct WorldShape {
     float radius = 0.0f;
 
     static WorldShape Box(Vec3 center, const glm::mat3& axes, Vec3 half) {
-        WorldShape s;
-        s.kind = ShapeKind::Box;
-        s.center = center;
-        s.axes = axes;
-        s.half = half;
-        return s;
+        return {ShapeKind::Box, center, axes, half};
     }
     static WorldShape Sphere(Vec3 center, float radius);
     static WorldShape Capsule(Vec3 a, Vec3 b, float radius);

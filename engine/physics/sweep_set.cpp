@@ -16,12 +16,15 @@ constexpr float kSlabWidthInLengths = 3.0f;
 constexpr int kMaxSlabs = 64;
 // One cell of the reach per entry, up to this many.
 constexpr size_t kMaxReachCells = 1 << 16;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 }  // namespace
 
 void SweepSet::SetAxis(int axis) {
     if (axis == axis_) return;
     axis_ = axis;
+    u_ = (axis + 1) % 3;
+    v_ = (axis + 2) % 3;
     resortAll_ = true;
     addsSinceMedian_ = Size() + 1;  // lengths along the new axis differ: measure again
 }
@@ -46,36 +49,53 @@ void SweepSet::Commit() {
     if (findsPairs_) BuildSlabs();
 }
 
-namespace {
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+void SweepSet::Packed::Resize(size_t n) {
+    for (auto* column : {&lo, &hi, &minU, &minV, &maxU, &maxV}) column->resize(n);
+    filters.resize(n);
+}
+
+void SweepSet::Packed::Set(size_t i, float low, float high, const Across& a, uint32_t filter) {
+    lo[i] = low;
+    hi[i] = high;
+    minU[i] = a.minU;
+    minV[i] = a.minV;
+    maxU[i] = a.maxU;
+    maxV[i] = a.maxV;
+    filters[i] = filter;
+}
+
+void SweepSet::Packed::CopyFrom(const Packed& from, size_t i, size_t at) {
+    Set(at, from.lo[i], from.hi[i], from.AcrossAt(i), from.filters[i]);
+}
+
+void SweepSet::Packed::SetSentinel(size_t i) {
+    Set(i, kInfinity, -kInfinity, {kInfinity, kInfinity, -kInfinity, -kInfinity}, 0);
 }
 
 void SweepSet::BuildSweepCopies() {
     const size_t n = sorted_.size();
     const size_t padded = n + kBatch;
     reach_.resize(n);
-    lo_.resize(padded);
+    packed_.Resize(padded);
     float reach = -std::numeric_limits<float>::infinity();
     for (size_t i = 0; i < n; ++i) {
         const Aabb& b = sorted_[i].bounds;
-        lo_[i] = Coord(b.min, axis_);
-        reach = std::max(reach, Coord(b.max, axis_));
+        const float high = Coord(b.max, axis_);
+        reach = std::max(reach, high);
         reach_[i] = reach;
+        packed_.Set(i, Coord(b.min, axis_), high,
+                    {Coord(b.min, u_), Coord(b.min, v_), Coord(b.max, u_), Coord(b.max, v_)},
+                    sorted_[i].filter);
     }
+    for (size_t i = n; i < padded; ++i) packed_.SetSentinel(i);
     reachCellsStale_ = true;
-    if (!findsPairs_) return;
-    const int u = (axis_ + 1) % 3;
-    const int v = (axis_ + 2) % 3;
-    hi_.resize(padded);
-    across_.resize(padded);
-    filters_.resize(padded);
-    for (size_t i = 0; i < n; ++i) {
-        const Aabb& b = sorted_[i].bounds;
-        hi_[i] = Coord(b.max, axis_);
-        across_[i] = {Coord(b.min, u), Coord(b.min, v), Coord(b.max, u), Coord(b.max, v)};
-        filters_[i] = sorted_[i].filter;
+    extent_ = {Vec3(kInfinity), Vec3(-kInfinity)};
+    for (const auto* entries : {&sorted_, &large_}) {
+        for (const SweepEntry& e : *entries) {
+            extent_.min = glm::min(extent_.min, e.bounds.min);
+            extent_.max = glm::max(extent_.max, e.bounds.max);
+        }
     }
-    for (size_t i = n; i < padded; ++i) SetSentinel(i, lo_, hi_, across_, filters_);
 }
 
 void SweepSet::BuildReachCells() const {
@@ -102,14 +122,6 @@ void SweepSet::BuildReachCells() const {
     }
 }
 
-void SweepSet::SetSentinel(size_t i, std::vector<float>& lo, std::vector<float>& hi,
-                           std::vector<Across>& across, std::vector<uint32_t>& filters) {
-    lo[i] = kInfinity;
-    hi[i] = -kInfinity;
-    across[i] = {kInfinity, kInfinity, -kInfinity, -kInfinity};
-    filters[i] = 0;
-}
-
 void SweepSet::BuildSlabs() {
     const size_t n = sorted_.size();
     slabCount_ = 1;
@@ -118,7 +130,7 @@ void SweepSet::BuildSlabs() {
     float lowU = std::numeric_limits<float>::infinity(), highU = -lowU, lengthU = 0;
     float lowV = lowU, highV = -lowU, lengthV = 0;
     for (size_t i = 0; i < n; ++i) {  // not the sentinels after them
-        const Across& a = across_[i];
+        const Across a = packed_.AcrossAt(i);
         lowU = std::min(lowU, a.minU);
         highU = std::max(highU, a.minU);
         lengthU += a.maxU - a.minU;
@@ -144,11 +156,14 @@ void SweepSet::BuildSlabs() {
     slabCounts_.assign(slabs, 0);
     slabSpan_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        const Across& a = across_[i];
+        const Across a = packed_.AcrossAt(i);
         const uint32_t first = uint32_t(SlabOf(slabOnU_ ? a.minU : a.minV));
         const uint32_t last = uint32_t(SlabOf(slabOnU_ ? a.maxU : a.maxV));
         slabSpan_[i] = first | (last << 16);
-        for (uint32_t s = first; s <= last; ++s) ++slabCounts_[s];
+        // Most entries lie in one slab, some in two: counted without a branch on which.
+        ++slabCounts_[first];
+        slabCounts_[last] += uint32_t(last != first);
+        for (uint32_t s = first + 1; s < last; ++s) ++slabCounts_[s];
     }
     slabStart_.resize(slabs + 1);
     slabStart_[0] = 0;
@@ -157,26 +172,27 @@ void SweepSet::BuildSlabs() {
     }
     const size_t total = slabStart_.back();
     slabItems_.resize(total);
-    slabLo_.resize(total);
-    slabHi_.resize(total);
-    slabAcross_.resize(total);
-    slabFilters_.resize(total);
-    for (size_t s = 0; s < slabs; ++s) {
-        for (size_t i = slabStart_[s] + slabCounts_[s]; i < slabStart_[s + 1]; ++i) {
-            SetSentinel(i, slabLo_, slabHi_, slabAcross_, slabFilters_);
-        }
-    }
     slabFill_.assign(slabStart_.begin(), slabStart_.end() - 1);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t span = slabSpan_[i];
-        for (uint32_t s = span & 0xFFFFu; s <= span >> 16; ++s) {
-            const uint32_t at = slabFill_[s]++;
-            slabItems_[at] = i;
-            slabLo_[at] = lo_[i];
-            slabHi_[at] = hi_[i];
-            slabAcross_[at] = across_[i];
-            slabFilters_[at] = filters_[i];
+        const uint32_t first = span & 0xFFFFu;
+        const uint32_t last = span >> 16;
+        slabItems_[slabFill_[first]++] = i;
+        for (uint32_t s = first + 1; s < last; ++s) slabItems_[slabFill_[s]++] = i;
+        // Written even when the entry has no second slab: then it lands on the next place of
+        // its one slab, which a later entry overwrites, or on the slab's first sentinel.
+        slabItems_[slabFill_[last]] = i;
+        slabFill_[last] += uint32_t(last != first);
+    }
+    // The copies slab by slab, each written in order: filled in the loop above, they would be
+    // written to a few hundred places at once.
+    slabPacked_.Resize(total);
+    for (size_t s = 0; s < slabs; ++s) {
+        const size_t end = slabStart_[s] + slabCounts_[s];
+        for (size_t at = slabStart_[s]; at < end; ++at) {
+            slabPacked_.CopyFrom(packed_, slabItems_[at], at);
         }
+        for (size_t at = end; at < slabStart_[s + 1]; ++at) slabPacked_.SetSentinel(at);
     }
 }
 

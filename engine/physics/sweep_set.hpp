@@ -2,32 +2,39 @@
 // The broadphase: world boxes kept sorted along one axis (sweep and prune).
 //
 // Entries are sorted by their lower bound on the axis, and reach_[i] is the largest upper bound
-// among the first i + 1 entries, so a query's first candidate is the first entry whose reach
-// is at least the query's lower bound, and the query stops at the first entry that starts
-// beyond it. That first candidate is found without a binary search (whose branches a stream
-// of queries mispredicts half the time): the reach is cut into cells of equal length, each
-// knowing its first entry, and a step or two from there finds the exact one. A few entries much
-// longer than the rest (a long ground trigger, a finish zone) would stretch every scan, so a set
-// used for queries only keeps those longer than a multiple of the median in a separate short list
-// that every query checks.
+// among the first i + 1 entries, so a query's first candidate is the first entry whose reach is at
+// least the query's lower bound, and the query stops at the first entry that starts beyond it. That
+// first candidate is found without a binary search (whose branches a stream of queries mispredicts
+// half the time): the reach is cut into cells of equal length, each knowing its first entry, and
+// the scan starts from the cell before the query's, testing a few entries more instead of stepping
+// to the exact one. A query away from every entry (the box around the whole set) returns at once. A
+// few entries much longer than the rest (a long ground trigger, a finish zone) would stretch every
+// scan, so a set used for queries only keeps those longer than a multiple of the median in a
+// separate short list that every query checks.
 //
-// Changes are staged (Refresh to update or drop, Add to insert) and take effect at Commit,
-// which re-sorts with an insertion sort: cheap when entries moved little since the last
-// commit, and replaced by a full sort when too many moved far. Buffers are reused, so a set
-// of steady size allocates nothing.
+// Changes are staged (Refresh to update or drop, Add to insert) and take effect at Commit, which
+// re-sorts with an insertion sort: cheap when entries moved little since the last commit, and
+// replaced by a full sort when too many moved far. Buffers are reused, so a set of steady size
+// allocates nothing.
 //
-// Pairs within a set come from a sweep over packed copies of the bounds. A large set spread
-// over a plane (thousands of movers on a field) would still meet many candidates that overlap
-// on the sweep axis only, so Commit also cuts such a set into slabs across a second axis; each
-// slab is swept on its own and a pair is reported by the slab holding the larger of its two
-// lower bounds on that axis, which both entries lie in, so once.
+// Pairs within a set, and the candidates of a query, come from packed copies of the bounds (one
+// array per coordinate), tested four at a time in vector lanes without branches. A large set spread
+// over a plane (thousands of movers on a field) would still meet many candidates that overlap on
+// the sweep axis only, so Commit also cuts such a set into slabs across a second axis; each slab is
+// swept on its own and a pair is reported by the slab holding the larger of its two lower bounds on
+// that axis, which both entries lie in, so once.
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "engine/physics/shapes.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -71,9 +78,10 @@ class SweepSet {
     template <class Fn>
     void Query(const Aabb& box, Fn&& fn) const;
     // Every pair of entries whose bounds overlap and whose filters allow it, each pair once
-    // (for a set made for pairs).
-    template <class Fn>
-    void ForEachPair(Fn&& fn) const;
+    // (for a set made for pairs). As in Refresh, ahead(entry) announces each entry a little
+    // before its pairs come.
+    template <class Fn, class Ahead>
+    void ForEachPair(Fn&& fn, Ahead&& ahead) const;
     template <class Fn>
     void ForEach(Fn&& fn) const;
 
@@ -83,6 +91,21 @@ class SweepSet {
     // The bounds on the other two axes (u, v): min u, min v, max u, max v.
     struct Across {
         float minU, minV, maxU, maxV;
+    };
+    // Copies of entries' bounds, one array per coordinate, so that kBatch entries are tested
+    // against one box in a few vector instructions. Each run of copies is followed by kBatch
+    // sentinels, which start at infinity and meet nothing, so a batch may run past the end.
+    struct Packed {
+        std::vector<float> lo, hi, minU, minV, maxU, maxV;
+        std::vector<uint32_t> filters;
+
+        void Resize(size_t n);
+        void Set(size_t i, float low, float high, const Across& a, uint32_t filter);
+        void CopyFrom(const Packed& from, size_t i, size_t at);
+        void SetSentinel(size_t i);
+        Across AcrossAt(size_t i) const { return {minU[i], minV[i], maxU[i], maxV[i]}; }
+        // Bit k: entry at + k overlaps [low, high] on the sweep axis and `box` across.
+        unsigned Overlapping(size_t at, float low, float high, const Across& box) const;
     };
 
     bool Before(const SweepEntry& a, const SweepEntry& b) const {
@@ -95,20 +118,20 @@ class SweepSet {
     }
     void SortSorted();
     void BuildReachCells() const;
-    // The first entry whose reach is at least `lo`.
+    // An entry at or before the first whose reach is at least `lo`, none of those before it
+    // reaching `lo`.
     size_t FirstReaching(float lo) const;
     void RecomputeLargeLength();
     void Repartition();
     void BuildSweepCopies();
     void BuildSlabs();
-    static void SetSentinel(size_t i, std::vector<float>& lo, std::vector<float>& hi,
-                            std::vector<Across>& across, std::vector<uint32_t>& filters);
     int SlabOf(float value) const;
-    // Sweeps `count` packed entries sorted on the sweep axis; `items` maps each back to its
-    // place in sorted_, or is null when they are sorted_ itself.
-    template <class Fn>
-    void SweepRange(const float* lo, const float* hi, const Across* across, const uint32_t* filters,
-                    const uint32_t* items, size_t count, int slab, Fn& fn) const;
+    // Sweeps `count` packed entries from `first`, sorted on the sweep axis; `items` maps each
+    // back to its place in sorted_, or is null when they are sorted_ itself.
+    template <class Fn, class Ahead>
+    void SweepRange(const Packed& packed, size_t first, const uint32_t* items, size_t count,
+                    int slab, Fn& fn, Ahead& ahead) const;
+    static constexpr size_t kAhead = 8;
 
     std::vector<SweepEntry> sorted_;
     std::vector<float> reach_;
@@ -119,11 +142,10 @@ class SweepSet {
     mutable float reachOrigin_ = 0.0f;
     mutable float reachScale_ = 0.0f;  // cells per unit
     mutable bool reachCellsStale_ = true;
-    // Packed copies of sorted_, on the sweep axis, each followed by kBatch sentinels.
-    std::vector<float> lo_;
-    std::vector<float> hi_;
-    std::vector<Across> across_;
-    std::vector<uint32_t> filters_;
+    // Copies of sorted_, for sweeps and queries.
+    Packed packed_;
+    // The box around every entry as of the last commit: a query elsewhere meets nothing.
+    Aabb extent_;
     std::vector<SweepEntry> large_;
     std::vector<float> lengths_;  // scratch for the median
     // Slabs across axis u (when slabOnU_) or v: slab s holds slabCounts_[s] sorted indices
@@ -134,10 +156,7 @@ class SweepSet {
     std::vector<uint32_t> slabFill_;
     std::vector<uint32_t> slabSpan_;  // first slab in the low half, last in the high half
     std::vector<uint32_t> slabItems_;
-    std::vector<float> slabLo_;
-    std::vector<float> slabHi_;
-    std::vector<Across> slabAcross_;
-    std::vector<uint32_t> slabFilters_;
+    Packed slabPacked_;
     int slabCount_ = 1;
     bool slabOnU_ = true;
     float slabOrigin_ = 0.0f;
@@ -147,6 +166,8 @@ class SweepSet {
     bool findsPairs_;
     bool resortAll_ = false;
     int axis_ = 2;
+    int u_ = 0;  // the other two axes
+    int v_ = 1;
 };
 
 template <class Keep, class Ahead>
@@ -154,7 +175,6 @@ void SweepSet::Refresh(Keep&& keep, Ahead&& ahead) {
     // The owners of a large set lie all over memory, in another order than the entries: each
     // is announced to `ahead` a few entries before `keep` reads it, so that its fetch overlaps
     // the work on the entries between.
-    constexpr size_t kAhead = 8;
     auto pass = [&](std::vector<SweepEntry>& entries) {
         const size_t n = entries.size();
         for (size_t i = 0; i < std::min(n, kAhead); ++i) ahead(entries[i]);
@@ -173,14 +193,19 @@ void SweepSet::Refresh(Keep&& keep, Ahead&& ahead) {
 
 template <class Fn>
 void SweepSet::Query(const Aabb& box, Fn&& fn) const {
-    if (Size() == 0) return;
+    if (Size() == 0 || !Overlaps(extent_, box)) return;
     const float lo = Coord(box.min, axis_);
     const float hi = Coord(box.max, axis_);
-    const size_t n = sorted_.size();
-    for (size_t i = FirstReaching(lo); i < n; ++i) {
-        if (lo_[i] > hi) break;
-        const SweepEntry& e = sorted_[i];
-        if (Overlaps(e.bounds, box)) fn(e);
+    const Across across{Coord(box.min, u_), Coord(box.min, v_), Coord(box.max, u_),
+                        Coord(box.max, v_)};
+    // kBatch candidates at a time without branches (as in SweepRange): a candidate that starts
+    // before the box's end may still end before its start, or miss it across, and such tests
+    // mispredict half the time when taken one by one.
+    for (size_t i = FirstReaching(lo);; i += kBatch) {
+        for (unsigned hits = packed_.Overlapping(i, lo, hi, across); hits != 0; hits &= hits - 1) {
+            fn(sorted_[i + size_t(__builtin_ctz(hits))]);
+        }
+        if (!(packed_.lo[i + kBatch - 1] <= hi)) break;  // sorted: the rest start later still
     }
     for (const SweepEntry& e : large_) {
         if (Overlaps(e.bounds, box)) fn(e);
@@ -188,19 +213,18 @@ void SweepSet::Query(const Aabb& box, Fn&& fn) const {
 }
 
 inline size_t SweepSet::FirstReaching(float lo) const {
-    const size_t n = reach_.size();
     if (reachCellsStale_) BuildReachCells();
     if (reachCells_.empty()) {
         return static_cast<size_t>(std::lower_bound(reach_.begin(), reach_.end(), lo) -
                                    reach_.begin());
     }
     const float cell = (lo - reachOrigin_) * reachScale_;
-    if (!(cell > 0.0f)) return 0;  // before the first reach (or not a number: scan from the start)
-    const size_t last = reachCells_.size() - 1;
-    size_t i = cell >= float(last) ? reachCells_[last] : reachCells_[size_t(cell)];
-    // The cell's start may round to either side of `lo`: step to the exact entry.
-    while (i > 0 && reach_[i - 1] >= lo) --i;
-    while (i < n && reach_[i] < lo) ++i;
+    if (!(cell > 1.0f)) return 0;  // near the first reach (or not a number: scan from the start)
+    // One cell early, so that the cell's start lies at or before `lo` however it rounds; the
+    // query's own test skips the few entries ahead of the exact first one.
+    const float last = float(reachCells_.size() - 1);
+    size_t i = reachCells_[size_t(std::min(cell - 1.0f, last))];
+    while (i > 0 && reach_[i - 1] >= lo) --i;  // only where coordinates dwarf the cells
     return i;
 }
 
@@ -210,51 +234,67 @@ inline int SweepSet::SlabOf(float value) const {
     return s >= float(slabCount_) ? slabCount_ - 1 : int(s);
 }
 
-template <class Fn>
-void SweepSet::SweepRange(const float* lo, const float* hi, const Across* across,
-                          const uint32_t* filters, const uint32_t* items, size_t count, int slab,
-                          Fn& fn) const {
+inline unsigned SweepSet::Packed::Overlapping(size_t at, float low, float high,
+                                              const Across& box) const {
+    using Lanes = float __attribute__((vector_size(16)));
+    using LaneBits = int32_t __attribute__((vector_size(16)));
+    static_assert(kBatch == 4, "one vector of four lanes per batch");
+    auto load = [at](const std::vector<float>& column) {
+        Lanes lanes;
+        std::memcpy(&lanes, column.data() + at, sizeof lanes);
+        return lanes;
+    };
+    const LaneBits hit = (load(lo) <= high) & (load(hi) >= low) & (load(minU) <= box.maxU) &
+                         (load(maxU) >= box.minU) & (load(minV) <= box.maxV) &
+                         (load(maxV) >= box.minV);
+#if defined(__SSE2__)
+    return unsigned(_mm_movemask_ps(reinterpret_cast<__m128>(hit)));
+#else
+    return (unsigned(hit[0]) & 1u) | (unsigned(hit[1]) & 2u) | (unsigned(hit[2]) & 4u) |
+           (unsigned(hit[3]) & 8u);
+#endif
+}
+
+template <class Fn, class Ahead>
+void SweepSet::SweepRange(const Packed& packed, size_t first, const uint32_t* items, size_t count,
+                          int slab, Fn& fn, Ahead& ahead) const {
     // Candidates are tested kBatch at a time without branches: most entries meet one or two,
-    // and a loop that stops at a varying count mispredicts its exit every time. The copies end
-    // in kBatch sentinels that start at infinity, so a batch may run past the end.
-    for (size_t x = 0; x < count; ++x) {
-        const float end = hi[x];
-        const Across a = across[x];
+    // and a loop that stops at a varying count mispredicts its exit every time.
+    const size_t end = first + count;
+    auto entry = [&](size_t at) -> const SweepEntry& {
+        return sorted_[items ? items[at - first] : at];
+    };
+    for (size_t x = first; x < std::min(end, first + kAhead); ++x) ahead(entry(x));
+    for (size_t x = first; x < end; ++x) {
+        if (x + kAhead < end) ahead(entry(x + kAhead));
+        const float low = packed.lo[x];
+        const float high = packed.hi[x];
+        const Across a = packed.AcrossAt(x);
+        const uint32_t filter = packed.filters[x];
         for (size_t y = x + 1;; y += kBatch) {
-            unsigned hits = 0;
-            for (size_t k = 0; k < kBatch; ++k) {
-                const Across& b = across[y + k];
-                const bool hit = (lo[y + k] <= end) & (b.minU <= a.maxU) & (a.minU <= b.maxU) &
-                                 (b.minV <= a.maxV) & (a.minV <= b.maxV);
-                hits |= unsigned(hit) << k;
-            }
-            for (; hits != 0; hits &= hits - 1) {
+            for (unsigned hits = packed.Overlapping(y, low, high, a); hits != 0; hits &= hits - 1) {
                 const size_t j = y + size_t(__builtin_ctz(hits));
-                if (!SweepEntry::Pairable(filters[x], filters[j])) continue;
+                if (!SweepEntry::Pairable(filter, packed.filters[j])) continue;
                 if (slab >= 0) {
-                    const Across& b = across[j];
-                    const float lower =
-                        slabOnU_ ? std::max(a.minU, b.minU) : std::max(a.minV, b.minV);
+                    const float lower = slabOnU_ ? std::max(a.minU, packed.minU[j])
+                                                 : std::max(a.minV, packed.minV[j]);
                     if (SlabOf(lower) != slab) continue;  // reported by the other slab
                 }
-                fn(sorted_[items ? items[x] : x], sorted_[items ? items[j] : j]);
+                fn(entry(x), entry(j));
             }
-            if (!(lo[y + kBatch - 1] <= end)) break;  // sorted: the rest start later still
+            if (!(packed.lo[y + kBatch - 1] <= high)) break;  // sorted: the rest start later
         }
     }
 }
 
-template <class Fn>
-void SweepSet::ForEachPair(Fn&& fn) const {
+template <class Fn, class Ahead>
+void SweepSet::ForEachPair(Fn&& fn, Ahead&& ahead) const {
     if (slabCount_ <= 1) {
-        SweepRange(lo_.data(), hi_.data(), across_.data(), filters_.data(), nullptr, sorted_.size(),
-                   -1, fn);
+        SweepRange(packed_, 0, nullptr, sorted_.size(), -1, fn, ahead);
     } else {
         for (int s = 0; s < slabCount_; ++s) {
-            const size_t first = slabStart_[s];
-            SweepRange(slabLo_.data() + first, slabHi_.data() + first, slabAcross_.data() + first,
-                       slabFilters_.data() + first, slabItems_.data() + first, slabCounts_[s], s,
-                       fn);
+            SweepRange(slabPacked_, slabStart_[s], slabItems_.data() + slabStart_[s],
+                       slabCounts_[s], s, fn, ahead);
         }
     }
 }

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <glm/geometric.hpp>
+#include <glm/gtx/string_cast.hpp>
 
 #include "tests/engine/physics/physics_fixture.hpp"
 
@@ -221,6 +223,31 @@ TEST(Broadphase, HugeAndDegenerateBoxesAreFoundLikeAnyOther) {
     EXPECT_EQ(Found({0, -5, -1e30f}, Vec3(1)), ScanBoxes(boxes, {0, -5, -1e30f}, Vec3(1)));
     // A query of no size on a box of no size: closed sets that touch.
     EXPECT_EQ(Found({1, 1, 30}, Vec3(0)).size(), 1u);
+}
+
+// Queries skip a set whose whole extent they miss, and start their scan a little before the
+// first candidate: a query that only touches the outermost boxes of the road, at either end or
+// across it, still finds them, and one just beyond finds nothing.
+TEST(Broadphase, QueriesTouchingTheEdgesOfTheWholeSetFindTheOutermostBoxes) {
+    Engine engine;
+    std::vector<PlacedBox> boxes;
+    for (int i = 0; i < 300; ++i) boxes.push_back(AddBox(engine, {0, 0, 2.0f * i}, Vec3(1)));
+    engine.Step(kStep);
+    struct Probe {
+        Vec3 center;
+        size_t found;
+    };
+    const Probe probes[] = {
+        {{0, 0, 599}, 1}, {{0, 0, 599.25f}, 0}, {{0, 0, -1}, 1},   {{0, 0, -1.25f}, 0},
+        {{1, 0, 300}, 1}, {{1.25f, 0, 300}, 0}, {{0, -1, 300}, 1}, {{0, -1.25f, 300}, 0},
+        {{0, 0, 299}, 2},  // touching two boxes of the road, one at either end
+    };
+    for (const Probe& p : probes) {
+        const auto found = Found(p.center, Vec3(0.5f));
+        const std::string at = glm::to_string(p.center);
+        EXPECT_EQ(found, ScanBoxes(boxes, p.center, Vec3(0.5f))) << at;
+        EXPECT_EQ(found.size(), p.found) << at;
+    }
 }
 
 TEST(Broadphase, ASetWhoseBoxesAllEndAtOnePlaceIsSearchedInFull) {
