@@ -1,6 +1,7 @@
 #include "engine/core/lifecycle.hpp"
 
 #include <deque>
+#include <span>
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/engine.hpp"
@@ -24,17 +25,19 @@ SnapshotPool& pool() {
 
 class Snapshot {
   public:
-    Snapshot() {
-        SnapshotPool& p = pool();
-        if (p.buffers.size() <= p.depth) p.buffers.emplace_back();
-        index_ = p.depth++;
-        pool().buffers[index_].clear();
+    Snapshot() : pool_(pool()) {
+        if (pool_.buffers.size() <= pool_.depth) pool_.buffers.emplace_back();
+        list_ = &pool_.buffers[pool_.depth++];
+        list_->clear();
     }
-    ~Snapshot() { --pool().depth; }
-    std::vector<SceneObject*>& list() { return pool().buffers[index_]; }
+    ~Snapshot() { --pool_.depth; }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    std::vector<SceneObject*>& list() { return *list_; }
 
   private:
-    size_t index_;
+    SnapshotPool& pool_;
+    std::vector<SceneObject*>* list_;
 };
 
 }  // namespace
@@ -58,6 +61,17 @@ void Lifecycle::Collect(SceneObject& o, bool active, std::vector<SceneObject*>& 
 void Lifecycle::Refresh(SceneObject& object) {
     const bool want = WantsActive(object);
     if (want == object.activeInHierarchy_) return;
+    if (object.children_.empty()) {
+        // A leaf (a food item, a gold piece): its snapshot is itself.
+        object.activeInHierarchy_ = want;
+        SceneObject* const self[] = {&object};
+        if (want) {
+            RunActivation(self);
+        } else {
+            RunDeactivation(self);
+        }
+        return;
+    }
     Snapshot snap;
     Collect(object, want, snap.list());
     if (want) {
@@ -85,7 +99,7 @@ void Lifecycle::DeactivateScene(Scene& scene) {
     RunDeactivation(snap.list());
 }
 
-void Lifecycle::RunActivation(const std::vector<SceneObject*>& objects) {
+void Lifecycle::RunActivation(std::span<SceneObject* const> objects) {
     // Indexes, not iterators: a moment may add components or activate other subtrees.
     for (size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
@@ -100,24 +114,32 @@ void Lifecycle::RunActivation(const std::vector<SceneObject*>& objects) {
         }
         o.allCreated_ = c == o.components_.size();
     }
+    Engine& engine = Engine::Current();
     for (size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
         for (size_t c = 0; c < o.components_.size(); ++c) {
             if (!o.activeInHierarchy_) break;
-            UpdateComponent(*o.components_[c]);
+            Update(*o.components_[c], engine);
         }
     }
 }
 
-void Lifecycle::RunDeactivation(const std::vector<SceneObject*>& objects) {
+void Lifecycle::RunDeactivation(std::span<SceneObject* const> objects) {
+    Engine& engine = Engine::Current();
     for (size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
         if (o.activeInHierarchy_) continue;  // re-activated by an earlier moment
+        // No routine can start on an inactive object, so one whose behaviours had none left
+        // after their disabled moments needs no second look.
+        bool routines = false;
         for (size_t c = 0; c < o.components_.size(); ++c) {
-            UpdateComponent(*o.components_[c]);
+            Component& comp = *o.components_[c];
+            Update(comp, engine);
             if (o.activeInHierarchy_) break;
+            const Behaviour* b = comp.AsBehaviour();
+            routines = routines || (b && b->runningRoutines_ > 0);
         }
-        if (o.activeInHierarchy_) continue;
+        if (o.activeInHierarchy_ || !routines) continue;
         for (size_t c = 0; c < o.components_.size(); ++c) {
             Behaviour* b = o.components_[c]->AsBehaviour();
             if (b && b->runningRoutines_ > 0) b->StopAllRoutines();
@@ -126,16 +148,20 @@ void Lifecycle::RunDeactivation(const std::vector<SceneObject*>& objects) {
 }
 
 void Lifecycle::UpdateComponent(Component& c) {
+    Update(c, Engine::Current());
+}
+
+inline void Lifecycle::Update(Component& c, Engine& engine) {
     if (c.IsDestroyed()) return;
     const bool want = c.enabled_ && c.created_ && c.object_->activeInHierarchy_;
     if (want == c.effective_) return;
     c.effective_ = want;
     Behaviour* b = c.AsBehaviour();
     if (want) {
-        if (b) Engine::Current().OnBehaviourEnabled(*b);
+        if (b) engine.OnBehaviourEnabled(*b);
         c.OnEnable();
     } else {
-        if (b) Engine::Current().OnBehaviourDisabled(*b);
+        if (b) engine.OnBehaviourDisabled(*b);
         c.OnDisable();
     }
 }

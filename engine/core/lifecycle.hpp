@@ -14,6 +14,7 @@
 // changes, so a moment may reparent, activate or deactivate anything (itself included) and
 // every real change gives exactly one moment.
 
+#include <span>
 #include <vector>
 
 namespace engine {
@@ -21,6 +22,7 @@ namespace engine {
 class SceneObject;
 class Component;
 class Scene;
+class Engine;
 
 class Lifecycle {
   public:
@@ -42,8 +44,9 @@ class Lifecycle {
   private:
     static bool WantsActive(const SceneObject& o);
     static void Collect(SceneObject& o, bool active, std::vector<SceneObject*>& out);
-    static void RunActivation(const std::vector<SceneObject*>& objects);
-    static void RunDeactivation(const std::vector<SceneObject*>& objects);
+    static void RunActivation(std::span<SceneObject* const> objects);
+    static void RunDeactivation(std::span<SceneObject* const> objects);
+    static void Update(Component& component, Engine& engine);
 };
 
 }  // namespace engine
