@@ -40,7 +40,33 @@ class Snapshot {
     std::vector<SceneObject*>* list_;
 };
 
+// A stage switch walks hundreds of objects and components that nothing has touched for a
+// whole stage, so most of them are out of the caches. The walks ask for what they will read
+// next before they read it, so that those misses overlap instead of queueing one behind the
+// other. A prefetch changes no value and cannot fault.
+inline void Prefetch(const void* p) {
+    __builtin_prefetch(p);
+}
+// How many objects ahead the components are asked for: the moments of one object take less
+// time than a miss.
+constexpr size_t kComponentsAhead = 3;
+
 }  // namespace
+
+// The first two cache lines of an object: its flags and lists of children and components.
+void Lifecycle::PrefetchObject(const SceneObject& o) {
+    Prefetch(&o);
+    Prefetch(reinterpret_cast<const char*>(&o) + 64);
+}
+
+void Lifecycle::PrefetchComponentLists(std::span<SceneObject* const> objects) {
+    for (const SceneObject* o : objects) Prefetch(o->components_.data());
+}
+
+void Lifecycle::PrefetchComponents(std::span<SceneObject* const> objects, size_t index) {
+    if (index >= objects.size()) return;
+    for (const auto& c : objects[index]->components_) Prefetch(c.get());
+}
 
 bool Lifecycle::WantsActive(const SceneObject& o) {
     if (!o.activeSelf_ || o.IsDestroyed()) return false;
@@ -51,6 +77,7 @@ bool Lifecycle::WantsActive(const SceneObject& o) {
 void Lifecycle::Collect(SceneObject& o, bool active, std::vector<SceneObject*>& out) {
     o.activeInHierarchy_ = active;
     out.push_back(&o);
+    for (const SceneObject* child : o.children_) PrefetchObject(*child);
     for (SceneObject* child : o.children_) {
         if (child->activeSelf_ && !child->IsDestroyed() && child->activeInHierarchy_ != active) {
             Collect(*child, active, out);
@@ -100,9 +127,12 @@ void Lifecycle::DeactivateScene(Scene& scene) {
 }
 
 void Lifecycle::RunActivation(std::span<SceneObject* const> objects) {
+    PrefetchComponentLists(objects);
+    for (size_t k = 0; k < kComponentsAhead; ++k) PrefetchComponents(objects, k);
     // Indexes, not iterators: a moment may add components or activate other subtrees.
     for (size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
+        PrefetchComponents(objects, i + kComponentsAhead);
         if (o.allCreated_) continue;  // shown before and given no component since
         size_t c = 0;
         for (; c < o.components_.size(); ++c) {
@@ -115,8 +145,10 @@ void Lifecycle::RunActivation(std::span<SceneObject* const> objects) {
         o.allCreated_ = c == o.components_.size();
     }
     Engine& engine = Engine::Current();
+    for (size_t k = 0; k < kComponentsAhead; ++k) PrefetchComponents(objects, k);
     for (size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
+        PrefetchComponents(objects, i + kComponentsAhead);
         for (size_t c = 0; c < o.components_.size(); ++c) {
             if (!o.activeInHierarchy_) break;
             Update(*o.components_[c], engine);
@@ -126,8 +158,11 @@ void Lifecycle::RunActivation(std::span<SceneObject* const> objects) {
 
 void Lifecycle::RunDeactivation(std::span<SceneObject* const> objects) {
     Engine& engine = Engine::Current();
+    PrefetchComponentLists(objects);
+    for (size_t k = 0; k < kComponentsAhead; ++k) PrefetchComponents(objects, k);
     for (size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
+        PrefetchComponents(objects, i + kComponentsAhead);
         if (o.activeInHierarchy_) continue;  // re-activated by an earlier moment
         // No routine can start on an inactive object, so one whose behaviours had none left
         // after their disabled moments needs no second look.

@@ -41,12 +41,18 @@ class Lifecycle {
     // then the destroy moment of every component that was created.
     static void RunDestroyMoments(SceneObject& object);
 
+    // The first two cache lines of an object: its flags and its lists of children and
+    // components (see the walks in lifecycle.cpp).
+    static void PrefetchObject(const SceneObject& o);
+
   private:
     static bool WantsActive(const SceneObject& o);
     static void Collect(SceneObject& o, bool active, std::vector<SceneObject*>& out);
     static void RunActivation(std::span<SceneObject* const> objects);
     static void RunDeactivation(std::span<SceneObject* const> objects);
     static void Update(Component& component, Engine& engine);
+    static void PrefetchComponentLists(std::span<SceneObject* const> objects);
+    static void PrefetchComponents(std::span<SceneObject* const> objects, size_t index);
 };
 
 }  // namespace engine
