@@ -222,7 +222,17 @@ void PhysicsWorld::SyncAll() {
     spreadSum_ = glm::dvec3(0.0);
     spreadSquares_ = glm::dvec3(0.0);
     spreadCount_ = 0;
-    for (uint32_t slot : visit_) {
+    // A stage switch syncs hundreds of colliders that nothing touched for a stage: the
+    // collider and its object a few entries ahead are asked for early, so the misses overlap.
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < visit_.size(); ++i) {
+        if (i + kAhead < visit_.size()) {
+            const ColliderRecord& ahead = records_[visit_[i + kAhead]];
+            __builtin_prefetch(ahead.collider);
+            __builtin_prefetch(ahead.object);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead.object) + 64);
+        }
+        const uint32_t slot = visit_[i];
         const ColliderRecord& r = records_[slot];
         if (!r.collider || (r.set == Membership::None && !r.pending)) continue;
         const bool on = Sync(slot);
