@@ -1,10 +1,12 @@
 // One frame of a scene shaped like a stage: 1,000 active objects (300 behaviours stepped each
 // frame, 500 running tweens, 200 waiting routines) and N inactive objects, which must cost
-// nothing (compare N = 4,000 with N = 40,000).
+// nothing (compare N = 4,000 with N = 40,000). The spinners' rotations are timed apart too:
+// turning their angles into rotations is most of such a frame.
 
 #include <benchmark/benchmark.h>
 
 #include "engine/core/engine.hpp"
+#include "engine/math/rotation.hpp"
 #include "engine/tween/tween.hpp"
 #include "tools/alloc_counter/alloc_counter.hpp"
 
@@ -73,6 +75,24 @@ void BM_StageFrame(benchmark::State& state) {
 BENCHMARK(BM_StageFrame)
     ->Arg(4000)
     ->Arg(40000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// What the 300 spinners' angles cost to turn into rotations alone (the Euler conversion that
+// SetLocalEulerAngles makes, one turn about y each): subtracted from a stage frame, what is
+// left is the engine's own frame work.
+void BM_SpinnerRotations(benchmark::State& state) {
+    float angle = 0;
+    for (auto _ : state) {
+        angle += 90 * kFrame;
+        for (int i = 0; i < 300; ++i) {
+            engine::Quat q = engine::EulerToQuat({0, angle + float(i), 0});
+            benchmark::DoNotOptimize(q);
+        }
+    }
+}
+BENCHMARK(BM_SpinnerRotations)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

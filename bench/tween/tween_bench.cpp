@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +22,7 @@
 
 #include <tweeny.h>
 
+#include "bench/paired_blocks.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/tween/tween_service.hpp"
@@ -155,33 +155,14 @@ void Alone(benchmark::State& state, bool withCallback) {
         kTweens, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-template <class Frames>
-double TimeBlock(Frames& frames) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFramesPerBlock; ++f) frames.Frame();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void Paired(benchmark::State& state, bool withCallback) {
     OurFrames ours(withCallback);
     TweenyFrames theirs(withCallback);
-    double oursSeconds = 0;
-    double theirsSeconds = 0;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        if (oursFirst) {
-            oursSeconds += TimeBlock(ours);
-            theirsSeconds += TimeBlock(theirs);
-        } else {
-            theirsSeconds += TimeBlock(theirs);
-            oursSeconds += TimeBlock(ours);
-        }
-        oursFirst = !oursFirst;
-    }
-    const double frames = static_cast<double>(state.iterations()) * kFramesPerBlock;
-    state.counters["ours_per_tween"] = PerTween(oursSeconds, frames);
-    state.counters["tweeny_per_tween"] = PerTween(theirsSeconds, frames);
-    state.counters["ratio"] = oursSeconds / theirsSeconds;
+    const bench::PairedSeconds seconds = bench::TimeAlternating(
+        state, kFramesPerBlock, [&] { ours.Frame(); }, [&] { theirs.Frame(); });
+    state.counters["ours_per_tween"] = PerTween(seconds.first, seconds.steps);
+    state.counters["tweeny_per_tween"] = PerTween(seconds.second, seconds.steps);
+    state.counters["ratio"] = seconds.first / seconds.second;
 }
 
 // Keeps the medians so that the verdict can be printed once every benchmark has run.

@@ -35,22 +35,10 @@
 // ---------------------------------------------------------------------------------------------
 
 namespace engine {
-namespace {
-Engine* g_current = nullptr;
-}
-
-Engine& Engine::Current() {
-    assert(g_current && "no engine: create an engine::Engine before using engine objects");
-    return *g_current;
-}
-
-bool Engine::HasCurrent() {
-    return g_current != nullptr;
-}
 
 Engine::Engine() {
-    assert(!g_current && "only one engine may exist at a time");
-    g_current = this;
+    assert(!current_ && "only one engine may exist at a time");
+    current_ = this;
     ResetAllStatics();
     active_ = std::make_unique<Scene>("Untitled");
     active_->live_ = true;
@@ -76,7 +64,7 @@ Engine::~Engine() {
     }
     services_.clear();
     byNumber_.clear();
-    g_current = nullptr;
+    current_ = nullptr;
 }
 
 uint32_t Engine::NewServiceNumber() {

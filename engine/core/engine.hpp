@@ -3,6 +3,7 @@
 // One engine exists at a time (tests make one each); game code reaches it through
 // Engine::Current() or the small facades (Time, Objects, ...).
 
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,8 +68,12 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    static Engine& Current();
-    static bool HasCurrent();
+    // Inline: components reach the engine on every moment, thousands of times in a stage switch.
+    static Engine& Current() {
+        assert(current_ && "no engine: create an engine::Engine before using engine objects");
+        return *current_;
+    }
+    static bool HasCurrent() { return current_ != nullptr; }
 
     // ---- frames -------------------------------------------------------------------------
     // Runs one frame whose raw frame time is `frameTime` seconds (clamped to the maximum).
@@ -176,6 +181,8 @@ class Engine {
     friend class Component;
     friend class Behaviour;
     friend class AsyncSceneLoad;
+
+    static inline Engine* current_ = nullptr;
 
     struct CatalogEntry {
         std::string name;

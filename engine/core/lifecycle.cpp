@@ -1,6 +1,7 @@
 #include "engine/core/lifecycle.hpp"
 
 #include <deque>
+#include <span>
 
 #include "engine/core/behaviour.hpp"
 #include "engine/core/engine.hpp"
@@ -24,20 +25,48 @@ SnapshotPool& pool() {
 
 class Snapshot {
   public:
-    Snapshot() {
-        SnapshotPool& p = pool();
-        if (p.buffers.size() <= p.depth) p.buffers.emplace_back();
-        index_ = p.depth++;
-        pool().buffers[index_].clear();
+    Snapshot() : pool_(pool()) {
+        if (pool_.buffers.size() <= pool_.depth) pool_.buffers.emplace_back();
+        list_ = &pool_.buffers[pool_.depth++];
+        list_->clear();
     }
-    ~Snapshot() { --pool().depth; }
-    std::vector<SceneObject*>& list() { return pool().buffers[index_]; }
+    ~Snapshot() { --pool_.depth; }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    std::vector<SceneObject*>& list() { return *list_; }
 
   private:
-    size_t index_;
+    SnapshotPool& pool_;
+    std::vector<SceneObject*>* list_;
 };
 
+// A stage switch walks hundreds of objects and components that nothing has touched for a
+// whole stage, so most of them are out of the caches. The walks ask for what they will read
+// next before they read it, so that those misses overlap instead of queueing one behind the
+// other. A prefetch changes no value and cannot fault.
+inline void Prefetch(const void* p) {
+    __builtin_prefetch(p);
+}
+// How many objects ahead the components are asked for: the moments of one object take less
+// time than a miss.
+constexpr size_t kComponentsAhead = 3;
+
 }  // namespace
+
+// The first two cache lines of an object: its flags and lists of children and components.
+void Lifecycle::PrefetchObject(const SceneObject& o) {
+    Prefetch(&o);
+    Prefetch(reinterpret_cast<const char*>(&o) + 64);
+}
+
+void Lifecycle::PrefetchComponentLists(std::span<SceneObject* const> objects) {
+    for (const SceneObject* o : objects) Prefetch(o->components_.data());
+}
+
+void Lifecycle::PrefetchComponents(std::span<SceneObject* const> objects, size_t index) {
+    if (index >= objects.size()) return;
+    for (const auto& c : objects[index]->components_) Prefetch(c.get());
+}
 
 bool Lifecycle::WantsActive(const SceneObject& o) {
     if (!o.activeSelf_ || o.IsDestroyed()) return false;
@@ -48,6 +77,7 @@ bool Lifecycle::WantsActive(const SceneObject& o) {
 void Lifecycle::Collect(SceneObject& o, bool active, std::vector<SceneObject*>& out) {
     o.activeInHierarchy_ = active;
     out.push_back(&o);
+    for (const SceneObject* child : o.children_) PrefetchObject(*child);
     for (SceneObject* child : o.children_) {
         if (child->activeSelf_ && !child->IsDestroyed() && child->activeInHierarchy_ != active) {
             Collect(*child, active, out);
@@ -58,6 +88,17 @@ void Lifecycle::Collect(SceneObject& o, bool active, std::vector<SceneObject*>& 
 void Lifecycle::Refresh(SceneObject& object) {
     const bool want = WantsActive(object);
     if (want == object.activeInHierarchy_) return;
+    if (object.children_.empty()) {
+        // A leaf (a food item, a gold piece): its snapshot is itself.
+        object.activeInHierarchy_ = want;
+        SceneObject* const self[] = {&object};
+        if (want) {
+            RunActivation(self);
+        } else {
+            RunDeactivation(self);
+        }
+        return;
+    }
     Snapshot snap;
     Collect(object, want, snap.list());
     if (want) {
@@ -85,10 +126,13 @@ void Lifecycle::DeactivateScene(Scene& scene) {
     RunDeactivation(snap.list());
 }
 
-void Lifecycle::RunActivation(const std::vector<SceneObject*>& objects) {
+void Lifecycle::RunActivation(std::span<SceneObject* const> objects) {
+    PrefetchComponentLists(objects);
+    for (size_t k = 0; k < kComponentsAhead; ++k) PrefetchComponents(objects, k);
     // Indexes, not iterators: a moment may add components or activate other subtrees.
     for (size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
+        PrefetchComponents(objects, i + kComponentsAhead);
         if (o.allCreated_) continue;  // shown before and given no component since
         size_t c = 0;
         for (; c < o.components_.size(); ++c) {
@@ -100,24 +144,37 @@ void Lifecycle::RunActivation(const std::vector<SceneObject*>& objects) {
         }
         o.allCreated_ = c == o.components_.size();
     }
+    Engine& engine = Engine::Current();
+    for (size_t k = 0; k < kComponentsAhead; ++k) PrefetchComponents(objects, k);
     for (size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
+        PrefetchComponents(objects, i + kComponentsAhead);
         for (size_t c = 0; c < o.components_.size(); ++c) {
             if (!o.activeInHierarchy_) break;
-            UpdateComponent(*o.components_[c]);
+            Update(*o.components_[c], engine);
         }
     }
 }
 
-void Lifecycle::RunDeactivation(const std::vector<SceneObject*>& objects) {
+void Lifecycle::RunDeactivation(std::span<SceneObject* const> objects) {
+    Engine& engine = Engine::Current();
+    PrefetchComponentLists(objects);
+    for (size_t k = 0; k < kComponentsAhead; ++k) PrefetchComponents(objects, k);
     for (size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = *objects[i];
+        PrefetchComponents(objects, i + kComponentsAhead);
         if (o.activeInHierarchy_) continue;  // re-activated by an earlier moment
+        // No routine can start on an inactive object, so one whose behaviours had none left
+        // after their disabled moments needs no second look.
+        bool routines = false;
         for (size_t c = 0; c < o.components_.size(); ++c) {
-            UpdateComponent(*o.components_[c]);
+            Component& comp = *o.components_[c];
+            Update(comp, engine);
             if (o.activeInHierarchy_) break;
+            const Behaviour* b = comp.AsBehaviour();
+            routines = routines || (b && b->runningRoutines_ > 0);
         }
-        if (o.activeInHierarchy_) continue;
+        if (o.activeInHierarchy_ || !routines) continue;
         for (size_t c = 0; c < o.components_.size(); ++c) {
             Behaviour* b = o.components_[c]->AsBehaviour();
             if (b && b->runningRoutines_ > 0) b->StopAllRoutines();
@@ -126,16 +183,20 @@ void Lifecycle::RunDeactivation(const std::vector<SceneObject*>& objects) {
 }
 
 void Lifecycle::UpdateComponent(Component& c) {
+    Update(c, Engine::Current());
+}
+
+inline void Lifecycle::Update(Component& c, Engine& engine) {
     if (c.IsDestroyed()) return;
     const bool want = c.enabled_ && c.created_ && c.object_->activeInHierarchy_;
     if (want == c.effective_) return;
     c.effective_ = want;
     Behaviour* b = c.AsBehaviour();
     if (want) {
-        if (b) Engine::Current().OnBehaviourEnabled(*b);
+        if (b) engine.OnBehaviourEnabled(*b);
         c.OnEnable();
     } else {
-        if (b) Engine::Current().OnBehaviourDisabled(*b);
+        if (b) engine.OnBehaviourDisabled(*b);
         c.OnDisable();
     }
 }

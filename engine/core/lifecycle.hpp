@@ -14,6 +14,7 @@
 // changes, so a moment may reparent, activate or deactivate anything (itself included) and
 // every real change gives exactly one moment.
 
+#include <span>
 #include <vector>
 
 namespace engine {
@@ -21,6 +22,7 @@ namespace engine {
 class SceneObject;
 class Component;
 class Scene;
+class Engine;
 
 class Lifecycle {
   public:
@@ -39,11 +41,18 @@ class Lifecycle {
     // then the destroy moment of every component that was created.
     static void RunDestroyMoments(SceneObject& object);
 
+    // The first two cache lines of an object: its flags and its lists of children and
+    // components (see the walks in lifecycle.cpp).
+    static void PrefetchObject(const SceneObject& o);
+
   private:
     static bool WantsActive(const SceneObject& o);
     static void Collect(SceneObject& o, bool active, std::vector<SceneObject*>& out);
-    static void RunActivation(const std::vector<SceneObject*>& objects);
-    static void RunDeactivation(const std::vector<SceneObject*>& objects);
+    static void RunActivation(std::span<SceneObject* const> objects);
+    static void RunDeactivation(std::span<SceneObject* const> objects);
+    static void Update(Component& component, Engine& engine);
+    static void PrefetchComponentLists(std::span<SceneObject* const> objects);
+    static void PrefetchComponents(std::span<SceneObject* const> objects, size_t index);
 };
 
 }  // namespace engine

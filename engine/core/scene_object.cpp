@@ -43,6 +43,15 @@ void SceneObject::SetActive(bool active) {
     Lifecycle::Refresh(*this);
 }
 
+void Prefetch(std::span<SceneObject* const> objects) {
+    for (const SceneObject* o : objects) Lifecycle::PrefetchObject(*o);
+}
+
+void SetActiveEach(std::span<SceneObject* const> objects, bool active) {
+    Prefetch(objects);
+    for (SceneObject* o : objects) o->SetActive(active);
+}
+
 // ---- hierarchy ------------------------------------------------------------------------------
 
 Scene* SceneObject::OwnerScene() const {
@@ -185,7 +194,7 @@ void SceneObject::SetLocalEulerAngles(Vec3 degrees) {
 void SceneObject::MarkSubtreeStale() {
     worldStale_ = true;
     inverseStale_ = true;
-    for (SceneObject* child : children_) child->InvalidateWorld();
+    InvalidateChildren();
 }
 
 void SceneObject::InvalidateWorld() {
@@ -195,6 +204,11 @@ void SceneObject::InvalidateWorld() {
     if (!worldStale_) ++placementVersion_;
     worldStale_ = true;
     inverseStale_ = true;
+    InvalidateChildren();
+}
+
+void SceneObject::InvalidateChildren() {
+    if (children_.size() > 1) Prefetch(children_);
     for (SceneObject* child : children_) child->InvalidateWorld();
 }
 

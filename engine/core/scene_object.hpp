@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -199,6 +200,7 @@ class SceneObject final : public Entity {
     void MarkSubtreeStale();
     // Marks a subtree stale below a changed ancestor; stops at an already stale object.
     void InvalidateWorld();
+    void InvalidateChildren();
     // After a new parent: the whole subtree is stale and in a new hierarchy.
     void Reparented();
     void UpdateWorld() const;
@@ -235,5 +237,12 @@ class SceneObject final : public Entity {
     std::string name_;
     std::string tag_ = "Untagged";
 };
+
+// For walks over many objects that may be out of the caches (a stage's layout switched at
+// its end): asks for each object's flags and lists ahead, so that the misses overlap. It
+// changes nothing.
+void Prefetch(std::span<SceneObject* const> objects);
+// SetActive(active) on each object in turn, as a loop of them would, after a Prefetch.
+void SetActiveEach(std::span<SceneObject* const> objects, bool active);
 
 }  // namespace engine

@@ -61,20 +61,21 @@ class InlineFunction<R(Args...), Capacity> {
                 return R{};
             }
         }
-        return ops_->invoke(const_cast<void*>(static_cast<const void*>(storage_)),
-                            std::forward<Args>(args)...);
+        return invoke_(const_cast<void*>(static_cast<const void*>(storage_)),
+                       std::forward<Args>(args)...);
     }
 
     // For callers that know the wrapper is not empty: skips the check.
     R CallNonEmpty(Args... args) const {
-        return ops_->invoke(const_cast<void*>(static_cast<const void*>(storage_)),
-                            std::forward<Args>(args)...);
+        return invoke_(const_cast<void*>(static_cast<const void*>(storage_)),
+                       std::forward<Args>(args)...);
     }
 
     void Reset() noexcept {
         if (ops_) {
             ops_->destroy(storage_);
             ops_ = nullptr;
+            invoke_ = nullptr;
         }
     }
 
@@ -133,17 +134,23 @@ class InlineFunction<R(Args...), Capacity> {
             ::new (static_cast<void*>(storage_)) Stored*(new Stored(std::forward<F>(f)));
             ops_ = &HeapOps<Stored>::kOps;
         }
+        invoke_ = ops_->invoke;
     }
 
     void TakeFrom(InlineFunction& other) noexcept {
         if (!other.ops_) return;
         other.ops_->relocate(other.storage_, storage_);
         ops_ = other.ops_;
+        invoke_ = other.invoke_;
         other.ops_ = nullptr;
+        other.invoke_ = nullptr;
     }
 
     alignas(std::max_align_t) unsigned char storage_[Capacity];
     const Ops* ops_ = nullptr;
+    // ops_->invoke, kept beside the storage so that a call reads one pointer less; it takes
+    // what would be padding after ops_.
+    R (*invoke_)(void*, Args&&...) = nullptr;
 };
 
 }  // namespace engine

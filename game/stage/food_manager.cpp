@@ -15,7 +15,7 @@ std::vector<engine::SceneObject*> ItemsOf(const engine::SceneObject& group) {
 }
 
 void SetAll(const std::vector<engine::SceneObject*>& items, bool active) {
-    for (engine::SceneObject* item : items) item->SetActive(active);
+    engine::SetActiveEach(items, active);
 }
 
 }  // namespace

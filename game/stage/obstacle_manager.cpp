@@ -25,6 +25,7 @@ void ObstacleManager::OnFirstFrame() {
 void ObstacleManager::Restore(engine::SceneObject& layout) {
     // Copied: an obstacle's moments may reorder its layout. One that hid itself comes back.
     const std::vector<engine::SceneObject*> obstacles = layout.Children();
+    engine::Prefetch(obstacles);
     for (engine::SceneObject* obstacle : obstacles) {
         obstacle->SetActive(false);
         obstacle->SetActive(true);

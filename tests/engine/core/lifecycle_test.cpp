@@ -138,6 +138,39 @@ TEST_F(Lifecycle, MomentsMayChangeActivityAndEachRealChangeGivesOneMoment) {
     EXPECT_FALSE(a->ActiveInHierarchy());
 }
 
+// SetActiveEach is a loop of SetActive: the same moments in the same order, even when an
+// item's moment changes a later item of the list.
+TEST(LifecycleActivation, SetActiveEachRunsTheMomentsOfALoopOfSetActive) {
+    auto run = [](bool each) {
+        Trace trace;
+        Engine e;
+        SceneObject* parent = e.CreateObject("parent");
+        std::vector<SceneObject*> items;
+        std::vector<Recorder*> recorders;
+        for (const char* name : {"a", "b", "c"}) {
+            items.push_back(e.CreateObject(name, parent));
+            recorders.push_back(items.back()->AddComponent<Recorder>(trace, name));
+            e.CreateObject(std::string(name) + "-child", items.back())
+                ->AddComponent<Recorder>(trace, std::string(name) + "-child");
+        }
+        // a hides c while it is being disabled; b shows c again while it is being enabled.
+        recorders[0]->onDisable = [&](Recorder&) { items[2]->SetActive(false); };
+        recorders[1]->onEnable = [&](Recorder&) { items[2]->SetActive(true); };
+        trace.clear();
+        for (bool active : {false, true}) {
+            if (each) {
+                SetActiveEach(items, active);
+            } else {
+                for (SceneObject* item : items) item->SetActive(active);
+            }
+        }
+        return trace;
+    };
+    const Trace loop = run(false);
+    EXPECT_THAT(loop, ::testing::Contains("c.disable"));
+    EXPECT_EQ(run(true), loop);
+}
+
 // A creation moment that hides a later sibling of the same activation: the sibling (and what
 // hangs under it) was collected as becoming active, but it is not any more when the walk gets
 // to it, so it gets no creation and no enabled moment. Shown later, it gets both, once.

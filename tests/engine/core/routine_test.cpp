@@ -202,6 +202,32 @@ TEST_F(Routines, DeactivationStopsRoutinesButDisablingTheBehaviourDoesNot) {
     EXPECT_EQ(stepper->RunningRoutineCount(), 0);
 }
 
+// Every behaviour's routines stop with its object, wherever the behaviour sits among the
+// object's components, on a leaf or an object with children, and for the children too.
+TEST(RoutineDeactivation, StopsTheRoutinesOfEveryBehaviourOfTheObjectAndBelow) {
+    struct Case {
+        int quietBefore;  // behaviours without routines attached before the one with them
+        bool withChild;
+    };
+    for (Case c : {Case{0, false}, Case{2, false}, Case{0, true}, Case{1, true}}) {
+        Engine e;
+        SceneObject* o = e.CreateObject("o");
+        for (int i = 0; i < c.quietBefore; ++i) o->AddComponent<Stepper>();
+        auto* owner = o->AddComponent<Stepper>();
+        Routine r = owner->StartRoutine(owner->Forever());
+        Routine below;
+        if (c.withChild) {
+            auto* child = e.CreateObject("child", o)->AddComponent<Stepper>();
+            below = child->StartRoutine(child->Forever());
+        }
+        o->SetActive(false);
+        SCOPED_TRACE(testing::Message() << c.quietBefore << " before, child " << c.withChild);
+        EXPECT_FALSE(r.IsRunning());
+        EXPECT_EQ(owner->RunningRoutineCount(), 0);
+        EXPECT_FALSE(below.IsRunning());
+    }
+}
+
 TEST_F(Routines, StartingOnAnInactiveObjectIsRefused) {
     LogCapture capture;
     stepper->Object().SetActive(false);
