@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -137,10 +137,9 @@ std::string Shown(const json& value) {
 }
 
 std::string FormatNumber(double value) {
-    std::ostringstream out;
-    out.precision(15);
-    out << value;
-    return out.str();
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
 }
 
 std::string Describe(const ConfigValue& value) {
