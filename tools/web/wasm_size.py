@@ -118,8 +118,9 @@ def demangle(names):
     return out[:len(names)]
 
 
-# Groups by what a name contains, first match wins: a std container of JSON values belongs to the
-# JSON library, a stream's locale facet to the streams.
+# Groups by what a function's own name (with its template arguments, without its parameters)
+# contains, first match wins: a std container of JSON values belongs to the JSON library, a
+# stream's locale facet to the streams.
 GROUPS = [
     ("nlohmann::json", re.compile(r"nlohmann")),
     ("std::filesystem", re.compile(r"__fs::filesystem|std::__2::filesystem")),
@@ -137,20 +138,44 @@ GROUPS = [
 C_LIBRARY = re.compile(r"^[a-z_][a-z0-9_]*$")
 
 
+def qualified_name(name):
+    """The function's name with its template arguments, without its parameters: a function of
+    ours that takes a path or a JSON value belongs to us, a std::map of JSON values does not."""
+    name = name.replace("(anonymous namespace)", "{anonymous}")
+    depth = 0
+    start = 0  # after the return type, where there is one ("void std::__2::__sort<...>(...)")
+    for i, c in enumerate(name):
+        if c == "<":
+            depth += 1
+        elif c == ">":
+            depth -= 1
+        elif c == " " and depth == 0 and not name[:i].endswith("operator"):
+            start = i + 1
+        elif c == "(" and depth == 0 and i > 0:
+            return name[start:i]
+    return name[start:]
+
+
 def group_of(name):
+    own = qualified_name(name)
     for group, pattern in GROUPS:
-        if pattern.search(name):
+        if pattern.search(own):
             return group
-    if name.startswith("std::"):
+    if own.startswith("std::"):
         return "std (containers, strings, algorithms)"
-    if name.startswith(("emscripten_", "_emscripten", "dlmalloc", "emmalloc")) or C_LIBRARY.match(name):
+    if own.startswith(("emscripten_", "_emscripten", "dlmalloc", "emmalloc")) or C_LIBRARY.match(own):
         return "C library and runtime"
-    if name.startswith(("glm::", "stbtt", "stbi", "stb_")):
+    if own.startswith(("glm::", "stbtt", "stbi", "stb_")):
         return "third party (glm, stb)"
-    top = re.split(r"::|<|\(", name, maxsplit=2)
-    if len(top) > 1 and top[0] in ("engine", "Kestavo", "game", "brovik"):
-        return f"{top[0]}::{top[1]}" if top[0] == "engine" else top[0]
-    return "other (game classes, lambdas, C++ without a namespace)"
+    plain = own.replace("{anonymous}::", "")
+    top = re.split(r"::|<", plain, maxsplit=2)
+    if top[0] == "engine" and len(top) > 1:
+        return f"engine::{top[1]}"
+    if top[0] in ("Kestavo", "app", "bot", "brovik"):
+        return top[0]
+    if len(top) > 1 and re.match(r"^[A-Z]\w*$", top[0]):
+        return "game classes (no namespace)"
+    return "other (lambdas, merged functions, C++ without a namespace)"
 
 
 def kib(n):
