@@ -223,7 +223,7 @@ struct TooLargeNumber {
 
 bool IsTooLargeForADouble(const std::string& token) {
     try {
-        [[maybe_unused]] const json number = json::parse(token);
+        [[maybe_unused]] const json number = json::parse(std::string_view(token));
     } catch (const json::out_of_range&) {
         return true;
     } catch (const json::exception&) {
@@ -345,7 +345,10 @@ bool Config::Load(const std::filesystem::path& file) {
     std::vector<TooLargeNumber> tooLarge;
     json document;
     try {
-        document = json::parse(WithoutTooLargeNumbers(text, tooLarge));
+        // Every parse at run time reads a string_view: the web build then carries one
+        // instantiation of nlohmann's parser.
+        const std::string bare = WithoutTooLargeNumbers(text, tooLarge);
+        document = json::parse(std::string_view(bare));
     } catch (const json::exception& failure) {
         // The parser's own messages quote the text it stopped at, which may be a piece of a
         // secret, so only the position is reported.

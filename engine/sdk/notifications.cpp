@@ -147,7 +147,7 @@ void DesktopNotifications::Load() {
     }
     if (problems.empty()) {
         try {
-            doc = Json::parse(bytes);
+            doc = Json::parse(std::string_view(bytes));
             if (!doc.is_object()) {
                 problems.push_back(std::string("holds ") + doc.type_name() + ", not an object");
             }
