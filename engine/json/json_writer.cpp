@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <nlohmann/detail/conversions/to_chars.hpp>
 
 namespace engine::json {
