@@ -23,7 +23,7 @@ import sys
 
 SECTION_NAMES = {0: "custom", 1: "type", 2: "import", 3: "function", 4: "table", 5: "memory",
                  6: "global", 7: "export", 8: "start", 9: "element", 10: "code", 11: "data",
-                 12: "data count"}
+                 12: "data count", 13: "tag"}
 
 
 def leb(data, at):
