@@ -282,8 +282,9 @@ bool RunClipSession(engine::HeadlessRunner& runner, const ClipSessionOptions& op
         return false;
     }
     engine::Engine& e = runner.GetEngine();
-    std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(e, options.contentDir, out);
-    if (!renderer) return false;
+    std::string problem;
+    std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(e, options.contentDir, problem);
+    if (!renderer) return PrintFailure(out, problem);
     engine::FrameDriver frames(e, *surface.surface, *renderer, {.mouseIsPointer = false});
     ClipRecorder recorder(e, frames, recording, options, out);
     engine::SharedRandom().Seed(recording.seed);

@@ -1,5 +1,6 @@
 #include "app/game_renderer.hpp"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ void LoadTextures(engine::Renderer& renderer, const std::filesystem::path& direc
 
 }  // namespace
 
+bool PrintFailure(std::ostream& out, const std::string& problem) {
+    out << "brovik: " << problem << "\n";
+    return false;
+}
+
 std::future<engine::UiAtlasFiles> ReadUiAtlasesOnWorker(const std::filesystem::path& contentDir) {
     return std::async(std::launch::async, [folder = contentDir / kUiFolder] {
         return engine::ReadUiAtlases(folder, kSpriteAtlas, kGlyphAtlas);
@@ -49,14 +55,14 @@ void LoadGameWorld(engine::Engine& engine, engine::Renderer& renderer,
 
 std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Engine& engine,
                                                    const std::filesystem::path& contentDir,
-                                                   std::ostream& out, GameRendererStart start) {
+                                                   std::string& problem, GameRendererStart start) {
     const auto mark = [&start](const char* phase) {
         if (start.report) start.report->Mark(phase);
     };
     std::string why;
     std::unique_ptr<engine::Renderer> renderer = engine::Renderer::Create(why);
     if (!renderer) {
-        out << "brovik: the renderer cannot start: " << why << "\n";
+        problem = "the renderer cannot start: " + why;
         return nullptr;
     }
     mark("shaders");

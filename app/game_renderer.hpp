@@ -5,8 +5,9 @@
 
 #include <filesystem>
 #include <future>
+#include <iosfwd>
 #include <memory>
-#include <ostream>
+#include <string>
 
 #include "app/startup_report.hpp"
 #include "engine/core/engine.hpp"
@@ -29,10 +30,15 @@ struct GameRendererStart {
     bool withWorld = true;
 };
 
-// Null, with the reason written to `out`, when GL cannot draw at all.
+// Null, with `problem` saying why ("the renderer cannot start: ..."), when GL cannot draw at
+// all. The caller prints it: the web build has no streams.
 std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Engine& engine,
                                                    const std::filesystem::path& contentDir,
-                                                   std::ostream& out, GameRendererStart start = {});
+                                                   std::string& problem,
+                                                   GameRendererStart start = {});
+
+// Prints "brovik: <problem>" and a newline to `out`; false, for the caller to return.
+bool PrintFailure(std::ostream& out, const std::string& problem);
 
 // The built models and the world's textures, which only the game scene draws: a browser loads
 // them after the splash's first frame, so the page shows something sooner.

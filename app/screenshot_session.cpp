@@ -200,8 +200,9 @@ bool RunScreenshotSession(engine::HeadlessRunner& runner, const ScreenshotOption
         return false;
     }
     engine::Engine& e = runner.GetEngine();
-    std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(e, options.contentDir, out);
-    if (!renderer) return false;
+    std::string problem;
+    std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(e, options.contentDir, problem);
+    if (!renderer) return PrintFailure(out, problem);
     // The headless runner's scripted finger stays the pointer; the game's screen is the
     // viewport, as in a window of this size.
     engine::FrameDriver frames(e, *surface.surface, *renderer, {.mouseIsPointer = false});

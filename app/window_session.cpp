@@ -34,13 +34,14 @@ bot::BotOptions BotFor(const engine::Input& input, bot::BotOptions options) {
 
 bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
                       const WindowSessionOptions& options, std::ostream& out) {
+    std::string problem;
     std::unique_ptr<engine::Renderer> renderer =
         // The splash draws only the interface: the world's models and textures load once its
         // first frame is on screen, while the game scene is still being built behind it.
         MakeGameRenderer(
-            e, options.contentDir, out,
+            e, options.contentDir, problem,
             {.report = options.startup, .atlases = options.atlases, .withWorld = false});
-    if (!renderer) return false;
+    if (!renderer) return PrintFailure(out, problem);
     engine::FrameDriver frames(
         e, window, *renderer,
         {.mouseIsPointer = !options.bot, .screenshotDir = options.screenshotDir, .out = &out});

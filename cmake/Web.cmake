@@ -21,10 +21,12 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${BROVI
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 # Small and whole-program optimised; exceptions on, as the engine reports bad files with them.
+# WebAssembly's own exceptions (every browser since 2021) rather than Emscripten's JavaScript
+# ones, which route each call that may throw through an import: 27 KB less wasm gzipped.
 # The libc++ here has <experimental/coroutine> only (engine/core/coro.hpp).
-add_compile_options(-Oz -flto -fexceptions)
+add_compile_options(-Oz -flto -fwasm-exceptions)
 # After -Wall: clang 14 warns of typeid(*pointer), which the scene files use on purpose (GCC
 # does not), and of the experimental coroutine header it makes us use.
 list(APPEND BROVIK_WARNINGS -Wno-potentially-evaluated-expression
   -Wno-deprecated-experimental-coroutine)
-add_link_options(-Oz -flto -fexceptions)
+add_link_options(-Oz -flto -fwasm-exceptions)

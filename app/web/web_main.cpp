@@ -17,8 +17,8 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -206,7 +206,7 @@ EM_BOOL Frame(double nowMs, void*) {
 }
 
 int Fail(const std::string& message) {
-    std::cerr << "brovik: " << message << "\n";
+    std::fprintf(stderr, "brovik: %s\n", message.c_str());
     return 1;
 }
 
@@ -333,8 +333,8 @@ int main() {
 
     // The splash needs only the interface atlases; the world's models and textures and the
     // sounds follow its first frame (LoadAfterFirstFrame).
-    a.renderer = MakeGameRenderer(e, kContentDir, std::cerr, {.withWorld = false});
-    if (!a.renderer) return 1;
+    a.renderer = MakeGameRenderer(e, kContentDir, error, {.withWorld = false});
+    if (!a.renderer) return Fail(error);
     // The mouse and the first finger are the pointer, unless the bot plays with its own.
     const bool bot = QueryValue("bot") == "1";
     a.frames = std::make_unique<engine::FrameDriver>(

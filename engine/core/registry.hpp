@@ -26,24 +26,35 @@ namespace engine {
 class Component;
 class Signal;
 
+// `self`, `dst` and `src` are objects of the registered type.
 struct FieldInfo {
     std::string name;
-    std::function<void(void* self, const nlohmann::json& value, FieldReader& reader)> read;
-    std::function<void(void* dst, const void* src)> copy;
-    std::function<void(void* self, const RefRemap& remap)> remap;
+    void read(void* self, const nlohmann::json& value, FieldReader& reader) const {
+        readFn(*this, self, value, reader);
+    }
+    void copy(void* dst, const void* src) const { copyFn(*this, dst, src); }
+    void remap(void* self, const RefRemap& remap) const { remapFn(*this, self, remap); }
+
+    void (*readFn)(const FieldInfo&, void* self, const nlohmann::json& value, FieldReader& reader);
+    void (*copyFn)(const FieldInfo&, void* dst, const void* src);
+    void (*remapFn)(const FieldInfo&, void* self, const RefRemap& remap);
+    MemberBytes member;  // the field's pointer to data member
 };
 
 struct SignalInfo {
     std::string name;
-    std::function<Signal&(void* self)> get;
+    Signal& get(void* self) const { return getFn(*this, self); }
+
+    Signal& (*getFn)(const SignalInfo&, void* self);
+    MemberBytes member;
 };
 
 struct TypeInfo {
     std::string name;
     std::type_index type{typeid(void)};
     bool isComponent = true;
-    std::function<std::unique_ptr<Component>()> makeComponent;  // components
-    std::function<std::shared_ptr<void>()> makeAsset;           // data assets
+    std::unique_ptr<Component> (*makeComponent)() = nullptr;  // components
+    std::shared_ptr<void> (*makeAsset)() = nullptr;           // data assets
     std::vector<FieldInfo> fields;
     std::vector<SignalInfo> signals;
     std::vector<std::unique_ptr<OperationInfo>> operations;
@@ -78,27 +89,32 @@ class TypeBuilder {
 
     template <class F, class Owner>
     requires std::is_base_of_v<Owner, T> TypeBuilder& Field(std::string name, F Owner::*member) {
-        F T::*m = member;
-        info_.fields.push_back(
-            FieldInfo{std::move(name),
-                      [m](void* self, const nlohmann::json& j, FieldReader& reader) {
-                          FieldCodec<F>::Read(static_cast<T*>(self)->*m, j, reader);
-                      },
-                      [m](void* dst, const void* src) {
-                          static_cast<T*>(dst)->*m = static_cast<const T*>(src)->*m;
-                      },
-                      [m](void* self, const RefRemap& remap) {
-                          FieldCodec<F>::Remap(static_cast<T*>(self)->*m, remap);
-                      }});
+        using M = F T::*;
+        info_.fields.push_back(FieldInfo{
+            std::move(name),
+            [](const FieldInfo& f, void* self, const nlohmann::json& j, FieldReader& reader) {
+                FieldCodec<F>::Read(static_cast<T*>(self)->*f.member.As<M>(), j, reader);
+            },
+            [](const FieldInfo& f, void* dst, const void* src) {
+                const M m = f.member.As<M>();
+                static_cast<T*>(dst)->*m = static_cast<const T*>(src)->*m;
+            },
+            [](const FieldInfo& f, void* self, const RefRemap& remap) {
+                FieldCodec<F>::Remap(static_cast<T*>(self)->*f.member.As<M>(), remap);
+            },
+            MemberBytes::Of(M(member))});
         return *this;
     }
 
     template <class Owner>
     requires std::is_base_of_v<Owner, T> TypeBuilder& SignalField(std::string name,
                                                                   Signal Owner::*member) {
-        Signal T::*m = member;
-        info_.signals.push_back(SignalInfo{
-            std::move(name), [m](void* self) -> Signal& { return static_cast<T*>(self)->*m; }});
+        using M = Signal T::*;
+        info_.signals.push_back(SignalInfo{std::move(name),
+                                           [](const SignalInfo& s, void* self) -> Signal& {
+                                               return static_cast<T*>(self)->*s.member.As<M>();
+                                           },
+                                           MemberBytes::Of(M(member))});
         return *this;
     }
 
@@ -108,7 +124,11 @@ class TypeBuilder {
         auto op = std::make_unique<OperationInfo>();
         op->name = std::move(name);
         op->arg = ArgKind::None;
-        op->invoke = [fn](Component& self, const OperationArg&) { (static_cast<T&>(self).*fn)(); };
+        using M = void (Owner::*)();
+        op->function = MemberBytes::Of(fn);
+        op->call = [](const OperationInfo& o, Component& self, const OperationArg&) {
+            (static_cast<T&>(self).*o.function.As<M>())();
+        };
         info_.operations.push_back(std::move(op));
         return *this;
     }
@@ -129,8 +149,10 @@ class TypeBuilder {
                 return dynamic_cast<const std::remove_pointer_t<Param>*>(&c) != nullptr;
             };
         }
-        op->invoke = [fn](Component& self, const OperationArg& arg) {
-            (static_cast<T&>(self).*fn)(ArgAs<Param>(arg));
+        using M = void (Owner::*)(A);
+        op->function = MemberBytes::Of(fn);
+        op->call = [](const OperationInfo& o, Component& self, const OperationArg& arg) {
+            (static_cast<T&>(self).*o.function.As<M>())(ArgAs<Param>(arg));
         };
         info_.operations.push_back(std::move(op));
         return *this;

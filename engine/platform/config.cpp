@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -137,10 +137,9 @@ std::string Shown(const json& value) {
 }
 
 std::string FormatNumber(double value) {
-    std::ostringstream out;
-    out.precision(15);
-    out << value;
-    return out.str();
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
 }
 
 std::string Describe(const ConfigValue& value) {
@@ -224,7 +223,7 @@ struct TooLargeNumber {
 
 bool IsTooLargeForADouble(const std::string& token) {
     try {
-        [[maybe_unused]] const json number = json::parse(token);
+        [[maybe_unused]] const json number = json::parse(std::string_view(token));
     } catch (const json::out_of_range&) {
         return true;
     } catch (const json::exception&) {
@@ -346,7 +345,10 @@ bool Config::Load(const std::filesystem::path& file) {
     std::vector<TooLargeNumber> tooLarge;
     json document;
     try {
-        document = json::parse(WithoutTooLargeNumbers(text, tooLarge));
+        // Every parse at run time reads a string_view: the web build then carries one
+        // instantiation of nlohmann's parser.
+        const std::string bare = WithoutTooLargeNumbers(text, tooLarge);
+        document = json::parse(std::string_view(bare));
     } catch (const json::exception& failure) {
         // The parser's own messages quote the text it stopped at, which may be a piece of a
         // secret, so only the position is reported.

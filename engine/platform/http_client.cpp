@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <cstdio>
 
 #include "engine/log/log.hpp"
 #include "engine/platform/config.hpp"
@@ -34,9 +34,9 @@ void AppendEncoded(std::string& out, std::string_view text) {
 }
 
 std::string Seconds(double value) {
-    std::ostringstream out;
-    out << value << " s";
-    return out.str();
+    char text[40];
+    std::snprintf(text, sizeof text, "%g s", value);
+    return text;
 }
 
 HttpOptions Checked(HttpOptions options, const Config& config, const std::string& url) {

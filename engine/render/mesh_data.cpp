@@ -6,7 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <sstream>
+#include <string>
 #include <type_traits>
 
 namespace engine {
@@ -58,10 +58,8 @@ class Reader {
 
     void Fail(const std::string& what) {
         if (Failed()) return;
-        std::ostringstream text;
-        text << source_ << ": " << what << " (at byte " << offset_ << " of " << bytes_.size()
-             << ")";
-        error_ = text.str();
+        error_ = std::string(source_) + ": " + what + " (at byte " + std::to_string(offset_) +
+                 " of " + std::to_string(bytes_.size()) + ")";
     }
 
     // False, with a truncation error, unless `count` items of `size` bytes are left.

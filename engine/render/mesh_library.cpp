@@ -1,10 +1,17 @@
 #include "engine/render/mesh_library.hpp"
 
-#include <fstream>
+#include <algorithm>
 
 #include "engine/log/log.hpp"
+#include "engine/settings/file_io.hpp"
 
 namespace engine {
+namespace {
+
+// The index names each built mesh on a line, a few kB for the whole game.
+constexpr size_t kMaxIndexBytes = 1u << 20;
+
+}  // namespace
 
 MeshData UnitBoxMesh() {
     // Each face: its outward normal and the directions right and up as seen from outside
@@ -46,11 +53,15 @@ void MeshLibrary::Register(std::string name, MeshData mesh) {
 std::vector<std::string> MeshLibrary::LoadAll(const std::filesystem::path& contentDir) {
     std::vector<std::string> errors;
     const std::filesystem::path indexFile = contentDir / kMeshIndexFile;
-    std::ifstream index(indexFile);
-    if (!index) return {indexFile.string() + ": cannot be opened"};
-    std::string name;
+    std::string index;
+    if (ReadWholeFile(indexFile, kMaxIndexBytes, index)) {
+        return {indexFile.string() + ": cannot be opened"};
+    }
     int line = 0;
-    while (std::getline(index, name)) {
+    for (size_t start = 0; start < index.size();) {
+        const size_t end = std::min(index.find('\n', start), index.size());
+        const std::string name = index.substr(start, end - start);
+        start = end + 1;
         ++line;
         if (name.empty()) continue;
         const std::optional<std::filesystem::path> file = MeshFileName(name);

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
+#include "engine/json/json_writer.hpp"
 #include "engine/log/log.hpp"
 #include "engine/settings/data_dir.hpp"
 #include "engine/settings/file_io.hpp"
@@ -39,19 +39,18 @@ std::filesystem::path EventFileIn(const std::filesystem::path& directory) {
     }
 }
 
-nlohmann::ordered_json ParameterJson(const std::string& event, const AnalyticsParameter& p) {
-    nlohmann::ordered_json json;
-    json["name"] = p.name;
+void WriteParameter(json::Writer& out, const std::string& event, const AnalyticsParameter& p) {
+    out.BeginObject().Key("name").Text(p.name);
     if (p.IsText()) {
-        json["text"] = p.Text();
+        out.Key("text").Text(p.Text());
     } else if (std::isfinite(p.Number())) {
-        json["number"] = p.Number();
+        out.Key("number").Number(p.Number());
     } else {
         Log::Warning("analytics: event '" + event + "' parameter '" + p.name + "' is " +
                      std::to_string(p.Number()) + ", not a finite number; written as null");
-        json["number"] = nullptr;
+        out.Key("number").Null();
     }
-    return json;
+    out.EndObject();
 }
 
 }  // namespace
@@ -104,17 +103,20 @@ void DesktopAnalytics::SetUserId(std::string userId) {
 void DesktopAnalytics::Record(std::string name, std::vector<AnalyticsParameter> parameters) {
     WarnAboutNames(name, parameters);
     if (!EnsureOpen()) return;
-    nlohmann::ordered_json line;
-    line["time"] = UtcMillisNow();
-    line["event"] = name;
-    line["params"] = nlohmann::ordered_json::array();
-    for (const AnalyticsParameter& p : parameters) line["params"].push_back(ParameterJson(name, p));
-    line["user"] =
-        userId_.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(userId_);
-    // Replacing invalid UTF-8 keeps one bad string from losing the whole event.
+    json::Writer line;
+    line.BeginObject().Key("time").Integer(UtcMillisNow()).Key("event").Text(name);
+    line.Key("params").BeginList();
+    for (const AnalyticsParameter& p : parameters) WriteParameter(line, name, p);
+    line.EndList().Key("user");
+    if (userId_.empty()) {
+        line.Null();
+    } else {
+        line.Text(userId_);
+    }
+    line.EndObject();
+    // The writer replaces invalid UTF-8, which keeps one bad string from losing the whole event.
     std::string why;
-    const std::error_code failed = out_.AppendLine(
-        line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), why);
+    const std::error_code failed = out_.AppendLine(line.Result(), why);
     // One warning for a run of failures (a full disk fails every event until space is freed).
     if (failed && !writeFailing_) {
         Log::Warning("analytics: event '" + name + "' is not recorded: " + why);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/json/json_writer.hpp"
 #include "engine/log/log.hpp"
 #include "engine/settings/data_dir.hpp"
 #include "engine/settings/file_io.hpp"
@@ -12,7 +13,9 @@
 namespace engine {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// Read with nlohmann's JSON value, written with our writer in the order the fields have always
+// had (one JSON flavour in the web build instead of two).
+using Json = nlohmann::json;
 
 // The file holds a channel or two and the reminders pending, a few hundred bytes each (the game
 // keeps one); a file this large was not written by this service.
@@ -144,7 +147,7 @@ void DesktopNotifications::Load() {
     }
     if (problems.empty()) {
         try {
-            doc = Json::parse(bytes);
+            doc = Json::parse(std::string_view(bytes));
             if (!doc.is_object()) {
                 problems.push_back(std::string("holds ") + doc.type_name() + ", not an object");
             }
@@ -222,31 +225,28 @@ void DesktopNotifications::Load() {
 
 void DesktopNotifications::Save() const {
     if (file_.empty()) return;
-    Json doc;
-    doc["nextId"] = nextId_;
-    doc["channels"] = Json::array();
+    json::Writer doc(2);
+    doc.BeginObject().Key("nextId").Integer(nextId_).Key("channels").BeginList();
     for (const NotificationChannel& c : channels_) {
-        doc["channels"].push_back({{"id", c.id},
-                                   {"name", c.name},
-                                   {"importance", ImportanceName(c.importance)},
-                                   {"description", c.description}});
+        doc.BeginObject().Key("id").Text(c.id).Key("name").Text(c.name);
+        doc.Key("importance").Text(ImportanceName(c.importance));
+        doc.Key("description").Text(c.description).EndObject();
     }
-    doc["pending"] = Json::array();
+    doc.EndList().Key("pending").BeginList();
     for (const PendingNotification& p : pending_) {
-        Json entry{{"id", p.id},
-                   {"channel", p.channelId},
-                   {"title", p.notification.title},
-                   {"text", p.notification.text},
-                   {"smallIcon", p.notification.smallIcon},
-                   {"largeIcon", p.notification.largeIcon},
-                   {"fireTime", p.notification.fireTimeUtcSeconds}};
+        doc.BeginObject().Key("id").Integer(p.id).Key("channel").Text(p.channelId);
+        doc.Key("title").Text(p.notification.title).Key("text").Text(p.notification.text);
+        doc.Key("smallIcon").Text(p.notification.smallIcon);
+        doc.Key("largeIcon").Text(p.notification.largeIcon);
+        doc.Key("fireTime").Integer(p.notification.fireTimeUtcSeconds);
         if (p.notification.repeatIntervalSeconds) {
-            entry["repeatSeconds"] = *p.notification.repeatIntervalSeconds;
+            doc.Key("repeatSeconds").Integer(*p.notification.repeatIntervalSeconds);
         }
-        doc["pending"].push_back(std::move(entry));
+        doc.EndObject();
     }
+    doc.EndList().EndObject();
     std::string failedStep;
-    const std::string bytes = doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    const std::string bytes = doc.Result() + "\n";
     if (std::error_code error = WriteFileAtomically(file_, bytes, failedStep)) {
         Log::Warning("notifications: cannot save " + QuotedPath(file_) + ": " +
                      EscapeForLog(failedStep, 300) + ": " + error.message());

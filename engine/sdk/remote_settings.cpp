@@ -48,7 +48,7 @@ bool DesktopRemoteSettings::ReadFile() {
     }
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(bytes);
+        doc = nlohmann::json::parse(std::string_view(bytes));
     } catch (const nlohmann::json::exception& failure) {
         // The parser's message quotes the bytes it stopped at, which may be anything.
         Log::Warning("remote settings: " + QuotedPath(file_) + " is not valid JSON: " +

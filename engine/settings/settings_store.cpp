@@ -88,7 +88,7 @@ Json ParseDocument(const std::string& bytes) {
         return true;
     };
     try {
-        return Json::parse(bytes, limit_depth);
+        return Json::parse(std::string_view(bytes), limit_depth);
     } catch (const Json::exception& error) {
         throw FileProblem("it is not valid JSON (" + ParseErrorText(error) + ")");
     }

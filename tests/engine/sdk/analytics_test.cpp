@@ -89,6 +89,39 @@ TEST_F(DesktopAnalyticsTest, EachEventIsOneFlushedJsonLineWithItsParametersInOrd
     EXPECT_EQ(lines[0].rfind(R"({"time":)", 0), 0u) << "fields keep their documented order";
 }
 
+// Earlier versions wrote each line with nlohmann's ordered JSON: the lines are the same byte for
+// byte, floats in the same digits, texts escaped alike and bytes that are not UTF-8 as U+FFFD.
+TEST_F(DesktopAnalyticsTest, ALineIsWrittenAsEarlierVersionsWroteIt) {
+    DesktopAnalytics analytics(engine, dir.Path());
+    analytics.SetUserId("p\"7\"");
+    const std::vector<AnalyticsParameter> parameters = {{"text", "tab\there \xE5\x85\xB3 \xE5"},
+                                                        {"fraction", 0.1f},
+                                                        {"big", 3.5e12f},
+                                                        {"small", -1.25e-7f},
+                                                        {"whole", 3.0f}};
+    analytics.LogEvent("level_end", parameters);
+    const std::vector<std::string> lines = ReadLines(File());
+    ASSERT_EQ(lines.size(), 1u);
+
+    using Ordered = nlohmann::ordered_json;
+    Ordered earlier;
+    earlier["time"] = Json::parse(lines[0])["time"].get<int64_t>();
+    earlier["event"] = "level_end";
+    earlier["params"] = Ordered::array();
+    for (const AnalyticsParameter& p : parameters) {
+        Ordered parameter;
+        parameter["name"] = p.name;
+        if (p.IsText()) {
+            parameter["text"] = p.Text();
+        } else {
+            parameter["number"] = p.Number();
+        }
+        earlier["params"].push_back(parameter);
+    }
+    earlier["user"] = "p\"7\"";
+    EXPECT_EQ(lines[0], earlier.dump(-1, ' ', false, Ordered::error_handler_t::replace));
+}
+
 TEST_F(DesktopAnalyticsTest, TheFileCarriesTheUserIdSoOnlyItsOwnerMayReadIt) {
     {
         DesktopAnalytics analytics(engine, dir.Path());

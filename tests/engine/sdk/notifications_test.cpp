@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,54 @@ TEST_F(DesktopNotificationsTest, PendingNotificationsAndChannelsSurviveARestart)
     DesktopNotifications third(engine, dir.Path());
     EXPECT_THAT(third.ListPending(), IsEmpty());
     EXPECT_THAT(third.Channels(), ElementsAre(kDaily)) << "cancelling keeps the channels";
+}
+
+// Earlier versions wrote the file with nlohmann's ordered JSON; the file is the same byte for
+// byte, so either version reads what the other wrote, and bytes that are not UTF-8 are stored
+// as U+FFFD as they always were.
+TEST_F(DesktopNotificationsTest, TheFileIsWrittenAsEarlierVersionsWroteIt) {
+    Notification daily =
+        Reminder("Chest \"ready\"\tnow\x01 \xE5\x85\xB3\xE5\x8D\xA1", 1'900'000'000);
+    daily.repeatIntervalSeconds = 86'400;
+    Notification broken = Reminder("half a character: \xE5\x85", -5);
+    broken.largeIcon = "";
+    {
+        DesktopNotifications first(engine, dir.Path());
+        first.RegisterChannel(kDaily);
+        first.RegisterChannel({"quiet\\one", "", NotificationImportance::Min, "line\nbreak"});
+        ASSERT_EQ(first.Send(daily, "daily"), 1);
+        ASSERT_EQ(first.Send(broken, "quiet\\one"), 2);
+    }
+    using Ordered = nlohmann::ordered_json;
+    const auto entry = [](int id, const std::string& channel, const Notification& n) {
+        Ordered e{{"id", id},
+                  {"channel", channel},
+                  {"title", n.title},
+                  {"text", n.text},
+                  {"smallIcon", n.smallIcon},
+                  {"largeIcon", n.largeIcon},
+                  {"fireTime", n.fireTimeUtcSeconds}};
+        if (n.repeatIntervalSeconds) e["repeatSeconds"] = *n.repeatIntervalSeconds;
+        return e;
+    };
+    Ordered earlier;
+    earlier["nextId"] = 3;
+    earlier["channels"] = Ordered::array({Ordered{{"id", "daily"},
+                                                  {"name", kDaily.name},
+                                                  {"importance", "high"},
+                                                  {"description", kDaily.description}},
+                                          Ordered{{"id", "quiet\\one"},
+                                                  {"name", ""},
+                                                  {"importance", "min"},
+                                                  {"description", "line\nbreak"}}});
+    earlier["pending"] = Ordered::array({entry(1, "daily", daily), entry(2, "quiet\\one", broken)});
+    EXPECT_EQ(engine::testing::ReadBytes(File()),
+              earlier.dump(2, ' ', false, Ordered::error_handler_t::replace) + "\n");
+
+    DesktopNotifications second(engine, dir.Path());
+    broken.title = "half a character: \xEF\xBF\xBD";
+    EXPECT_THAT(second.ListPending(), ElementsAre(PendingNotification{1, "daily", daily},
+                                                  PendingNotification{2, "quiet\\one", broken}));
 }
 
 TEST_F(DesktopNotificationsTest, SendingToAnUnknownChannelIsRefusedWithAWarning) {
