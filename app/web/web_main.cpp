@@ -5,7 +5,10 @@
 // window does and returns, and every animation frame runs one FrameDriver frame.
 //
 // The page's address may ask for ?bot=1 (the bot plays, as a demo and to measure frame times)
-// and ?seed=N (the shared random numbers' seed).
+// and ?seed=N (the shared random numbers' seed). For measuring the drawing (bench/web), it may
+// also fix ?ratio=R (the canvas's device pixels per CSS pixel, at most), ?world=S (the world's
+// scale, which otherwise follows the frame times: DynamicResolution) and ?shadowMap=N (texels
+// a side, 0 for no shadows).
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_types.hpp"
@@ -32,6 +36,7 @@
 #include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
 #include "engine/math/random.hpp"
+#include "engine/render/dynamic_resolution.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/sdk/test_ad_overlay.hpp"
 #include "engine/settings/data_dir.hpp"
@@ -49,6 +54,12 @@ constexpr const char* kConfigFile = "/web-config.json";
 // A frame after the page was in the background, or after a long stall, counts as this long
 // at most, so the game does not jump ahead.
 constexpr double kLongestFrameSeconds = 0.1;
+// A phone's GPU shades its browser's canvas at most at this many pixels per CSS pixel.
+constexpr double kMaxPixelRatio = 2;
+// The shadow map in a browser: a quarter of the desktop's texels, which a phone's GPU (and
+// a browser's software GL) fills and samples in far less time; the stage's 30 m of shadows
+// still get 3 cm texels.
+constexpr int kWebShadowMapSize = 1024;
 
 // The page's ?name=value, or "" without it.
 // clang-format off
@@ -114,6 +125,8 @@ struct WebApp {
     std::unique_ptr<bot::Bot> player;
     FrameTimes intervals, work;
     double lastFrameMs = -1;
+    // The world's resolution, from the gaps between shown frames; none when fixed by ?world.
+    std::optional<engine::DynamicResolution> resolution;
     bool hidden = false;
     bool firstFrameDrawn = false;
     bool worldLoaded = false;
@@ -139,6 +152,13 @@ void LoadAfterFirstFrame(WebApp& a) {
     if (a.hidden) BrovikAudioRunning(0);
 }
 
+// The world's resolution follows the gaps between the game's frames (the splash's are no
+// measure of the world's drawing).
+void FollowFrameRate(WebApp& a, double gapSeconds) {
+    if (!a.resolution || !a.worldLoaded) return;
+    if (a.resolution->AddFrame(gapSeconds)) a.renderer->SetWorldScale(a.resolution->Scale());
+}
+
 EM_BOOL Frame(double nowMs, void*) {
     WebApp& a = *theApp;
     if (a.firstFrameDrawn && !a.worldLoaded) {
@@ -153,7 +173,10 @@ EM_BOOL Frame(double nowMs, void*) {
     const bool ran = a.frames->RunFrame(static_cast<float>(since));
     FollowVisibility(a);
     if (!ran) return EM_TRUE;  // hidden: nothing is stepped until the page shows again
-    if (!resumed) a.intervals.Add(since);
+    if (!resumed) {
+        a.intervals.Add(since);
+        FollowFrameRate(a, since);
+    }
     a.work.Add(a.frames->LastWorkSeconds());
     if (!a.firstFrameDrawn) {
         a.firstFrameDrawn = true;
@@ -172,8 +195,14 @@ int Fail(const std::string& message) {
 const WebHookView* CurrentWebApp() {
     static WebHookView view;
     if (!theApp) return nullptr;
-    view = {&theApp->engine,    theApp->surface.get(), theApp->frames.get(),
-            &theApp->intervals, &theApp->work,         theApp->hidden};
+    WebApp& a = *theApp;
+    view = {.engine = &a.engine,
+            .surface = a.surface.get(),
+            .frames = a.frames.get(),
+            .intervals = &a.intervals,
+            .work = &a.work,
+            .resolution = a.resolution ? &*a.resolution : nullptr,
+            .hidden = a.hidden};
     return &view;
 }
 
@@ -191,7 +220,11 @@ int main() {
     }
     BrovikAskPersistentStorage();
 
-    engine::SurfaceResult made = engine::CreateWebSurface();
+    engine::WebCanvasOptions canvasOptions{.maxPixelRatio = kMaxPixelRatio};
+    if (const std::string ratio = QueryValue("ratio"); !ratio.empty()) {
+        canvasOptions.maxPixelRatio = std::strtod(ratio.c_str(), nullptr);
+    }
+    engine::SurfaceResult made = engine::CreateWebSurface(canvasOptions);
     if (!made) return Fail(made.message);
     theApp = new WebApp;  // lives as long as the page
     WebApp& a = *theApp;
@@ -218,6 +251,13 @@ int main() {
     // sounds follow its first frame (LoadAfterFirstFrame).
     a.renderer = MakeGameRenderer(e, kContentDir, std::cerr, {.withWorld = false});
     if (!a.renderer) return 1;
+    if (const std::string world = QueryValue("world"); !world.empty()) {
+        a.renderer->SetWorldScale(std::strtof(world.c_str(), nullptr));
+    } else {
+        a.resolution.emplace();
+    }
+    const std::string map = QueryValue("shadowMap");
+    a.renderer->SetShadowMapSize(map.empty() ? kWebShadowMapSize : std::atoi(map.c_str()));
     // The mouse and the first finger are the pointer, unless the bot plays with its own.
     const bool bot = QueryValue("bot") == "1";
     a.frames = std::make_unique<engine::FrameDriver>(
