@@ -697,9 +697,7 @@ bool Renderer::MainPass(const Camera* camera, const Light* light, const CameraVi
     glUniform3fv(p.ambient, 1, glm::value_ptr(Vec3(settings->ambientColor)));
     glUniform3fv(p.cameraPosition, 1, glm::value_ptr(view.position));
     glUniform1f(p.shadowDistance, shadow ? settings->shadowDistance : 0.0f);
-    const float shadowTexel =
-        shadow ? 2.0f * shadow->radius / static_cast<float>(options_.shadowMapSize) : 0.0f;
-    glUniform1f(p.shadowNormalOffset, shadowTexel * kShadowNormalOffsetTexels);
+    glUniform1f(p.shadowNormalOffset, shadow ? shadow->texelSize * kShadowNormalOffsetTexels : 0);
     glUniform3fv(p.fogColor, 1, glm::value_ptr(Vec3(settings->fogColor)));
     glUniform1f(p.fogDensity, settings->fog ? settings->fogDensity : 0.0f);
     glUniform1f(p.glow, 0.0f);
@@ -760,8 +758,9 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
         const bool shadows =
             light && shadowDistance > 0 && !casters_.empty() && options_.shadowMapSize > 0;
         if (shadows) {
-            shadow = FitShadowView(view, light->Object().Forward(), shadowDistance,
-                                   std::max(kMinCasterReach, shadowDistance));
+            shadow =
+                FitShadowView(view, light->Object().Forward(), shadowDistance,
+                              std::max(kMinCasterReach, shadowDistance), options_.shadowMapSize);
             CullCasters(shadow, view, light->Object().Forward());
         }
         // Both passes' instances go up in one upload before either draws: refilling the
