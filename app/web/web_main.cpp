@@ -56,6 +56,13 @@ constexpr const char* kConfigFile = "/web-config.json";
 constexpr double kLongestFrameSeconds = 0.1;
 // A phone's GPU shades its browser's canvas at most at this many pixels per CSS pixel.
 constexpr double kMaxPixelRatio = 2;
+// The resolution follows the frame rate down to a world of half the canvas's pixels a side,
+// with the interface sharp at the full canvas over it. A device too slow even for that (and
+// whose canvas has two device pixels per CSS pixel or more) goes on down with a canvas of
+// one device pixel per CSS pixel, the interface drawn at it too, and the world again below
+// it, down to half of that.
+constexpr float kWorldFloor = 0.5f;
+constexpr float kLowestScale = 0.25f;
 // The shadow map in a browser: a quarter of the desktop's texels, which a phone's GPU (and
 // a browser's software GL) fills and samples in far less time; the stage's 30 m of shadows
 // still get 3 cm texels.
@@ -127,6 +134,9 @@ struct WebApp {
     double lastFrameMs = -1;
     // The world's resolution, from the gaps between shown frames; none when fixed by ?world.
     std::optional<engine::DynamicResolution> resolution;
+    bool resolutionDue = false;              // its scale changed and is not drawn yet
+    double pixelRatioCap = kMaxPixelRatio;   // the canvas's at full resolution
+    double canvasRatioCap = kMaxPixelRatio;  // and now
     bool hidden = false;
     bool firstFrameDrawn = false;
     bool worldLoaded = false;
@@ -156,7 +166,20 @@ void LoadAfterFirstFrame(WebApp& a) {
 // measure of the world's drawing).
 void FollowFrameRate(WebApp& a, double gapSeconds) {
     if (!a.resolution || !a.worldLoaded) return;
-    if (a.resolution->AddFrame(gapSeconds)) a.renderer->SetWorldScale(a.resolution->Scale());
+    // While a change waits to be drawn, frames are no measure of the scale it picked.
+    if (!a.resolutionDue && a.resolution->AddFrame(gapSeconds)) a.resolutionDue = true;
+    if (!a.resolutionDue) return;
+    const engine::ResolutionSplit split =
+        engine::SplitResolution(a.resolution->Scale(), a.pixelRatioCap, kWorldFloor);
+    // A finger's place is in canvas pixels: resized under a held finger, the next frame would
+    // read its old place in the new pixels as a drag. The canvas waits for the finger's lift.
+    if (split.pixelRatio != a.canvasRatioCap) {
+        if (a.engine.GetService<engine::Input>().PointerHeld()) return;
+        a.canvas->SetMaxPixelRatio(split.pixelRatio);
+        a.canvasRatioCap = split.pixelRatio;
+    }
+    a.renderer->SetWorldScale(split.worldScale);
+    a.resolutionDue = false;
 }
 
 EM_BOOL Frame(double nowMs, void*) {
@@ -229,6 +252,7 @@ int main() {
     theApp = new WebApp;  // lives as long as the page
     WebApp& a = *theApp;
     a.canvas = static_cast<engine::WebSurface*>(made.surface.get());
+    a.pixelRatioCap = a.canvasRatioCap = canvasOptions.maxPixelRatio;
     a.surface = std::move(made.surface);
     engine::Engine& e = a.engine;
 
@@ -254,7 +278,9 @@ int main() {
     if (const std::string world = QueryValue("world"); !world.empty()) {
         a.renderer->SetWorldScale(std::strtof(world.c_str(), nullptr));
     } else {
-        a.resolution.emplace();
+        const bool canvasCanShrink = a.canvas->PixelRatio() >= 2;
+        a.resolution.emplace(engine::DynamicResolutionOptions{
+            .minScale = canvasCanShrink ? kLowestScale : kWorldFloor});
     }
     const std::string map = QueryValue("shadowMap");
     a.renderer->SetShadowMapSize(map.empty() ? kWebShadowMapSize : std::atoi(map.c_str()));

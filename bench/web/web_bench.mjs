@@ -2,10 +2,12 @@
 // download, gzipped, from the site's sizes.json), the time from navigation to the splash's
 // first frame (fresh browser contexts, so nothing is cached; median of --runs), and a stage
 // played by the bot on a phone (390x844 CSS pixels at a device pixel ratio of 3): the gaps
-// between frames and the game's own work of a frame (median, 95th, 99th percentile), the world's
-// resolution the game settled on, and the wasm heap. The floor beside it: a page that only
-// clears a WebGL 2 canvas of the game's size, in the same browser, which is as fast as this
-// browser presents frames at all (headless chromium draws WebGL in software).
+// between frames and the game's own work of a frame (median, 95th, 99th percentile) over the
+// whole visit, the gaps again once the resolution has had the stage's first seconds to settle
+// (counted by the page from its animation frames), the canvas and the world's resolution the
+// game settled on, and the wasm heap. The floor beside it: a page that only clears a WebGL 2
+// canvas of the game's full size and of the size it settled on, in the same browser, which is
+// as fast as this browser presents frames at all (headless chromium draws WebGL in software).
 //
 //   node bench/web/web_bench.mjs --site build/web/app/web/site --server build/release/tools/web/brovik-web-server
 //     [--runs 5] [--query "&world=0.5&shadowMap=1024"] [--out DIR]
@@ -61,15 +63,20 @@ async function clearOnlyFloor(browser, width, height, frames = 300) {
     requestAnimationFrame(frame);
   }), [width, height, frames]);
   await context.close();
-  const sorted = [...gaps].sort((a, b) => a - b);
-  const rank = (p) => sorted[Math.min(sorted.length - 1, Math.ceil((sorted.length * p) / 100) - 1)];
-  return { count: sorted.length, p50: rank(50), p95: rank(95), p99: rank(99) };
+  return percentiles(gaps);
 }
 
 const web = await startServer(args.server, ['--root', args.site, '--port', '0'], /127\.0\.0\.1:(\d+)\//);
 const origin = `http://127.0.0.1:${web.port}`;
 const browser = await launchBrowser();
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const percentiles = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const rank = (p) => sorted[Math.min(sorted.length - 1, Math.ceil((sorted.length * p) / 100) - 1)];
+  return { count: sorted.length, p50: rank(50), p95: rank(95), p99: rank(99) };
+};
+// Seconds of the run the resolution has to settle before the page counts its frames itself.
+const settleSeconds = 8;
 try {
   const firstFrames = [];
   for (let run = 0; run < Number(args.runs); ++run) {
@@ -88,26 +95,41 @@ try {
   const context = await browser.newContext(phone);
   const page = await context.newPage();
   await page.goto(`${origin}/?seed=3&bot=1${args.query}`);
-  await waitFor(page, 'the title screen', (s) => s.titleWaits, 30000);
-  if (args.out) {
-    await waitFor(page, 'the run to start', (s) => !s.titleWaits, 30000);
-    await page.waitForTimeout(6000);
-    await page.screenshot({ path: join(args.out, 'bench-running.png') });
-  }
+  const title = await waitFor(page, 'the title screen', (s) => s.titleWaits, 30000);
+  await waitFor(page, 'the run to start', (s) => !s.titleWaits, 30000);
+  await page.waitForTimeout(settleSeconds * 1000);
+  await page.evaluate(() => {
+    const gaps = (window.benchGaps = []);
+    let last = -1;
+    const frame = (now) => {
+      if (last >= 0) gaps.push(now - last);
+      last = now;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  });
+  if (args.out) await page.screenshot({ path: join(args.out, 'bench-running.png') });
   const cleared = await waitFor(page, 'the stage to be cleared', (s) => s.stage === 2, 300000);
+  const settled = percentiles(await page.evaluate(() => window.benchGaps));
   if (args.out) await page.screenshot({ path: join(args.out, 'bench-cleared.png') });
   await context.close();
+  const [fullWidth, fullHeight] = title.canvas;
   const [width, height] = cleared.canvas;
   const world = cleared.world || { scale: 1, changes: 0 };
   console.log(`a stage played by the bot on the phone (canvas ${width}x${height}, the world drawn at ` +
     `${world.scale.toFixed(3)} of it at the end, ${world.changes} resolution changes; ` +
     `${cleared.drawCalls} draw calls in the last frame): ${cleared.intervals.count} frames`);
   console.log(`  between frames: ${ms(cleared.intervals)}`);
+  console.log(`  between frames from ${settleSeconds} s into the run to the clear: ${settled.count} frames, ${ms(settled)}`);
   console.log(`  work of a frame: ${ms(cleared.work)}`);
   console.log(`wasm heap: ${(cleared.heapBytes / 1048576).toFixed(1)} MiB`);
-  const floor = await clearOnlyFloor(browser, width, height);
-  console.log(`the floor, a page that only clears a ${width}x${height} WebGL 2 canvas: ` +
-    `${floor.count} frames, between frames ${ms(floor)}`);
+  const sizes = [[fullWidth, fullHeight]];
+  if (width !== fullWidth || height !== fullHeight) sizes.push([width, height]);
+  for (const [w, h] of sizes) {
+    const floor = await clearOnlyFloor(browser, w, h);
+    console.log(`the floor, a page that only clears a ${w}x${h} WebGL 2 canvas: ` +
+      `${floor.count} frames, between frames ${ms(floor)}`);
+  }
 } finally {
   await browser.close();
   web.child.kill();

@@ -14,8 +14,7 @@ constexpr float kScaleSlack = 1e-4f;
 
 }  // namespace
 
-DynamicResolution::DynamicResolution(DynamicResolutionOptions options)
-    : options_(options), upWindows_(std::max(1, options.upWindows)) {
+DynamicResolution::DynamicResolution(DynamicResolutionOptions options) : options_(options) {
     options_.windowFrames = std::max(1, options_.windowFrames);
     const float top = options_.maxScale;
     const float bottom = std::min(options_.minScale, top);
@@ -31,6 +30,7 @@ DynamicResolution::DynamicResolution(DynamicResolutionOptions options)
             break;
         }
     }
+    upWindows_.assign(levels_.size(), std::max(1, options_.upWindows));
     window_.reserve(static_cast<size_t>(options_.windowFrames));
 }
 
@@ -52,8 +52,11 @@ bool DynamicResolution::JudgeWindow() {
         static_cast<double>(late) > options_.maxLateShare * static_cast<double>(window_.size());
     if (tooSlow) {
         onTimeWindows_ = 0;
-        // A step up that did not hold: the next one waits longer.
-        if (firstAfterStepUp) upWindows_ = std::min(upWindows_ * 2, options_.maxUpWindows);
+        // A step up that did not hold: the next one into this level waits longer.
+        if (firstAfterStepUp) {
+            int& wait = upWindows_[level_];
+            wait = std::min(wait * 2, options_.maxUpWindows);
+        }
         const int lowest = LevelCount() - 1;
         if (level_ == lowest) return false;
         std::nth_element(window_.begin(), window_.begin() + window_.size() / 2, window_.end());
@@ -70,12 +73,17 @@ bool DynamicResolution::JudgeWindow() {
         onTimeWindows_ = 0;
         return false;
     }
-    if (++onTimeWindows_ < upWindows_ || level_ == 0) return false;
+    if (level_ == 0 || ++onTimeWindows_ < upWindows_[level_ - 1]) return false;
     onTimeWindows_ = 0;
     --level_;
     justStepped_ = true;
     ++changes_;
     return true;
+}
+
+ResolutionSplit SplitResolution(float scale, double fullPixelRatio, float worldFloor) {
+    if (scale >= worldFloor) return {fullPixelRatio, scale};
+    return {fullPixelRatio * worldFloor, scale / worldFloor};
 }
 
 int DynamicResolution::LevelAtMost(float scale) const {

@@ -14,8 +14,9 @@
 //     taken as following its pixels) and by one level at least;
 //   - a window with no late frame is on time; after `upWindows` of them in a row the scale goes
 //     one level up. When that step up is too slow in the very next window, the scale goes
-//     back down and the next try waits twice as many windows (up to `maxUpWindows`), so a
-//     device that cannot hold a level does not flicker between two;
+//     back down and the next try for that level waits twice as many windows (up to
+//     `maxUpWindows`), so a device that cannot hold a level does not flicker between two,
+//     and still climbs back as soon as ever to the levels it can hold;
 //   - any other window changes nothing and breaks a run of windows on time.
 // A stall of a frame or two (a stage being set up) leaves the scale alone.
 
@@ -59,9 +60,18 @@ class DynamicResolution {
     std::vector<double> window_;
     int level_ = 0;
     int onTimeWindows_ = 0;
-    int upWindows_ = 0;
-    bool justStepped_ = false;  // the window now filling is the first after a step up
+    std::vector<int> upWindows_;  // of each level: windows on time before a step up into it
+    bool justStepped_ = false;    // the window now filling is the first after a step up
     int changes_ = 0;
 };
+
+// A scale of the full canvas's pixels a side, as a canvas and a world within it: down to
+// `worldFloor` the canvas keeps `fullPixelRatio` (its interface sharp) and the world takes
+// the scale; below it the canvas has `worldFloor` of that ratio and the world the rest.
+struct ResolutionSplit {
+    double pixelRatio = 1;  // the canvas's device pixels per CSS pixel, at most
+    float worldScale = 1;   // Renderer::SetWorldScale
+};
+ResolutionSplit SplitResolution(float scale, double fullPixelRatio, float worldFloor);
 
 }  // namespace engine

@@ -152,6 +152,27 @@ TEST(DynamicResolution, AStepUpThatFailsWaitsTwiceAsLongBeforeTheNextTry) {
     EXPECT_EQ(windowsBeforeEachTry, (std::vector<int>{2, 5, 9, 17, 33}));
 }
 
+TEST(DynamicResolution, AFailedStepUpSlowsOnlyTheClimbIntoThatLevel) {
+    // Level 1 cannot be held: tried and failed twice, its next try waits 8 windows...
+    DynamicResolution resolution;
+    Feed(resolution, kOneLate, kWindow);
+    ASSERT_EQ(resolution.Level(), 2);
+    for (int tries = 0; tries < 2; ++tries) {
+        while (resolution.Level() == 2) FeedWindows(resolution, 1);
+        FeedWindows(resolution, 1, kWindow, 0.022);
+        ASSERT_EQ(resolution.Level(), 2);
+    }
+    // ... while from the floor, the levels below it are climbed two windows each.
+    Feed(resolution, kFifteenFps, kWindow);
+    ASSERT_EQ(resolution.Level(), 4);
+    FeedWindows(resolution, 4);
+    EXPECT_EQ(resolution.Level(), 2);
+    FeedWindows(resolution, 7);
+    EXPECT_EQ(resolution.Level(), 2);
+    FeedWindows(resolution, 1);
+    EXPECT_EQ(resolution.Level(), 1);
+}
+
 TEST(DynamicResolution, TheWaitIsCappedAndAHeldStepKeepsIt) {
     DynamicResolutionOptions options;
     options.maxUpWindows = 4;
@@ -193,6 +214,30 @@ TEST(DynamicResolution, ALevelAreaOfOneKeepsTheTopAlone) {
     EXPECT_EQ(resolution.LevelCount(), 1);
     Feed(resolution, 1.0, 3 * kWindow);
     EXPECT_EQ(resolution.Scale(), 1.0f);
+}
+
+TEST(DynamicResolution, AScaleSplitsIntoTheCanvasAndTheWorldAtTheWorldsFloor) {
+    struct Case {
+        float scale;
+        double pixelRatio;
+        float worldScale;
+    };
+    for (const Case& c : std::vector<Case>{{1.0f, 2.0, 1.0f},
+                                           {0.7f, 2.0, 0.7f},
+                                           {0.5f, 2.0, 0.5f},
+                                           {0.49f, 1.0, 0.98f},
+                                           {0.25f, 1.0, 0.5f}}) {
+        const ResolutionSplit split = SplitResolution(c.scale, 2.0, 0.5f);
+        EXPECT_EQ(split.pixelRatio, c.pixelRatio) << "scale " << c.scale;
+        EXPECT_FLOAT_EQ(split.worldScale, c.worldScale) << "scale " << c.scale;
+    }
+}
+
+TEST(DynamicResolution, AFloorOfAQuarterGoesOnDownPastTheWorldsFloor) {
+    DynamicResolution resolution(DynamicResolutionOptions{.minScale = 0.25f});
+    EXPECT_EQ(resolution.LevelCount(), 9);
+    Feed(resolution, 0.5, kWindow);  // 2 frames a second: a sixth of the side is needed
+    EXPECT_FLOAT_EQ(resolution.Scale(), 0.25f);
 }
 
 }  // namespace
