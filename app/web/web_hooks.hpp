@@ -4,6 +4,7 @@
 #include "app/frame_report.hpp"
 #include "engine/bootstrap/frame_driver.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/render/dynamic_resolution.hpp"
 
 namespace app {
 
@@ -13,6 +14,8 @@ struct WebHookView {
     engine::FrameDriver* frames = nullptr;
     const FrameTimes* intervals = nullptr;
     const FrameTimes* work = nullptr;
+    // What picks the world's resolution; null when the page fixed it.
+    const engine::DynamicResolution* resolution = nullptr;
     bool hidden = false;
 };
 

@@ -5,7 +5,10 @@
 // window does and returns, and every animation frame runs one FrameDriver frame.
 //
 // The page's address may ask for ?bot=1 (the bot plays, as a demo and to measure frame times)
-// and ?seed=N (the shared random numbers' seed).
+// and ?seed=N (the shared random numbers' seed). For measuring the drawing (bench/web), it may
+// also fix ?ratio=R (the canvas's device pixels per CSS pixel, at most), ?world=S (the world's
+// scale, which otherwise follows the frame times: DynamicResolution) and ?shadowMap=N (texels
+// a side, 0 for no shadows).
 //
 // Every run is recorded as the desktop's are (app/replay_session): the replay is kept in the
 // data directory's ring of the last three whenever the page is hidden or left, and when the
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -41,6 +45,7 @@
 #include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
 #include "engine/math/random.hpp"
+#include "engine/render/dynamic_resolution.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/replay/replay_recorder.hpp"
 #include "engine/sdk/test_ad_overlay.hpp"
@@ -66,6 +71,19 @@ constexpr int kPlaybackFramesPerAnimationFrame = 200;
 // A frame after the page was in the background, or after a long stall, counts as this long
 // at most, so the game does not jump ahead.
 constexpr double kLongestFrameSeconds = 0.1;
+// A phone's GPU shades its browser's canvas at most at this many pixels per CSS pixel.
+constexpr double kMaxPixelRatio = 2;
+// The resolution follows the frame rate down to a world of half the canvas's pixels a side,
+// with the interface sharp at the full canvas over it. A device too slow even for that (and
+// whose canvas has two device pixels per CSS pixel or more) goes on down with a canvas of
+// one device pixel per CSS pixel, the interface drawn at it too, and the world again below
+// it, down to half of that.
+constexpr float kWorldFloor = 0.5f;
+constexpr float kLowestScale = 0.25f;
+// The shadow map in a browser: a quarter of the desktop's texels, which a phone's GPU (and
+// a browser's software GL) fills and samples in far less time; the stage's 30 m of shadows
+// still get 3 cm texels.
+constexpr int kWebShadowMapSize = 1024;
 
 // The page's ?name=value, or "" without it.
 // clang-format off
@@ -142,6 +160,11 @@ struct WebApp {
     bool replayKept = false;  // this run has its entry in the ring already
     FrameTimes intervals, work;
     double lastFrameMs = -1;
+    // The world's resolution, from the gaps between shown frames; none when fixed by ?world.
+    std::optional<engine::DynamicResolution> resolution;
+    bool resolutionDue = false;              // its scale changed and is not drawn yet
+    double pixelRatioCap = kMaxPixelRatio;   // the canvas's at full resolution
+    double canvasRatioCap = kMaxPixelRatio;  // and now
     bool hidden = false;
     bool firstFrameDrawn = false;
     bool worldLoaded = false;
@@ -179,6 +202,26 @@ void LoadAfterFirstFrame(WebApp& a) {
     if (a.hidden) BrovikAudioRunning(0);
 }
 
+// The world's resolution follows the gaps between the game's frames (the splash's are no
+// measure of the world's drawing).
+void FollowFrameRate(WebApp& a, double gapSeconds) {
+    if (!a.resolution || !a.worldLoaded) return;
+    // While a change waits to be drawn, frames are no measure of the scale it picked.
+    if (!a.resolutionDue && a.resolution->AddFrame(gapSeconds)) a.resolutionDue = true;
+    if (!a.resolutionDue) return;
+    const engine::ResolutionSplit split =
+        engine::SplitResolution(a.resolution->Scale(), a.pixelRatioCap, kWorldFloor);
+    // A finger's place is in canvas pixels: resized under a held finger, the next frame would
+    // read its old place in the new pixels as a drag. The canvas waits for the finger's lift.
+    if (split.pixelRatio != a.canvasRatioCap) {
+        if (a.engine.GetService<engine::Input>().PointerHeld()) return;
+        a.canvas->SetMaxPixelRatio(split.pixelRatio);
+        a.canvasRatioCap = split.pixelRatio;
+    }
+    a.renderer->SetWorldScale(split.worldScale);
+    a.resolutionDue = false;
+}
+
 EM_BOOL Frame(double nowMs, void*) {
     WebApp& a = *theApp;
     if (a.firstFrameDrawn && !a.worldLoaded) {
@@ -196,7 +239,10 @@ EM_BOOL Frame(double nowMs, void*) {
     engine::Input& input = a.engine.GetService<engine::Input>();
     a.recorder->AfterFrame(static_cast<float>(since), engine::Time::RealNow(), a.tap->Last(),
                            input.HasFocus());
-    if (!resumed) a.intervals.Add(since);
+    if (!resumed) {
+        a.intervals.Add(since);
+        FollowFrameRate(a, since);
+    }
     a.work.Add(a.frames->LastWorkSeconds());
     if (!a.firstFrameDrawn) {
         a.firstFrameDrawn = true;
@@ -285,8 +331,14 @@ uint64_t RunSeed() {
 const WebHookView* CurrentWebApp() {
     static WebHookView view;
     if (!theApp) return nullptr;
-    view = {&theApp->engine,    theApp->surface.get(), theApp->frames.get(),
-            &theApp->intervals, &theApp->work,         theApp->hidden};
+    WebApp& a = *theApp;
+    view = {.engine = &a.engine,
+            .surface = a.surface.get(),
+            .frames = a.frames.get(),
+            .intervals = &a.intervals,
+            .work = &a.work,
+            .resolution = a.resolution ? &*a.resolution : nullptr,
+            .hidden = a.hidden};
     return &view;
 }
 
@@ -315,11 +367,16 @@ int main() {
     }
     BrovikAskPersistentStorage();
 
-    engine::SurfaceResult made = engine::CreateWebSurface();
+    engine::WebCanvasOptions canvasOptions{.maxPixelRatio = kMaxPixelRatio};
+    if (const std::string ratio = QueryValue("ratio"); !ratio.empty()) {
+        canvasOptions.maxPixelRatio = std::strtod(ratio.c_str(), nullptr);
+    }
+    engine::SurfaceResult made = engine::CreateWebSurface(canvasOptions);
     if (!made) return Fail(made.message);
     theApp = new WebApp;  // lives as long as the page
     WebApp& a = *theApp;
     a.canvas = static_cast<engine::WebSurface*>(made.surface.get());
+    a.pixelRatioCap = a.canvasRatioCap = canvasOptions.maxPixelRatio;
     a.surface = std::move(made.surface);
     engine::Engine& e = a.engine;
 
@@ -335,6 +392,15 @@ int main() {
     // sounds follow its first frame (LoadAfterFirstFrame).
     a.renderer = MakeGameRenderer(e, kContentDir, error, {.withWorld = false});
     if (!a.renderer) return Fail(error);
+    if (const std::string world = QueryValue("world"); !world.empty()) {
+        a.renderer->SetWorldScale(std::strtof(world.c_str(), nullptr));
+    } else {
+        const bool canvasCanShrink = a.canvas->PixelRatio() >= 2;
+        a.resolution.emplace(engine::DynamicResolutionOptions{
+            .minScale = canvasCanShrink ? kLowestScale : kWorldFloor});
+    }
+    const std::string map = QueryValue("shadowMap");
+    a.renderer->SetShadowMapSize(map.empty() ? kWebShadowMapSize : std::atoi(map.c_str()));
     // The mouse and the first finger are the pointer, unless the bot plays with its own.
     const bool bot = QueryValue("bot") == "1";
     a.frames = std::make_unique<engine::FrameDriver>(

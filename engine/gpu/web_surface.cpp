@@ -72,6 +72,8 @@ class CanvasSurface final : public WebSurface {
         urgent_ = std::move(handler);
     }
     bool Hidden() const override { return hidden_; }
+    void SetMaxPixelRatio(double ratio) override { options_.maxPixelRatio = std::max(1.0, ratio); }
+    double PixelRatio() const override { return ratio_; }
 
   private:
     static constexpr long kNoTouch = -1;

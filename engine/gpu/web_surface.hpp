@@ -32,6 +32,10 @@ class WebSurface : public GpuSurface {
     virtual void SetUrgentEventHandler(std::function<void()> handler) = 0;
     // Whether the page is hidden now.
     virtual bool Hidden() const = 0;
+    // The device pixels per CSS pixel at most from the next poll on (WebCanvasOptions'
+    // maxPixelRatio at first), and the drawing buffer's ratio now.
+    virtual void SetMaxPixelRatio(double ratio) = 0;
+    virtual double PixelRatio() const = 0;
 };
 
 // The context is current before this returns; NoContext when the browser has no WebGL 2.

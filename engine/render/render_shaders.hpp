@@ -51,6 +51,7 @@ inline constexpr const char* kLitVertex = R"(
 
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
+uniform float uShadowNormalOffset;  // metres along the normal the shadow map is read from
 
 out vec3 vWorld;
 out vec3 vNormal;
@@ -74,7 +75,11 @@ void main() {
     // "Paint" vertices keep their own colour, fading with the material's alpha only.
     vColor = aVertexColor * mix(vec4(1.0, 1.0, 1.0, aColor.a), aColor, aTint);
     vEmission = aEmission.rgb * aTint;
-    vLightClip = uLightViewProjection * world;
+    // Read from a little off the surface, along its normal: a surface at a slant to the light
+    // (or a low step beside the ground, a road's kerb) would otherwise shadow itself in
+    // stripes as wide as a shadow texel.
+    vec3 offset = normalize(vNormal) * uShadowNormalOffset;
+    vLightClip = uLightViewProjection * vec4(world.xyz + offset, 1.0);
     gl_Position = uViewProjection * world;
 }
 )";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <glm/common.hpp>
 #include <glm/ext/matrix_clip_space.hpp>
@@ -52,37 +53,47 @@ bool Frustum::IntersectsBox(Vec3 center, Vec3 halfExtent) const {
 }
 
 ShadowView FitShadowView(const CameraView& camera, Vec3 lightForward, float shadowDistance,
-                         float casterReach) {
+                         float casterReach, int mapTexels) {
     ShadowView s;
     const float nearD = camera.nearClip;
     const float farD = std::max(nearD * 1.01f, std::min(camera.farClip, shadowDistance));
-    // The slice's corners: the bounding sphere about their mean holds the whole slice.
     const float tanY = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
     const float tanX = tanY * camera.aspect;
     const Vec3 right = glm::normalize(glm::cross(camera.up, camera.forward));
     const Vec3 up = glm::cross(camera.forward, right);
-    std::array<Vec3, 8> corners;
-    int i = 0;
+    // Light space turns about the world's origin and never moves with the camera, so the
+    // map's texels can keep to a grid fixed in the world (see below).
+    const Vec3 dir = glm::normalize(lightForward);
+    const Vec3 upHint = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    s.view = glm::lookAtLH(Vec3(0), dir, upHint);
+    // The slice's corners in light space: the box about them holds the whole slice. A tall,
+    // narrow phone view's slice is far slimmer across than the sphere about it, so its
+    // texels are smaller for the same map.
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (float d : {nearD, farD}) {
         for (float sx : {-1.0f, 1.0f}) {
             for (float sy : {-1.0f, 1.0f}) {
-                corners[i++] = camera.position + camera.forward * d + right * (sx * tanX * d) +
-                               up * (sy * tanY * d);
+                const Vec3 corner = camera.position + camera.forward * d + right * (sx * tanX * d) +
+                                    up * (sy * tanY * d);
+                const Vec3 p(s.view * Vec4(corner, 1));
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
             }
         }
     }
-    Vec3 center(0);
-    for (const Vec3& c : corners) center += c / 8.0f;
-    float radius = 0;
-    for (const Vec3& c : corners) radius = std::max(radius, glm::distance(c, center));
-
-    const Vec3 dir = glm::normalize(lightForward);
-    const Vec3 upHint = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    s.center = center;
-    s.radius = radius;
-    s.view = glm::lookAtLH(center, center + dir, upHint);
+    // Whole texels from the light space origin: a caster keeps its texels while the camera
+    // moves along, and its shadow's edges do not crawl.
+    Vec2 size(hi - lo);
+    if (mapTexels > 0) {
+        const Vec2 texel = size / static_cast<float>(mapTexels - 1);
+        lo = Vec3(glm::floor(Vec2(lo) / texel) * texel, lo.z);
+        size = texel * static_cast<float>(mapTexels);
+        s.texelSize = std::max(texel.x, texel.y);
+    }
+    s.center = Vec3(glm::inverse(s.view) * Vec4((Vec2(lo) + size * 0.5f), (lo.z + hi.z) * 0.5f, 1));
+    s.radius = glm::length(Vec3(size, hi.z - lo.z)) * 0.5f;
     const Mat4 projection =
-        glm::orthoLH_NO(-radius, radius, -radius, radius, -radius - casterReach, radius);
+        glm::orthoLH_NO(lo.x, lo.x + size.x, lo.y, lo.y + size.y, lo.z - casterReach, hi.z);
     s.viewProjection = projection * s.view;
     return s;
 }

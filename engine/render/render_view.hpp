@@ -48,15 +48,18 @@ class Frustum {
 struct ShadowView {
     Mat4 viewProjection{1};
     Vec3 center{0, 0, 0};  // of the shadowed part of the view
-    float radius = 0;
-    Mat4 view{1};  // light space: z runs along the light
+    float radius = 0;      // of a sphere about it
+    Mat4 view{1};          // light space: z runs along the light
+    float texelSize = 0;   // metres a shadow map texel covers, the larger side
 };
 
-// A sphere around the view between the near plane and `shadowDistance` (or the far plane when
-// that is nearer); the light looks along `lightForward` through it. Casters between the light
-// and the sphere are caught by `casterReach` metres of extra depth towards the light.
+// A box in light space about the view between the near plane and `shadowDistance` (or the far
+// plane when that is nearer); the light looks along `lightForward` through it. Casters between
+// the light and the box are caught by `casterReach` metres of extra depth towards the light.
+// For a map of `mapTexels` a side, the box keeps to whole texels from light space's origin (0:
+// it fits the view exactly).
 ShadowView FitShadowView(const CameraView& camera, Vec3 lightForward, float shadowDistance,
-                         float casterReach);
+                         float casterReach, int mapTexels = 0);
 
 // The world axis-aligned box of a local box under a placement: its centre and half extent.
 void TransformBounds(const Mat4& model, Vec3 localMin, Vec3 localMax, Vec3& center,

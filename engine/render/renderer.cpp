@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 
 #include <glm/ext/matrix_transform.hpp>
@@ -50,6 +51,13 @@ constexpr float kMinCasterReach = 50.0f;
 // The least downward slope of the light (the sine of its elevation) for which shadows are
 // followed to where they land; a flatter light keeps every caster in the shadow volume.
 constexpr float kMinLightDescent = 0.05f;
+// How far back faces are pushed away from the light in the shadow map, in the depth format's
+// smallest steps (2 cm each over the giant ant's 1,300 m deep shadow volume).
+constexpr float kShadowDepthOffsetUnits = 4.0f;
+// How far off a surface, along its normal, its shadow is looked up: in shadow texels.
+constexpr float kShadowNormalOffsetTexels = 0.5f;
+// The world drawn at fewer pixels than this per screen pixel would be a blur.
+constexpr float kLeastWorldScale = 0.25f;
 // Above this many receivers in view, unseen casters are not checked against each of them.
 constexpr size_t kMaxReceiversPerCaster = 256;
 
@@ -94,7 +102,7 @@ struct Renderer::Programs {
     // Uniform locations of the lit program.
     GLint viewProjection = -1, lightViewProjection = -1, texture = -1, shadowMap = -1, toLight = -1,
           lightColor = -1, ambient = -1, cameraPosition = -1, shadowDistance = -1, fogColor = -1,
-          fogDensity = -1, poses = -1, glow = -1;
+          fogDensity = -1, poses = -1, glow = -1, shadowNormalOffset = -1;
     GLint shadowLightViewProjection = -1, shadowPoses = -1;
 };
 
@@ -129,6 +137,7 @@ bool Renderer::Init(std::string& error, RendererOptions options) {
     p.shadowLightViewProjection = glGetUniformLocation(p.shadow, "uLightViewProjection");
     p.poses = glGetUniformLocation(p.lit, "uPoses");
     p.glow = glGetUniformLocation(p.lit, "uGlow");
+    p.shadowNormalOffset = glGetUniformLocation(p.lit, "uShadowNormalOffset");
     p.shadowPoses = glGetUniformLocation(p.shadow, "uPoses");
     glUseProgram(p.lit);
     glUniform1i(p.poses, kPoseTextureUnit);
@@ -374,6 +383,14 @@ void Renderer::SetTexture(const std::string& name, const PixelImage& image) {
     textures_.push_back(MakeTexture(upright.width, upright.height, upright.rgba.data()));
     textureSlots_.emplace(name, static_cast<uint32_t>(textures_.size() - 1));
     reportedTextures_.erase(name);
+}
+
+void Renderer::SetWorldScale(float scale) {
+    worldScale_ = std::clamp(std::isfinite(scale) ? scale : 1.0f, kLeastWorldScale, 1.0f);
+}
+
+void Renderer::SetShadowMapSize(int size) {
+    options_.shadowMapSize = std::max(0, size);
 }
 
 const std::vector<UiQuad>& Renderer::InterfaceQuads() const {
@@ -625,11 +642,15 @@ bool Renderer::ShadowPass(const ShadowView& shadow) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_BLEND);
-    // Back faces only, pushed a little further: the lit faces never shadow themselves.
+    // Back faces only, pushed a little further: the lit faces never shadow themselves. The
+    // push is a constant depth, with no part that grows with the face's slope to the light:
+    // back faces are steep to it just where a caster stands on the ground, and a slope's push
+    // there (as large as a WebGL 2 software driver makes it) lifts the shadow off its caster's
+    // foot, leaving it apart from the caster as a loose dark blotch on the road.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 4.0f);
+    glPolygonOffset(0.0f, kShadowDepthOffsetUnits);
     glUseProgram(programs_->shadow);
     glUniformMatrix4fv(programs_->shadowLightViewProjection, 1, GL_FALSE,
                        glm::value_ptr(shadow.viewProjection));
@@ -640,10 +661,19 @@ bool Renderer::ShadowPass(const ShadowView& shadow) {
     return CheckPass("the shadow pass");
 }
 
+SurfaceSize Renderer::BindWorldTarget(SurfaceSize target) {
+    const SurfaceSize world = ScaledSize(target, worldScale_);
+    if (world == target) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+        worldTarget_.Bind(world);
+    }
+    return world;
+}
+
 bool Renderer::MainPass(const Camera* camera, const Light* light, const CameraView& view,
-                        const ShadowView* shadow, Engine& engine, SurfaceSize target) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, target.width, target.height);
+                        const ShadowView* shadow, Engine& engine, SurfaceSize world) {
+    glViewport(0, 0, world.width, world.height);
     const Vec4 background = camera ? camera->backgroundColor : Vec4(0, 0, 0, 1);
     glClearColor(background.r, background.g, background.b, background.a);
     glDepthMask(GL_TRUE);
@@ -667,6 +697,7 @@ bool Renderer::MainPass(const Camera* camera, const Light* light, const CameraVi
     glUniform3fv(p.ambient, 1, glm::value_ptr(Vec3(settings->ambientColor)));
     glUniform3fv(p.cameraPosition, 1, glm::value_ptr(view.position));
     glUniform1f(p.shadowDistance, shadow ? settings->shadowDistance : 0.0f);
+    glUniform1f(p.shadowNormalOffset, shadow ? shadow->texelSize * kShadowNormalOffsetTexels : 0);
     glUniform3fv(p.fogColor, 1, glm::value_ptr(Vec3(settings->fogColor)));
     glUniform1f(p.fogDensity, settings->fog ? settings->fogDensity : 0.0f);
     glUniform1f(p.glow, 0.0f);
@@ -709,6 +740,7 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
     if (!camera) {
         if (!reportedNoCamera_) Log::Warning("Renderer: no active camera; the frame is black");
         reportedNoCamera_ = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         ok = MainPass(nullptr, nullptr, {}, nullptr, engine, target);
     } else {
         reportedNoCamera_ = false;
@@ -723,10 +755,12 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
         const float shadowDistance =
             settings ? settings->shadowDistance : RenderSettings{}.shadowDistance;
         ShadowView shadow;
-        const bool shadows = light && shadowDistance > 0 && !casters_.empty();
+        const bool shadows =
+            light && shadowDistance > 0 && !casters_.empty() && options_.shadowMapSize > 0;
         if (shadows) {
-            shadow = FitShadowView(view, light->Object().Forward(), shadowDistance,
-                                   std::max(kMinCasterReach, shadowDistance));
+            shadow =
+                FitShadowView(view, light->Object().Forward(), shadowDistance,
+                              std::max(kMinCasterReach, shadowDistance), options_.shadowMapSize);
             CullCasters(shadow, view, light->Object().Forward());
         }
         // Both passes' instances go up in one upload before either draws: refilling the
@@ -738,7 +772,9 @@ bool Renderer::DrawFrame(Engine& engine, SurfaceSize target) {
         }
         UploadInstances(instances_);
         if (shadows) ok = ShadowPass(shadow);
-        ok = MainPass(camera, light, view, shadows ? &shadow : nullptr, engine, target) && ok;
+        const SurfaceSize world = BindWorldTarget(target);
+        ok = MainPass(camera, light, view, shadows ? &shadow : nullptr, engine, world) && ok;
+        if (world != target) worldTarget_.CopyToScreen(target);
     }
     ok = ui_->Draw(engine, target) && ok;
     stats_.uiDrawCalls = ui_->Stats().drawCalls;

@@ -53,6 +53,7 @@
 #include "engine/animation/clip_player.hpp"
 #include "engine/gpu/gl.hpp"
 #include "engine/gpu/gpu_surface.hpp"
+#include "engine/gpu/scaled_target.hpp"
 #include "engine/render/draw_list.hpp"
 #include "engine/render/render_view.hpp"
 #include "engine/render/ui_pass.hpp"
@@ -83,7 +84,7 @@ struct FrameStats {
 };
 
 struct RendererOptions {
-    int shadowMapSize = 2048;  // texels a side
+    int shadowMapSize = 2048;  // texels a side; 0: no shadows are drawn
 };
 
 // How a mesh's pixels meet what is behind them, from its model: a mesh with a "Glow" slot
@@ -108,6 +109,15 @@ class Renderer {
     const FrameStats& Stats() const { return stats_; }
     // The interface's quads of the last frame, as the interface pass drew them.
     const std::vector<UiQuad>& InterfaceQuads() const;
+
+    // The world's pixels per target pixel, 1 at most: below 1 the world is drawn into an
+    // offscreen target of that scale and stretched over the target, and the interface is
+    // drawn over it at the target's full size (see ScaledTarget). Read at the next frame.
+    void SetWorldScale(float scale);
+    float WorldScale() const { return worldScale_; }
+    // The shadow map's texels a side from the next frame on (RendererOptions::shadowMapSize;
+    // 0 draws no shadows).
+    void SetShadowMapSize(int size);
 
     // A texture that materials name in Material::texture. A name no texture has draws white
     // (logged once per name).
@@ -154,8 +164,13 @@ class Renderer {
     bool ShadowPass(const ShadowView& shadow);
     // (Re)sizes the bound shadow texture, `size` texels a side.
     void AllocateShadowMap(int size);
+    // Into the world's framebuffer (the offscreen target when the world is scaled), `world`
+    // pixels in size.
     bool MainPass(const Camera* camera, const Light* light, const CameraView& view,
-                  const ShadowView* shadow, Engine& engine, SurfaceSize target);
+                  const ShadowView* shadow, Engine& engine, SurfaceSize world);
+    // Binds the framebuffer the world is drawn into for a `target` of that size; returns the
+    // world's size in it.
+    SurfaceSize BindWorldTarget(SurfaceSize target);
     void DrawBatches(const std::vector<Batch>& batches, bool mainPass);
     // The main pass's blending, culling and shading for a batch of meshes of `blend`, when it
     // is not `bound` already (which it then becomes).
@@ -164,6 +179,8 @@ class Renderer {
     bool CheckPass(std::string_view pass);
 
     RendererOptions options_;
+    float worldScale_ = 1;
+    ScaledTarget worldTarget_;
     std::unique_ptr<Programs> programs_;
     std::unique_ptr<UiPass> ui_;
     GLuint instanceBuffer_ = 0;

@@ -178,7 +178,13 @@ void UiPass::UploadPictures(const std::vector<UiQuad>& quads) {
         pictureTexture_ = MakeAtlasTexture(none);
     }
     glBindTexture(GL_TEXTURE_2D, pictureTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // A clip's next frame has the last one's size: its texels are replaced in the texture
+    // it already has (a new store every frame costs a browser's GL an allocation each time).
+    if (width != pictureSize_.width || height != pictureSize_.height) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        pictureSize_ = {width, height};
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (size_t i = 0; i < pictures.size(); ++i) {
         const AtlasImage premultiplied = Premultiplied(*pictures[i]);

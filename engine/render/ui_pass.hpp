@@ -99,6 +99,7 @@ class UiPass {
     GLuint spriteTexture_ = 0;
     GLuint glyphTexture_ = 0;
     GLuint pictureTexture_ = 0;
+    SurfaceSize pictureSize_;  // of its store
     // The serials in the picture texture, in order, and where each begins (pixels from the left).
     std::vector<uint64_t> pictureSerials_;
     std::vector<float> pictureOffsets_;

@@ -2,6 +2,8 @@
 // and the frame's stats. Each test keeps its frame as shots/<suite>.<test>.png.
 
 #include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -137,6 +139,73 @@ TEST_F(RendererShadows, AnUnseenCasterWhoseShadowCannotReachTheViewIsLeftOut) {
     EXPECT_EQ(renderer->Stats().culled, 1);
     EXPECT_EQ(renderer->Stats().shadowInstances, 2);
     EXPECT_LT(Brightness(PixelAt(frame, kInShadow)) + 150, Brightness(PixelAt(frame, kInLight)));
+}
+
+// A world drawn at a scale below 1 is the same picture over the whole frame, at fewer pixels.
+TEST_F(RendererShadows, AScaledWorldFillsTheFrameWithTheSameShadowedScene) {
+    settings.shadowDistance = 50;
+    const PixelImage full = Frame();
+    renderer->SetWorldScale(0.5f);
+    EXPECT_EQ(renderer->WorldScale(), 0.5f);
+    const PixelImage half = Frame();
+    Keep(half, ".half");
+    EXPECT_LT(Brightness(PixelAt(half, kInShadow)) + 150, Brightness(PixelAt(half, kInLight)));
+    for (const Vec3 spot : {kInShadow, kInLight, Vec3{0, 3.25f, 0}}) {
+        EXPECT_LT(ColorDistance(PixelAt(half, spot), PixelAt(full, spot).ToFloat()), 0.05f);
+    }
+    EXPECT_EQ(half.At(1, 1), full.At(1, 1));
+    EXPECT_EQ(half.At(kShotSize.width - 2, kShotSize.height - 2),
+              full.At(kShotSize.width - 2, kShotSize.height - 2));
+}
+
+// Across the box's sides, the pixels that are neither the box's face nor the background: none
+// at full scale (no multisampling), the upscaled world's blur at a quarter of it.
+TEST_F(RendererDraws, AQuarterScaleWorldIsDrawnAtAQuarterOfThePixelsAndStretched) {
+    AddSun({50, 30, 0});
+    AddBox("Red", {0, 1, 0}, {2, 2, 2}, "Red", kRed);
+    const auto blendedAcrossTheBox = [&](const PixelImage& frame) {
+        const glm::ivec2 centre = PixelOf({0, 1, -1});
+        const Rgba8 face = frame.At(centre.x, centre.y);
+        const Rgba8 background = Rgba8::FromFloat(kBackground);
+        int blended = 0;
+        for (int x = 0; x < kShotSize.width; ++x) {
+            const Vec4 c = frame.At(x, centre.y).ToFloat();
+            if (ColorDistance(face, c) > 0.04f && ColorDistance(background, c) > 0.04f) ++blended;
+        }
+        return blended;
+    };
+    EXPECT_EQ(blendedAcrossTheBox(Frame()), 0);
+    renderer->SetWorldScale(0.25f);
+    const PixelImage quarter = Frame();
+    Keep(quarter, ".quarter");
+    EXPECT_GE(blendedAcrossTheBox(quarter), 4);  // two or more on either side
+    EXPECT_EQ(quarter.At(2, 2), Rgba8::FromFloat(kBackground));
+    const Rgba8 centre = PixelAt(quarter, {0, 1, -1});
+    EXPECT_GT(centre.r, 60);
+    EXPECT_EQ(centre.g, 0);
+}
+
+TEST_F(RendererDraws, TheWorldScaleStaysBetweenAQuarterAndOne) {
+    const float bad = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& [asked, kept] : std::vector<std::pair<float, float>>{
+             {2.0f, 1.0f}, {0.6f, 0.6f}, {0.1f, 0.25f}, {-1.0f, 0.25f}, {bad, 1.0f}}) {
+        renderer->SetWorldScale(asked);
+        EXPECT_EQ(renderer->WorldScale(), kept) << "asked for " << asked;
+    }
+}
+
+// No shadow map, no shadow pass: the floor under the slab is as bright as beside it.
+TEST_F(RendererShadows, AShadowMapOfNoTexelsDrawsNoShadows) {
+    settings.shadowDistance = 50;
+    renderer->SetShadowMapSize(0);
+    const PixelImage frame = Frame();
+    EXPECT_EQ(renderer->Stats().shadowDrawCalls, 0);
+    EXPECT_LE(
+        std::abs(Brightness(PixelAt(frame, kInShadow)) - Brightness(PixelAt(frame, kInLight))), 3);
+    renderer->SetShadowMapSize(512);
+    const PixelImage shadowed = Frame();
+    EXPECT_LT(Brightness(PixelAt(shadowed, kInShadow)) + 150,
+              Brightness(PixelAt(shadowed, kInLight)));
 }
 
 // 100 boxes of one mesh and one shared material, in a 10 by 10 wall facing the camera.

@@ -39,6 +39,7 @@ class UiFrameRig {
     ~UiFrameRig();
 
     int Width() const { return width_; }
+    Renderer& GetRenderer() { return *renderer_; }
     int Height() const { return height_; }
     bool LoadUiAtlases(const std::filesystem::path& directory, const std::string& spriteAtlas,
                        const std::string& glyphAtlas);

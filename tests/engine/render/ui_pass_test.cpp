@@ -15,6 +15,7 @@
 #include "engine/input/pointer.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/canvas_group.hpp"
@@ -145,6 +146,23 @@ TEST_F(UiPassDraws, AnImageCoversItsRectangleScaledFromTheReferenceResolution) {
         EXPECT_EQ(frame.At(outside.x, outside.y), kBackground8) << outside.x << "," << outside.y;
     EXPECT_EQ(frame.uiDrawCalls, 1);
     EXPECT_EQ(frame.uiQuads, 1);
+}
+
+// The world drawn at a quarter of the pixels leaves the interface at the frame's own: an
+// image's edges stay on the pixels its rectangle names, with nothing blurred across them.
+TEST_F(UiPassDraws, TheInterfaceStaysSharpOverAWorldDrawnAtAQuarterScale) {
+    PixelCanvas();
+    AddImage(Element("Red", {21, 43}, {61, 37}), kRed);
+    rig->GetRenderer().SetWorldScale(0.25f);
+    const Shot frame = Frame();
+    for (int y : {43, 60, 79}) {
+        EXPECT_EQ(frame.At(20, y), kBackground8) << y;
+        EXPECT_EQ(frame.At(21, y), kRed8) << y;
+        EXPECT_EQ(frame.At(81, y), kRed8) << y;
+        EXPECT_EQ(frame.At(82, y), kBackground8) << y;
+    }
+    EXPECT_EQ(frame.At(50, 42), kBackground8);
+    EXPECT_EQ(frame.At(50, 80), kBackground8);
 }
 
 TEST_F(UiPassDraws, CanvasGroupAlphasMultiplyDownTheHierarchy) {
