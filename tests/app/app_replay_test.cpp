@@ -16,6 +16,7 @@
 #include "engine/replay/replay_file.hpp"
 #include "engine/replay/replay_recorder.hpp"
 #include "tests/app/app_process.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace app::test {
 namespace {
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 class AppReplay : public ::testing::Test {
   protected:
-    fs::path dir = fs::path(testing::TempDir()) /
+    fs::path dir = engine::testing::ProcessTempDir() /
                    ("app-replay-" +
                     std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/ui/atlas_image.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tools/uibuild/png_write.hpp"
 #include "tools/uibuild/shelf_pack.hpp"
 
@@ -35,7 +36,7 @@ TEST(AtlasPng, BothPackingsDecodeToThePixelsWritten) {
                              {"grey over several blocks", 300, 300, 1},
                              {"small RGBA", 7, 5, 4},
                              {"RGBA over several blocks", 200, 100, 4}};
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "atlas-png";
+    const std::filesystem::path dir = engine::testing::ProcessTempDir() / "atlas-png";
     for (const PngCase& c : cases) {
         for (const auto packing :
              {uibuild::PngPacking::Smallest, uibuild::PngPacking::FastToLoad}) {

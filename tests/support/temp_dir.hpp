@@ -65,4 +65,12 @@ inline unsigned ModeOf(const std::filesystem::path& path) {
     return info.st_mode & 07777;
 }
 
+// One fresh directory for the whole test process, removed when it ends: a scratch place for
+// tests without a fixture of their own. Unlike gtest's TempDir(), two runs of the suite side
+// by side never share it.
+inline const std::filesystem::path& ProcessTempDir() {
+    static const TempDir dir;
+    return dir.Path();
+}
+
 }  // namespace engine::testing

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/ui/atlas_image.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tools/apng/apng.hpp"
 #include "tools/common/png_chunks.hpp"
 #include "tools/uibuild/png_write.hpp"
@@ -23,7 +24,7 @@ std::string Frame(int width, int height, int channels, uint8_t shade) {
     image.pixels.assign(static_cast<size_t>(width) * height * channels, shade);
     // A file of this test's own: the tests of this binary run side by side.
     const std::filesystem::path file =
-        std::filesystem::path(testing::TempDir()) /
+        engine::testing::ProcessTempDir() /
         (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-frame.png");
     std::string error;
     EXPECT_TRUE(uibuild::WritePng(file, image, error)) << error;
@@ -52,7 +53,7 @@ TEST(Apng, CopiesEveryFramesDataBehindNumberedFrameControls) {
     EXPECT_EQ(png::BigEndianAt(chunks[6].data, 0), 3u);
     EXPECT_EQ(png::BigEndianAt(chunks[7].data, 0), 4u);
     // A viewer without animation shows the first frame: the file is a PNG of it.
-    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "anim.png";
+    const std::filesystem::path file = engine::testing::ProcessTempDir() / "anim.png";
     std::ofstream(file, std::ios::binary) << animated;
     engine::AtlasImage first;
     ASSERT_TRUE(engine::LoadAtlasImage(file, 4, first, error)) << error;
@@ -79,7 +80,7 @@ TEST(Apng, IndexedFramesShareOnePaletteAndKeepColoursTheFramesUse) {
     EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "acTL", "PLTE", "fcTL", "IDAT", "fcTL",
                                                "fdAT", "fcTL", "fdAT", "IEND"}));
     EXPECT_EQ(chunks[2].data.size(), 4u * 3) << "a palette of the four colours used";
-    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "indexed.png";
+    const std::filesystem::path file = engine::testing::ProcessTempDir() / "indexed.png";
     std::ofstream(file, std::ios::binary) << animated;
     engine::AtlasImage first;
     ASSERT_TRUE(engine::LoadAtlasImage(file, 3, first, error)) << error;

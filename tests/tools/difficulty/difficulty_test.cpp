@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.hpp"
 #include "tools/difficulty/report.hpp"
 
 namespace {
@@ -38,7 +39,7 @@ int RunTool(const std::string& arguments, const fs::path& log) {
 }
 
 TEST(DifficultyReport, TheToolPlaysASmallReportTheSameEachTime) {
-    const fs::path dir = fs::path(testing::TempDir()) / "difficulty";
+    const fs::path dir = engine::testing::ProcessTempDir() / "difficulty";
     fs::remove_all(dir);
     const std::string args = "--layouts 0,13 --runs 2 --jobs 2 --out ";
     ASSERT_EQ(RunTool(args + (dir / "a").string(), dir.string() + "-a.log"), 0)
@@ -99,7 +100,7 @@ TEST(DifficultyReport, SumsUpPerLayoutAndProfileAndFlagsLayoutsEasierThanTheOneB
 }
 
 TEST(DifficultyReport, ABadCommandLineIsRefusedNamingWhatIsWrong) {
-    const fs::path log = fs::path(testing::TempDir()) / "difficulty-bad.log";
+    const fs::path log = engine::testing::ProcessTempDir() / "difficulty-bad.log";
     const struct {
         const char* args;
         const char* said;
