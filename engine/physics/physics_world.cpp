@@ -152,6 +152,7 @@ void PhysicsWorld::Add(Collider& collider) {
         slot = static_cast<uint32_t>(records_.size());
         records_.emplace_back();
     }
+    ReserveWorkingLists();
     ColliderRecord& r = records_[slot];
     r = ColliderRecord{};
     r.collider = &collider;
@@ -161,6 +162,22 @@ void PhysicsWorld::Add(Collider& collider) {
     collider.world_ = this;
     collider.slot_ = slot;
     collider.sequence_ = r.sequence;
+}
+
+// Every registered collider may be in a set, pending and joining at once: a stage clear switches
+// a whole layout off and the next on in one step. The lists that step fills are sized here, for
+// every collider registered so far, so that step allocates nothing (the colliders of a layout
+// register when it is first built, long before it is shown). They grow by doubling, and never
+// shrink.
+void PhysicsWorld::ReserveWorkingLists() {
+    const size_t colliders = records_.size();
+    if (colliders <= reservedColliders_) return;
+    reservedColliders_ = std::max(colliders, 2 * reservedColliders_);
+    const size_t n = reservedColliders_;
+    for (auto* list : {&pendingSlots_, &awake_, &staticJoins_, &bodyJoins_}) list->reserve(n);
+    visit_.reserve(2 * n);  // the awake and the pending ones, merged before duplicates go
+    staticSet_.Reserve(n);
+    bodySet_.Reserve(n);
 }
 
 void PhysicsWorld::Remove(Collider& collider) {

@@ -125,6 +125,7 @@ class PhysicsWorld final : public System {
     // Registration, from the components.
     void Add(Collider& collider);
     void Remove(Collider& collider);
+    void ReserveWorkingLists();
     void MarkPending(Collider& collider);
     void Add(RigidBody& body);
     void Remove(RigidBody& body);
@@ -174,6 +175,7 @@ class PhysicsWorld final : public System {
     std::vector<uint32_t> visit_;
     std::vector<uint32_t> staticJoins_;
     std::vector<uint32_t> bodyJoins_;
+    size_t reservedColliders_ = 0;  // the working lists' room, in colliders
     uint32_t nextSequence_ = 1;
     bool staticSetChanged_ = false;
 
