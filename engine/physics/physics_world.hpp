@@ -125,13 +125,14 @@ class PhysicsWorld final : public System {
     // Registration, from the components.
     void Add(Collider& collider);
     void Remove(Collider& collider);
-    void ReserveWorkingLists();
+    void ReserveWorkingLists(size_t colliders);
     void MarkPending(Collider& collider);
     void Add(RigidBody& body);
     void Remove(RigidBody& body);
 
     void IntegrateBodies(float dt);
     void SyncAll();
+    void CollectVisits();
     void SyncPending();
     // Brings one record up to date; false when the collider is off.
     bool Sync(uint32_t slot);
@@ -173,6 +174,7 @@ class PhysicsWorld final : public System {
     // Slots in a set as of the last sync, ascending: with the pending ones, all a step reads.
     std::vector<uint32_t> awake_;
     std::vector<uint32_t> visit_;
+    std::vector<uint64_t> visitBits_;  // scratch of CollectVisits: a bit per slot
     std::vector<uint32_t> staticJoins_;
     std::vector<uint32_t> bodyJoins_;
     size_t reservedColliders_ = 0;  // the working lists' room, in colliders
