@@ -105,15 +105,22 @@ void Animator::Rebind() {
     latched_.clear();
     latchedAt_ = 0;
     raises_ = 0;
-    values_.clear();
-    raisedAt_.clear();
-    values_.reserve(parameters.size());
-    for (const AnimatorParameter& p : parameters) {
-        values_.push_back(p.defaultValue);
+    // Every enable comes here, thousands of times when a stage is switched: the lists and the
+    // playback's names are refilled in place, keeping their memory from the last bind.
+    const size_t count = parameters.size();
+    values_.resize(count);
+    raisedAt_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double value = parameters[i].defaultValue;
+        values_[i] = value;
         // Bools true by default count as raised in the order they are declared.
-        raisedAt_.push_back(p.defaultValue != 0 ? ++raises_ : 0);
+        raisedAt_[i] = value != 0 ? ++raises_ : 0;
     }
-    playback_ = {defaultState, 0, "", 0, 1};
+    playback_.state = defaultState;
+    playback_.time = 0;
+    playback_.previous.clear();
+    playback_.previousTime = 0;
+    playback_.weight = 1;
 }
 
 void Animator::OnEnable() {
@@ -131,6 +138,10 @@ std::string_view Animator::StateOf(const AnimatorParameter& p) {
 }
 
 std::string Animator::CurrentState() const {
+    return std::string(SelectedState());
+}
+
+std::string_view Animator::SelectedState() const {
     std::string_view state = latched_;
     uint64_t at = latchedAt_;
     for (size_t i = 0; i < parameters.size(); ++i) {
@@ -142,7 +153,7 @@ std::string Animator::CurrentState() const {
             at = raised;
         }
     }
-    return at == 0 && state.empty() ? defaultState : std::string(state);
+    return at == 0 && state.empty() ? std::string_view(defaultState) : state;
 }
 
 void Animator::Play(std::string state) {
@@ -162,11 +173,13 @@ void Animator::Advance(float seconds) {
         }
         values_[i] = 0;
     }
-    const std::string state = CurrentState();
+    // A view into the declarations, the latch or the default: no copy unless the state changed.
+    const std::string_view state = SelectedState();
     if (state != playback_.state) {
-        playback_.previous = std::move(playback_.state);
+        // Swapped, not moved: each name keeps a buffer for the next long one.
+        std::swap(playback_.previous, playback_.state);
         playback_.previousTime = playback_.time;
-        playback_.state = state;
+        playback_.state.assign(state);
         playback_.time = 0;
         playback_.weight = 0;
     }

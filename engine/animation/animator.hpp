@@ -107,6 +107,9 @@ class Animator : public Component {
     void OnEnable() override;
 
   private:
+    // CurrentState() without the copy: a view into latched_, a parameter's name or
+    // defaultState.
+    std::string_view SelectedState() const;
     // The index of the declared parameter of that name and kind, or -1 after the warning.
     int Find(std::string_view name, AnimatorParameterKind kind) const;
     double Value(int index) const;
