@@ -152,7 +152,7 @@ void PhysicsWorld::Add(Collider& collider) {
         slot = static_cast<uint32_t>(records_.size());
         records_.emplace_back();
     }
-    ReserveWorkingLists(records_.size());
+    if (records_.size() > reservedColliders_) ReserveWorkingLists(records_.size());
     ColliderRecord& r = records_[slot];
     r = ColliderRecord{};
     r.collider = &collider;
@@ -257,6 +257,7 @@ void PhysicsWorld::SyncAll() {
     // it is switched on again, which marks it pending; so the colliders of the stages a game
     // has left, registered but switched off, cost nothing here.
     CollectVisits();
+    lastParent_ = nullptr;
     // How the colliders spread changes slowly; measuring it now and then is enough.
     constexpr uint32_t kStepsPerSpread = 16;
     const bool measure = syncCount_++ % kStepsPerSpread == 0;
@@ -301,6 +302,7 @@ void PhysicsWorld::CollectVisits() {
 }
 
 void PhysicsWorld::SyncPending() {
+    lastParent_ = nullptr;
     for (uint32_t slot : pendingSlots_) {
         if (!records_[slot].collider || !records_[slot].pending) continue;
         Sync(slot);
@@ -377,7 +379,7 @@ bool PhysicsWorld::SyncShape(uint32_t slot) {
 
     bool bodyChanged = false;
     if (hierarchyChanged || r.bodyEpoch != bodyEpoch_) {
-        RigidBody* body = c.AttachedBody();
+        RigidBody* body = BodyOf(c.Object());
         bodyChanged = body != r.body;
         r.body = body;
         r.group = body ? body->slot_ + 1 : 0;
@@ -406,6 +408,20 @@ bool PhysicsWorld::SyncShape(uint32_t slot) {
         staticSetChanged_ = true;
     }
     return true;
+}
+
+// Collider::AttachedBody, with the answer for the object's parent kept for the next collider:
+// a layout's colliders come one after another in slot order and share their parents. Valid for
+// one sync, in which no component comes or goes.
+RigidBody* PhysicsWorld::BodyOf(const SceneObject& object) {
+    if (RigidBody* own = object.GetComponent<RigidBody>()) return own;
+    const SceneObject* parent = object.Parent();
+    if (!parent) return nullptr;
+    if (parent != lastParent_) {
+        lastParent_ = parent;
+        lastParentBody_ = parent->GetComponentInParent<RigidBody>();
+    }
+    return lastParentBody_;
 }
 
 void PhysicsWorld::Leave(ColliderRecord& r) {

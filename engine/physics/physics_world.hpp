@@ -140,6 +140,7 @@ class PhysicsWorld final : public System {
     bool SyncShape(uint32_t slot);
     static void FetchOwners(const ColliderRecord& record);
     static void FetchShape(const ColliderRecord& record);
+    RigidBody* BodyOf(const SceneObject& object);
     void Leave(ColliderRecord& record);
     void CommitSets();
     void ChooseSweepAxis();
@@ -193,6 +194,9 @@ class PhysicsWorld final : public System {
     glm::dvec3 spreadSquares_{0.0};
     size_t spreadCount_ = 0;
     uint32_t syncCount_ = 0;
+    // BodyOf's answer for the last parent it looked at, within one sync.
+    const SceneObject* lastParent_ = nullptr;
+    RigidBody* lastParentBody_ = nullptr;
 
     std::vector<Pair> pairs_;
     std::vector<Pair> touching_;  // pairs of the last step, by key
