@@ -101,7 +101,7 @@ void FieldCodec<AnimatorParameter>::Read(AnimatorParameter& out, const nlohmann:
 // ---- parameters ---------------------------------------------------------------------------
 
 void Animator::Rebind() {
-    WarnDuplicates();
+    if (parameters.size() > 1) WarnDuplicates();  // most animators declare none or one
     latched_.clear();
     latchedAt_ = 0;
     raises_ = 0;
