@@ -153,8 +153,8 @@ void PhysicsWorld::Add(Collider& collider) {
         records_.emplace_back();
     }
     if (records_.size() > reservedColliders_) ReserveWorkingLists(records_.size());
+    // A new record starts at its defaults, and Remove put a free slot's back to them.
     ColliderRecord& r = records_[slot];
-    r = ColliderRecord{};
     r.collider = &collider;
     r.object = &collider.Object();
     r.id = collider.Id();
