@@ -101,19 +101,24 @@ void FieldCodec<AnimatorParameter>::Read(AnimatorParameter& out, const nlohmann:
 // ---- parameters ---------------------------------------------------------------------------
 
 void Animator::Rebind() {
-    WarnDuplicates();
+    if (parameters.size() > 1) WarnDuplicates();  // most animators declare none or one
     latched_.clear();
     latchedAt_ = 0;
     raises_ = 0;
-    values_.clear();
-    raisedAt_.clear();
-    values_.reserve(parameters.size());
-    for (const AnimatorParameter& p : parameters) {
-        values_.push_back(p.defaultValue);
+    // Every enable comes here, thousands of times when a stage is switched: the lists and the
+    // playback's names are refilled in place, keeping their memory from the last bind.
+    const size_t count = parameters.size();
+    slots_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double value = parameters[i].defaultValue;
         // Bools true by default count as raised in the order they are declared.
-        raisedAt_.push_back(p.defaultValue != 0 ? ++raises_ : 0);
+        slots_[i] = {value, value != 0 ? ++raises_ : 0};
     }
-    playback_ = {defaultState, 0, "", 0, 1};
+    playback_.state = defaultState;
+    playback_.time = 0;
+    playback_.previous.clear();
+    playback_.previousTime = 0;
+    playback_.weight = 1;
 }
 
 void Animator::OnEnable() {
@@ -131,18 +136,22 @@ std::string_view Animator::StateOf(const AnimatorParameter& p) {
 }
 
 std::string Animator::CurrentState() const {
+    return std::string(SelectedState());
+}
+
+std::string_view Animator::SelectedState() const {
     std::string_view state = latched_;
     uint64_t at = latchedAt_;
     for (size_t i = 0; i < parameters.size(); ++i) {
         const std::string_view driven = StateOf(parameters[i]);
         if (driven.empty() || Value(static_cast<int>(i)) == 0) continue;
-        const uint64_t raised = i < raisedAt_.size() ? raisedAt_[i] : 0;
+        const uint64_t raised = i < slots_.size() ? slots_[i].raisedAt : 0;
         if (raised >= at) {
             state = driven;
             at = raised;
         }
     }
-    return at == 0 && state.empty() ? defaultState : std::string(state);
+    return at == 0 && state.empty() ? std::string_view(defaultState) : state;
 }
 
 void Animator::Play(std::string state) {
@@ -152,21 +161,24 @@ void Animator::Play(std::string state) {
 
 void Animator::Advance(float seconds) {
     // Fired state triggers are used up here; the latest of them holds its state.
-    for (size_t i = 0; i < parameters.size() && i < values_.size(); ++i) {
-        if (parameters[i].kind != AnimatorParameterKind::Trigger || values_[i] == 0) continue;
+    for (size_t i = 0; i < parameters.size() && i < slots_.size(); ++i) {
+        Slot& slot = slots_[i];
+        if (parameters[i].kind != AnimatorParameterKind::Trigger || slot.value == 0) continue;
         const std::string_view driven = StateOf(parameters[i]);
         if (driven.empty()) continue;
-        if (raisedAt_[i] > latchedAt_) {
+        if (slot.raisedAt > latchedAt_) {
             latched_ = driven;
-            latchedAt_ = raisedAt_[i];
+            latchedAt_ = slot.raisedAt;
         }
-        values_[i] = 0;
+        slot.value = 0;
     }
-    const std::string state = CurrentState();
+    // A view into the declarations, the latch or the default: no copy unless the state changed.
+    const std::string_view state = SelectedState();
     if (state != playback_.state) {
-        playback_.previous = std::move(playback_.state);
+        // Swapped, not moved: each name keeps a buffer for the next long one.
+        std::swap(playback_.previous, playback_.state);
         playback_.previousTime = playback_.time;
-        playback_.state = state;
+        playback_.state.assign(state);
         playback_.time = 0;
         playback_.weight = 0;
     }
@@ -215,21 +227,19 @@ int Animator::Find(std::string_view name, AnimatorParameterKind kind) const {
 
 double Animator::Value(int index) const {
     const auto i = static_cast<size_t>(index);
-    return i < values_.size() ? values_[i] : parameters[i].defaultValue;
+    return i < slots_.size() ? slots_[i].value : parameters[i].defaultValue;
 }
 
 void Animator::Store(int index, double value) {
     const auto i = static_cast<size_t>(index);
-    while (values_.size() <= i) {
-        values_.push_back(parameters[values_.size()].defaultValue);
-        raisedAt_.push_back(0);
-    }
+    while (slots_.size() <= i) slots_.push_back({parameters[slots_.size()].defaultValue, 0});
+    Slot& slot = slots_[i];
     const bool raised =
         parameters[i].kind == AnimatorParameterKind::Trigger
             ? value != 0
-            : parameters[i].kind == AnimatorParameterKind::Bool && value != 0 && values_[i] == 0;
-    if (raised) raisedAt_[i] = ++raises_;
-    values_[i] = value;
+            : parameters[i].kind == AnimatorParameterKind::Bool && value != 0 && slot.value == 0;
+    if (raised) slot.raisedAt = ++raises_;
+    slot.value = value;
 }
 
 void Animator::WarnOnce(std::string_view name, const std::string& text) const {

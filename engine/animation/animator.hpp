@@ -107,6 +107,9 @@ class Animator : public Component {
     void OnEnable() override;
 
   private:
+    // CurrentState() without the copy: a view into latched_, a parameter's name or
+    // defaultState.
+    std::string_view SelectedState() const;
     // The index of the declared parameter of that name and kind, or -1 after the warning.
     int Find(std::string_view name, AnimatorParameterKind kind) const;
     double Value(int index) const;
@@ -117,12 +120,15 @@ class Animator : public Component {
     // The state a bool or trigger parameter drives, or empty.
     static std::string_view StateOf(const AnimatorParameter& p);
 
-    // Parallel to `parameters`; shorter while parameters declared since the last Rebind still
-    // read their defaults.
-    std::vector<double> values_;
-    // Parallel to `values_`: when each bool last turned true or each trigger was last set,
-    // counted in raises since the last Rebind.
-    std::vector<uint64_t> raisedAt_;
+    struct Slot {
+        double value = 0;
+        // When the bool last turned true or the trigger was last set, counted in raises since
+        // the last Rebind.
+        uint64_t raisedAt = 0;
+    };
+    // Parallel to `parameters` (one list, so a first enable allocates once); shorter while
+    // parameters declared since the last Rebind still read their defaults.
+    std::vector<Slot> slots_;
     uint64_t raises_ = 0;
     // The state a fired trigger or Play() chose, and when; empty when none.
     std::string latched_;

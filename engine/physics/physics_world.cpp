@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 #include <glm/gtc/quaternion.hpp>
@@ -112,6 +111,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {
     // pages the game never reaches are never touched.
     constexpr size_t kTypicalColliders = 4096;
     records_.reserve(kTypicalColliders);
+    ReserveWorkingLists(kTypicalColliders);
     touching_.reserve(kTypicalPairs);
     entries_.reserve(kTypicalPairs);
 }
@@ -152,8 +152,9 @@ void PhysicsWorld::Add(Collider& collider) {
         slot = static_cast<uint32_t>(records_.size());
         records_.emplace_back();
     }
+    if (records_.size() > reservedColliders_) ReserveWorkingLists(records_.size());
+    // A new record starts at its defaults, and Remove put a free slot's back to them.
     ColliderRecord& r = records_[slot];
-    r = ColliderRecord{};
     r.collider = &collider;
     r.object = &collider.Object();
     r.id = collider.Id();
@@ -161,6 +162,22 @@ void PhysicsWorld::Add(Collider& collider) {
     collider.world_ = this;
     collider.slot_ = slot;
     collider.sequence_ = r.sequence;
+}
+
+// Every registered collider may be in a set, pending and joining at once: a stage clear switches
+// a whole layout off and the next on in one step, registering some of its colliders on the way.
+// The lists that step fills have room for a typical game's colliders from the start and grow
+// by doubling as more register, never shrinking, so such a step allocates nothing.
+void PhysicsWorld::ReserveWorkingLists(size_t colliders) {
+    if (colliders <= reservedColliders_) return;
+    reservedColliders_ = std::max(colliders, 2 * reservedColliders_);
+    const size_t n = reservedColliders_;
+    for (auto* list : {&pendingSlots_, &awake_, &visit_, &staticJoins_, &bodyJoins_}) {
+        list->reserve(n);
+    }
+    visitBits_.reserve((n + 63) / 64);
+    staticSet_.Reserve(n);
+    bodySet_.Reserve(n);
 }
 
 void PhysicsWorld::Remove(Collider& collider) {
@@ -239,13 +256,8 @@ void PhysicsWorld::SyncAll() {
     // (pending), in slot order. A collider that is off and in no set has nothing to read until
     // it is switched on again, which marks it pending; so the colliders of the stages a game
     // has left, registered but switched off, cost nothing here.
-    std::sort(pendingSlots_.begin(), pendingSlots_.end());
-    visit_.clear();
-    std::merge(awake_.begin(), awake_.end(), pendingSlots_.begin(), pendingSlots_.end(),
-               std::back_inserter(visit_));
-    visit_.erase(std::unique(visit_.begin(), visit_.end()), visit_.end());
-    pendingSlots_.clear();
-    awake_.clear();
+    CollectVisits();
+    lastParent_ = nullptr;
     // How the colliders spread changes slowly; measuring it now and then is enough.
     constexpr uint32_t kStepsPerSpread = 16;
     const bool measure = syncCount_++ % kStepsPerSpread == 0;
@@ -271,7 +283,26 @@ void PhysicsWorld::SyncAll() {
     CommitSets();
 }
 
+// The awake and the pending slots, ascending and each once, into visit_. A stage clear makes
+// thousands of colliders pending in no order: marked in a bit per slot and read back word by
+// word, they cost a few instructions each, where sorting them cost dozens.
+void PhysicsWorld::CollectVisits() {
+    visitBits_.assign((records_.size() + 63) / 64, 0);
+    auto mark = [this](uint32_t slot) { visitBits_[slot / 64] |= uint64_t(1) << (slot % 64); };
+    for (uint32_t slot : awake_) mark(slot);
+    for (uint32_t slot : pendingSlots_) mark(slot);
+    pendingSlots_.clear();
+    awake_.clear();
+    visit_.clear();
+    for (size_t word = 0; word < visitBits_.size(); ++word) {
+        for (uint64_t bits = visitBits_[word]; bits != 0; bits &= bits - 1) {
+            visit_.push_back(uint32_t(word * 64 + size_t(__builtin_ctzll(bits))));
+        }
+    }
+}
+
 void PhysicsWorld::SyncPending() {
+    lastParent_ = nullptr;
     for (uint32_t slot : pendingSlots_) {
         if (!records_[slot].collider || !records_[slot].pending) continue;
         Sync(slot);
@@ -348,7 +379,7 @@ bool PhysicsWorld::SyncShape(uint32_t slot) {
 
     bool bodyChanged = false;
     if (hierarchyChanged || r.bodyEpoch != bodyEpoch_) {
-        RigidBody* body = c.AttachedBody();
+        RigidBody* body = BodyOf(c.Object());
         bodyChanged = body != r.body;
         r.body = body;
         r.group = body ? body->slot_ + 1 : 0;
@@ -377,6 +408,20 @@ bool PhysicsWorld::SyncShape(uint32_t slot) {
         staticSetChanged_ = true;
     }
     return true;
+}
+
+// Collider::AttachedBody, with the answer for the object's parent kept for the next collider:
+// a layout's colliders come one after another in slot order and share their parents. Valid for
+// one sync, in which no component comes or goes.
+RigidBody* PhysicsWorld::BodyOf(const SceneObject& object) {
+    if (RigidBody* own = object.GetComponent<RigidBody>()) return own;
+    const SceneObject* parent = object.Parent();
+    if (!parent) return nullptr;
+    if (parent != lastParent_) {
+        lastParent_ = parent;
+        lastParentBody_ = parent->GetComponentInParent<RigidBody>();
+    }
+    return lastParentBody_;
 }
 
 void PhysicsWorld::Leave(ColliderRecord& r) {

@@ -125,12 +125,14 @@ class PhysicsWorld final : public System {
     // Registration, from the components.
     void Add(Collider& collider);
     void Remove(Collider& collider);
+    void ReserveWorkingLists(size_t colliders);
     void MarkPending(Collider& collider);
     void Add(RigidBody& body);
     void Remove(RigidBody& body);
 
     void IntegrateBodies(float dt);
     void SyncAll();
+    void CollectVisits();
     void SyncPending();
     // Brings one record up to date; false when the collider is off.
     bool Sync(uint32_t slot);
@@ -138,6 +140,7 @@ class PhysicsWorld final : public System {
     bool SyncShape(uint32_t slot);
     static void FetchOwners(const ColliderRecord& record);
     static void FetchShape(const ColliderRecord& record);
+    RigidBody* BodyOf(const SceneObject& object);
     void Leave(ColliderRecord& record);
     void CommitSets();
     void ChooseSweepAxis();
@@ -172,8 +175,10 @@ class PhysicsWorld final : public System {
     // Slots in a set as of the last sync, ascending: with the pending ones, all a step reads.
     std::vector<uint32_t> awake_;
     std::vector<uint32_t> visit_;
+    std::vector<uint64_t> visitBits_;  // scratch of CollectVisits: a bit per slot
     std::vector<uint32_t> staticJoins_;
     std::vector<uint32_t> bodyJoins_;
+    size_t reservedColliders_ = 0;  // the working lists' room, in colliders
     uint32_t nextSequence_ = 1;
     bool staticSetChanged_ = false;
 
@@ -189,6 +194,9 @@ class PhysicsWorld final : public System {
     glm::dvec3 spreadSquares_{0.0};
     size_t spreadCount_ = 0;
     uint32_t syncCount_ = 0;
+    // BodyOf's answer for the last parent it looked at, within one sync.
+    const SceneObject* lastParent_ = nullptr;
+    RigidBody* lastParentBody_ = nullptr;
 
     std::vector<Pair> pairs_;
     std::vector<Pair> touching_;  // pairs of the last step, by key

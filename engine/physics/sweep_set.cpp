@@ -54,6 +54,29 @@ void SweepSet::Packed::Resize(size_t n) {
     filters.resize(n);
 }
 
+void SweepSet::Packed::Reserve(size_t n) {
+    for (auto* column : {&lo, &hi, &minU, &minV, &maxU, &maxV}) column->reserve(n);
+    filters.reserve(n);
+}
+
+void SweepSet::Reserve(size_t count) {
+    // Every entry may be long (in the separate list) or in the sorted one, at least until the
+    // next repartition.
+    sorted_.reserve(count);
+    large_.reserve(count);
+    lengths_.reserve(count);
+    reach_.reserve(count);
+    reachCells_.reserve(std::min(count, kMaxReachCells));
+    packed_.Reserve(count + kBatch);
+    if (!findsPairs_) return;
+    // An entry lies in one slab or two, mostly; a slab ends with its sentinels.
+    const size_t slabbed = 2 * count + size_t(kMaxSlabs) * kBatch;
+    slabItems_.reserve(slabbed);
+    slabPacked_.Reserve(slabbed);
+    slabSpan_.reserve(count);
+    for (auto* list : {&slabStart_, &slabCounts_, &slabFill_}) list->reserve(kMaxSlabs + 1);
+}
+
 void SweepSet::Packed::Set(size_t i, float low, float high, const Across& a, uint32_t filter) {
     lo[i] = low;
     hi[i] = high;

@@ -73,6 +73,9 @@ class SweepSet {
     void Refresh(Keep&& keep, Ahead&& ahead);
     void Add(const SweepEntry& entry);
     void Commit();
+    // Room for `count` entries in every buffer, so that a set growing up to that size
+    // allocates nothing (slabs holding entries that span several of them aside).
+    void Reserve(size_t count);
 
     // Every entry whose bounds overlap `box`.
     template <class Fn>
@@ -100,6 +103,7 @@ class SweepSet {
         std::vector<uint32_t> filters;
 
         void Resize(size_t n);
+        void Reserve(size_t n);
         void Set(size_t i, float low, float high, const Across& a, uint32_t filter);
         void CopyFrom(const Packed& from, size_t i, size_t at);
         void SetSentinel(size_t i);

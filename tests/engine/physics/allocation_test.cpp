@@ -58,5 +58,44 @@ TEST(PhysicsAllocations, ARunningStageStepsAndQueriesWithoutTheHeap) {
     EXPECT_GT(counter->entries, 100);
 }
 
+// A stage clear: the layout that was played switches off and the next one, registered while
+// it was hidden and larger than any set the world has held, switches on in one frame. Every
+// working list of the step is at its largest here for the first time.
+TEST(PhysicsAllocations, AStageClearSwitchesLayoutsWithoutTheHeap) {
+    Engine engine;
+    auto layout = [&](const char* name, int count, float z0) {
+        SceneObject* root = engine.CreateObject(name);
+        for (int i = 0; i < count; ++i) {
+            SceneObject* o = engine.CreateObject("piece");
+            o->SetParent(root);
+            o->SetPosition({float(i % 5) - 2.0f, float(i % 2), z0 + 0.5f * float(i)});
+            auto* box = o->AddComponent<BoxCollider>();
+            box->isTrigger = i % 3 != 0;
+            if (i % 50 == 0) box->size = {1, 1, 40};  // a long ground piece or finish zone
+        }
+        return root;
+    };
+    SceneObject* played = layout("played", 150, 0.0f);
+    SceneObject* next = layout("next", 450, 0.0f);
+    next->SetActive(false);
+    SceneObject* ant = engine.CreateObject("ant");
+    ant->AddComponent<RigidBody>()->isKinematic = true;
+    auto* counter = ant->AddComponent<CountingBehaviour>();
+    ant->AddComponent<CapsuleCollider>();
+    for (int step = 0; step < 100; ++step) {
+        ant->SetPosition({0, 0, 0.5f * float(step)});
+        engine.Step(kStep);
+    }
+    ASSERT_GT(counter->entries, 0);
+
+    const uint64_t before = alloc_counter::AllocationCount();
+    played->SetActive(false);
+    next->SetActive(true);
+    ant->SetPosition({0, 0, 0});
+    engine.Step(kStep);
+    EXPECT_EQ(alloc_counter::AllocationCount() - before, 0u);
+    EXPECT_EQ(engine.GetService<PhysicsWorld>().ColliderCount(), 601u);
+}
+
 }  // namespace
 }  // namespace engine::test
