@@ -164,12 +164,13 @@ export function decodePng(buffer) {
 }
 
 // Where a point of the game's canvas (drawing-buffer pixels) is in a page screenshot.
-export async function canvasToScreenshot(page, canvasPoint) {
-  return page.evaluate(([x, y]) => {
-    const canvas = document.getElementById('canvas');
-    const box = canvas.getBoundingClientRect();
-    return [box.left + (x * box.width) / canvas.width, box.top + (y * box.height) / canvas.height];
-  }, canvasPoint);
+// `canvasSize` is the canvas's backing size the point was measured in (the state's `canvas`):
+// the browser may have resized the canvas since, when the frame rate asked for it.
+export async function canvasToScreenshot(page, canvasPoint, canvasSize) {
+  return page.evaluate(([[x, y], [width, height]]) => {
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return [box.left + (x * box.width) / width, box.top + (y * box.height) / height];
+  }, [canvasPoint, canvasSize]);
 }
 
 export function readJson(file) {

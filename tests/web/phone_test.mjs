@@ -39,7 +39,7 @@ async function shot(page, name) {
 // its feet, the body just above, within a few CSS pixels of that column.
 async function antDrawnAtPlayer(page, picture, now) {
   if (!now.player) return { found: false, where: 'no player' };
-  const [x, y] = await canvasToScreenshot(page, now.player.canvas);
+  const [x, y] = await canvasToScreenshot(page, now.player.canvas, now.canvas);
   const ratio = picture.width / phone.viewport.width;
   for (let dy = -30; dy <= 4; dy += 1) {
     for (let dx = -4; dx <= 4; dx += 2) {
@@ -158,7 +158,8 @@ try {
     let hand = false;
     for (let fy = 0.69; fy <= 0.74 && !hand; fy += 0.005) {
       for (let fx = 0.48; fx <= 0.56 && !hand; fx += 0.01) {
-        const [hx, hy] = await canvasToScreenshot(page, [vx + vw * fx, title.canvas[1] - vy - vh * (1 - fy)]);
+        const [hx, hy] = await canvasToScreenshot(page, [vx + vw * fx, title.canvas[1] - vy - vh * (1 - fy)],
+          title.canvas);
         hand = titlePicture.at(hx * 3, hy * 3).every((c) => c > 235);
       }
     }

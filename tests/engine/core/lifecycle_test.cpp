@@ -142,11 +142,12 @@ TEST_F(Lifecycle, MomentsMayChangeActivityAndEachRealChangeGivesOneMoment) {
 // item's moment changes a later item of the list.
 TEST(LifecycleActivation, SetActiveEachRunsTheMomentsOfALoopOfSetActive) {
     auto run = [](bool each) {
+        // The lists outlive the engine: its teardown runs the moments that read them.
         Trace trace;
-        Engine e;
-        SceneObject* parent = e.CreateObject("parent");
         std::vector<SceneObject*> items;
         std::vector<Recorder*> recorders;
+        Engine e;
+        SceneObject* parent = e.CreateObject("parent");
         for (const char* name : {"a", "b", "c"}) {
             items.push_back(e.CreateObject(name, parent));
             recorders.push_back(items.back()->AddComponent<Recorder>(trace, name));
@@ -164,7 +165,7 @@ TEST(LifecycleActivation, SetActiveEachRunsTheMomentsOfALoopOfSetActive) {
                 for (SceneObject* item : items) item->SetActive(active);
             }
         }
-        return trace;
+        return Trace(trace);  // a copy, without the moments of the teardown
     };
     const Trace loop = run(false);
     EXPECT_THAT(loop, ::testing::Contains("c.disable"));
