@@ -26,7 +26,8 @@ const char* UsageText() {
            "in real seconds, so a short run can end before such a wait is over.\n"
            "\n"
            "options:\n"
-           "  --size WxH       the window's size in pixels; default 540x960\n"
+           "  --size WxH       the window's size in pixels; default 540x960 (a replay's\n"
+           "                   window: the replay's screen size)\n"
            "  --headless       no window: the bot's timeline, as without a display\n"
            "  --bot            the bot plays in the window (a demo), or in --screenshot's run\n"
            "  --screenshot DIR with --at: no window; the game runs headless at 60 frames a\n"
@@ -55,10 +56,14 @@ const char* UsageText() {
            "  --record FILE    write the run's replay to FILE too (every run, in a window or\n"
            "                   headless, keeps its replay in the data folder's replays/, the\n"
            "                   last three of them)\n"
-           "  --replay FILE    play a replay back headless, checking the game's state against\n"
-           "                   it every second; a difference is reported with its frame and\n"
-           "                   field (the replay's own settings are used, the player's are\n"
-           "                   left alone)\n"
+           "  --replay FILE    play a replay back, checking the game's state against it every\n"
+           "                   second; a difference is reported with its frame and field and\n"
+           "                   the exit code is 1 (the replay's own settings are used, the\n"
+           "                   player's are left alone). Where a display exists it plays in\n"
+           "                   the window, one replay frame a displayed frame at the replay's\n"
+           "                   own frame times, the pointer the replay's (the mouse does not\n"
+           "                   steer); with --headless, or without a display, it plays\n"
+           "                   headless as fast as the machine goes\n"
            "  --sound          the sound output also headless (a window always has it)\n"
            "  --content DIR    the content folder (scenes.json and scene data); default the\n"
            "                   content built with this program\n"
@@ -231,6 +236,7 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
                 error = "--size wants WIDTHxHEIGHT, each from 16 to 8192 pixels, got \"" + v + "\"";
                 return false;
             }
+            out.sizeChosen = true;
         } else if (a == "--at") {
             if (!NeedsValue(args, i, error)) return false;
             const std::string& v = args[++i];

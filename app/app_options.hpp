@@ -37,6 +37,8 @@ struct AppOptions {
     // The window's drawable size in pixels (and the size of --screenshot's pictures).
     int width = 540;
     int height = 960;
+    // Whether --size chose them (a replay's window is otherwise the replay's screen size).
+    bool sizeChosen = false;
     // Today's timeline without a window, even where a display exists.
     bool headless = false;
     // The bot plays in the window (a demo) or in the screenshot run.

@@ -1,7 +1,9 @@
 // The brovik app: the game in a portrait window where a display exists; otherwise (or with
 // --headless) the engine runs headless at 60 frames a second, the bot plays the stored stage
-// of the game scene and its timeline is printed; --screenshot draws a headless run offscreen.
+// of the game scene and its timeline is printed; --screenshot draws a headless run offscreen;
+// --replay plays a replay back, in the window or headless.
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -142,7 +144,6 @@ bool PrepareReplay(app::AppOptions& options, engine::Replay& replay, std::string
         return false;
     }
     options.dataDir = folder;
-    options.headless = true;
     options.seed = replay.seed;
     if (replay.settings.empty()) return true;
     std::string step;
@@ -155,21 +156,31 @@ bool PrepareReplay(app::AppOptions& options, engine::Replay& replay, std::string
     return true;
 }
 
+// A replay's window is as large as its screen was (unless --size says otherwise), so that the
+// picture is the one its player saw; a screen too small or too large for a window keeps the
+// default size.
+engine::SurfaceSize WindowSize(const app::AppOptions& options, const engine::Replay* replay) {
+    const auto usable = [](float pixels) { return pixels >= 16 && pixels <= 8192; };
+    if (!replay || options.sizeChosen || !usable(replay->screen.x) || !usable(replay->screen.y))
+        return {options.width, options.height};
+    return {static_cast<int>(std::lround(replay->screen.x)),
+            static_cast<int>(std::lround(replay->screen.y))};
+}
+
 bool RunScreenshots(engine::HeadlessRunner& runner, const app::AppOptions& options, uint64_t seed) {
-    return app::RunScreenshotSession(
-        runner,
-        {.contentDir = options.contentDir,
-         .dir = *options.screenshotDir,
-         .times = options.shotTimes,
-         .size = {options.width, options.height},
-         .bot = options.bot,
-         .careless = options.careless,
-         .player = options.player,
-         .seed = seed,
-         .maxSeconds = options.seconds,
-         .frameReport = options.frameReport,
-         .objects = options.shotObjects},
-        std::cout);
+    return app::RunScreenshotSession(runner,
+                                     {.contentDir = options.contentDir,
+                                      .dir = *options.screenshotDir,
+                                      .times = options.shotTimes,
+                                      .size = {options.width, options.height},
+                                      .bot = options.bot,
+                                      .careless = options.careless,
+                                      .player = options.player,
+                                      .seed = seed,
+                                      .maxSeconds = options.seconds,
+                                      .frameReport = options.frameReport,
+                                      .objects = options.shotObjects},
+                                     std::cout);
 }
 
 }  // namespace
@@ -212,7 +223,8 @@ int main(int argc, char** argv) {
     if (!options.headless && !options.screenshotDir && !options.clipSource) {
         atlases = app::ReadUiAtlasesOnWorker(options.contentDir);
         engine::SurfaceResult made = engine::CreateWindowSurface(
-            {.title = "Brovik", .size = {options.width, options.height}});
+            {.title = "Brovik",
+             .size = WindowSize(options, options.replayFile ? &replay : nullptr)});
         if (!made) {
             std::cout << "brovik: " << made.message << "; running headless instead\n";
         }
@@ -248,7 +260,17 @@ int main(int argc, char** argv) {
     if (!windowed && options.sound) engine::InstallAudioOutput(e, options.contentDir);
 
     bool played = false;
-    if (windowed) {
+    if (windowed && options.replayFile) {
+        // The replay's scratch data folder goes at the end: F12's pictures go nowhere.
+        played = app::RunWindowSession(
+            e, *window,
+            {.contentDir = options.contentDir,
+             .atlases = &atlases,
+             .afterFirstFrame = [&] { engine::InstallAudioOutput(e, options.contentDir); },
+             .replay = &replay},
+            std::cout);
+        e.SendQuit();
+    } else if (windowed) {
         engine::ReplayRecorder recorder(e, app::ReplayHeader(seed, settingsFile, {}, true),
                                         app::GameDigest);
         played = app::RunWindowSession(

@@ -139,8 +139,14 @@ bool KeepReplay(const engine::Replay& replay, const std::filesystem::path& file,
     return true;
 }
 
-ReplayPlayback::ReplayPlayback(engine::HeadlessRunner& runner, const engine::Replay& replay)
-    : runner_(runner), replay_(replay) {
+bool HeadlessReplayFrames::RunFrame(float frameTime, const std::function<void()>& setUp) {
+    setUp();
+    runner_.RunFrameOf(frameTime);
+    return true;
+}
+
+ReplayPlayback::ReplayPlayback(ReplayFrames& frames, const engine::Replay& replay)
+    : frames_(frames), replay_(replay) {
     if (replay.build != kBuild) {
         notes_ = "the replay was recorded by " + replay.build + ", this is " + kBuild +
                  ": it is played back all the same\n";
@@ -149,16 +155,50 @@ ReplayPlayback::ReplayPlayback(engine::HeadlessRunner& runner, const engine::Rep
         End(false, "the replay's digest has other fields than this build's");
         return;
     }
-    runner.GetEngine().SetRealClock([this] { return realTime_; });
-    runner.GetInput().SetScreenSize(replay.screen.x, replay.screen.y);
+    engine::Engine& e = frames.GetEngine();
+    e.SetRealClock([this] { return realTime_; });
+    e.GetService<engine::Input>().SetScreenSize(replay.screen.x, replay.screen.y);
+}
+
+ReplayPlayback::ReplayPlayback(engine::HeadlessRunner& runner, const engine::Replay& replay)
+    : ReplayPlayback(std::make_unique<HeadlessReplayFrames>(runner), replay) {}
+
+ReplayPlayback::ReplayPlayback(std::unique_ptr<ReplayFrames> owned, const engine::Replay& replay)
+    : ReplayPlayback(*owned, replay) {
+    owned_ = std::move(owned);
 }
 
 ReplayPlayback::~ReplayPlayback() {
-    runner_.GetEngine().SetRealClock(nullptr);
+    frames_.GetEngine().SetRealClock(nullptr);
+}
+
+void ReplayPlayback::SetUpFrame(const engine::ReplayFrame& frame) {
+    engine::Input& input = frames_.GetEngine().GetService<engine::Input>();
+    for (int trip = 0; trip < frame.focusRoundTrips; ++trip) {
+        input.SetFocus(!input.HasFocus());
+        input.SetFocus(!input.HasFocus());
+    }
+    if (input.HasFocus() != frame.focused) input.SetFocus(frame.focused);
+    if (input.ScreenSize() != frame.screen) input.SetScreenSize(frame.screen.x, frame.screen.y);
+    frames_.Pointer().Queue(frame.pointer);
+    realTime_ = frame.realTime;
+}
+
+void ReplayPlayback::CheckDigest() {
+    if (nextDigest_ == replay_.digests.size() ||
+        replay_.digests[nextDigest_].frame != frames_.FramesRun()) {
+        return;
+    }
+    const engine::ReplayDigest now{frames_.FramesRun(), GameDigest()};
+    if (const std::string difference =
+            engine::FirstDifference(replay_, replay_.digests[nextDigest_], now);
+        !difference.empty()) {
+        End(false, "the playback differs from the replay at " + difference);
+    }
+    ++nextDigest_;
 }
 
 bool ReplayPlayback::Step(int frames) {
-    engine::Input& input = runner_.GetInput();
     for (int i = 0; i < frames && !ended_; ++i) {
         if (next_ == replay_.frames.size()) {
             End(true, "the replay played back exactly: " + std::to_string(replay_.frames.size()) +
@@ -166,25 +206,12 @@ bool ReplayPlayback::Step(int frames) {
             break;
         }
         const engine::ReplayFrame& frame = replay_.frames[next_++];
-        for (int trip = 0; trip < frame.focusRoundTrips; ++trip) {
-            input.SetFocus(!input.HasFocus());
-            input.SetFocus(!input.HasFocus());
+        if (!frames_.RunFrame(frame.frameTime, [&] { SetUpFrame(frame); })) {
+            End(false, "the playback was stopped after " + std::to_string(next_ - 1) + " of " +
+                           std::to_string(replay_.frames.size()) + " frames");
+            break;
         }
-        if (input.HasFocus() != frame.focused) input.SetFocus(frame.focused);
-        if (input.ScreenSize() != frame.screen) input.SetScreenSize(frame.screen.x, frame.screen.y);
-        runner_.Pointer().Queue(frame.pointer);
-        realTime_ = frame.realTime;
-        runner_.RunFrameOf(frame.frameTime);
-        if (nextDigest_ < replay_.digests.size() &&
-            replay_.digests[nextDigest_].frame == runner_.FramesRun()) {
-            const engine::ReplayDigest now{runner_.FramesRun(), GameDigest()};
-            if (const std::string difference =
-                    engine::FirstDifference(replay_, replay_.digests[nextDigest_], now);
-                !difference.empty()) {
-                End(false, "the playback differs from the replay at " + difference);
-            }
-            ++nextDigest_;
-        }
+        CheckDigest();
     }
     return !ended_;
 }
@@ -195,8 +222,8 @@ void ReplayPlayback::End(bool exact, const std::string& why) {
     verdict_ = notes_ + why;
 }
 
-bool RunReplay(engine::HeadlessRunner& runner, const engine::Replay& replay, std::ostream& out) {
-    ReplayPlayback playback(runner, replay);
+bool RunReplay(ReplayFrames& frames, const engine::Replay& replay, std::ostream& out) {
+    ReplayPlayback playback(frames, replay);
     while (playback.Step(600)) {
     }
     // Every line its own "brovik: ".
@@ -207,6 +234,11 @@ bool RunReplay(engine::HeadlessRunner& runner, const engine::Replay& replay, std
         at = end == std::string::npos ? end : end + 1;
     }
     return playback.Exact();
+}
+
+bool RunReplay(engine::HeadlessRunner& runner, const engine::Replay& replay, std::ostream& out) {
+    HeadlessReplayFrames frames(runner);
+    return RunReplay(frames, replay, out);
 }
 
 }  // namespace app

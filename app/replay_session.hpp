@@ -4,13 +4,17 @@
 //
 //   brovik --headless --record run.brvr       the bot's run, kept in run.brvr
 //   brovik --record run.brvr                  a player's run in the window
-//   brovik --replay run.brvr                  played back headless, its digests checked
+//   brovik --replay run.brvr                  played back in a window where a display
+//                                             exists, else headless, its digests checked
+//   brovik --headless --replay run.brvr       played back headless
 //
 // Every run also keeps its replay in <data dir>/replays/ (the last three: replay-1 is the
 // newest), so a player who meets a bug has the file to send.
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,12 +55,44 @@ bool KeepReplay(const engine::Replay& replay, const std::filesystem::path& file,
 bool KeepInReplayRing(const engine::Replay& replay, const std::filesystem::path& dataDir,
                       bool newRun, std::string& error);
 
-// Plays a replay back on a booted runner's engine (set up with the replay's seed and settings)
-// frame by frame, comparing each digest; a few frames at a time, so that a page can play one
-// back over its animation frames. The engine's real clock runs as it ran in the recording
-// while the playback lives.
+// What runs a playback's frames: a HeadlessRunner, or a window's frame driver (which draws
+// each frame too).
+class ReplayFrames {
+  public:
+    virtual ~ReplayFrames() = default;
+    virtual engine::Engine& GetEngine() = 0;
+    // Where the replay's pointer samples are queued, one a frame: the engine's pointer.
+    virtual engine::ScriptedPointer& Pointer() = 0;
+    // Runs one frame of `frameTime` seconds. `setUp` gives the engine the frame's focus,
+    // screen, pointer and real time just before it steps (after anything the runner does
+    // first, such as handling a window's events). False when no frame could run (the window
+    // was closed).
+    virtual bool RunFrame(float frameTime, const std::function<void()>& setUp) = 0;
+    // Frames run so far.
+    virtual int64_t FramesRun() const = 0;
+};
+
+// A booted HeadlessRunner as the frames of a playback.
+class HeadlessReplayFrames : public ReplayFrames {
+  public:
+    explicit HeadlessReplayFrames(engine::HeadlessRunner& runner) : runner_(runner) {}
+    engine::Engine& GetEngine() override { return runner_.GetEngine(); }
+    engine::ScriptedPointer& Pointer() override { return runner_.Pointer(); }
+    bool RunFrame(float frameTime, const std::function<void()>& setUp) override;
+    int64_t FramesRun() const override { return runner_.FramesRun(); }
+
+  private:
+    engine::HeadlessRunner& runner_;
+};
+
+// Plays a replay back on a booted engine (set up with the replay's seed and settings) frame by
+// frame, comparing each digest; a few frames at a time, so that a page can play one back over
+// its animation frames. The engine's real clock runs as it ran in the recording while the
+// playback lives.
 class ReplayPlayback {
   public:
+    ReplayPlayback(ReplayFrames& frames, const engine::Replay& replay);
+    // On a booted headless runner.
     ReplayPlayback(engine::HeadlessRunner& runner, const engine::Replay& replay);
     ~ReplayPlayback();
     ReplayPlayback(const ReplayPlayback&) = delete;
@@ -71,9 +107,13 @@ class ReplayPlayback {
     const std::string& Verdict() const { return verdict_; }
 
   private:
+    ReplayPlayback(std::unique_ptr<ReplayFrames> owned, const engine::Replay& replay);
+    void SetUpFrame(const engine::ReplayFrame& frame);
+    void CheckDigest();
     void End(bool exact, const std::string& why);
 
-    engine::HeadlessRunner& runner_;
+    std::unique_ptr<ReplayFrames> owned_;  // the headless runner's, when given one
+    ReplayFrames& frames_;
     const engine::Replay& replay_;
     double realTime_ = 0;
     size_t next_ = 0;
@@ -84,8 +124,9 @@ class ReplayPlayback {
     std::string verdict_;
 };
 
-// The whole playback at once; false, with the first difference (its frame and field) written
-// to `out`, when it does not match.
+// The whole playback at once, its verdict written to `out` (each line its own "brovik: ");
+// false, with the first difference (its frame and field), when it does not match.
+bool RunReplay(ReplayFrames& frames, const engine::Replay& replay, std::ostream& out);
 bool RunReplay(engine::HeadlessRunner& runner, const engine::Replay& replay, std::ostream& out);
 
 }  // namespace app

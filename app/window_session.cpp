@@ -2,13 +2,18 @@
 
 #include "app/game_renderer.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/frame_report.hpp"
 #include "app/play_session.hpp"
+#include "app/replay_session.hpp"
 #include "engine/bootstrap/frame_driver.hpp"
 #include "engine/core/statics.hpp"
 #include "engine/core/time.hpp"
@@ -30,17 +35,123 @@ bot::BotOptions BotFor(const engine::Input& input, bot::BotOptions options) {
     return options;
 }
 
+// The splash draws only the interface: the world's models and textures load once its first
+// frame is on screen, while the game scene is still being built behind it.
+std::unique_ptr<engine::Renderer> MakeSplashRenderer(engine::Engine& e,
+                                                     const WindowSessionOptions& options,
+                                                     std::string& problem) {
+    return MakeGameRenderer(
+        e, options.contentDir, problem,
+        {.report = options.startup, .atlases = options.atlases, .withWorld = false});
+}
+
+// The start-up hooks and the boot scene; false, said on `out`, when the scene does not load.
+bool BootGame(engine::Engine& e, StartupReport* startup, std::ostream& out) {
+    engine::RunStartupHooks();
+    if (startup) startup->Mark("start-up hooks");
+    if (e.SceneCount() > 0 && !e.LoadScene(0)) {
+        out << "brovik: the boot scene could not be loaded (see the error above)\n";
+        return false;
+    }
+    if (startup) startup->Mark("boot scene");
+    return true;
+}
+
+void SayWindow(engine::GpuSurface& window, const char* who, std::ostream& out) {
+    out << "brovik: a " << window.Size().width << "x" << window.Size().height << " window on "
+        << window.Describe() << "; " << who << "\n";
+}
+
+// The window as a playback sees it: the replay has the focus and the pointer, not the
+// window, so its focus, iconify and pointer events are dropped (a click or a window put in
+// front would otherwise change the run); closing it, Escape, F12 and resizing still work.
+class PlaybackWindow : public engine::GpuSurface {
+  public:
+    explicit PlaybackWindow(engine::GpuSurface& window) : window_(window) {}
+    engine::SurfaceSize Size() const override { return window_.Size(); }
+    bool MakeCurrent() override { return window_.MakeCurrent(); }
+    void Present() override { window_.Present(); }
+    void PollEvents(std::vector<engine::SurfaceEvent>& out) override {
+        const size_t from = out.size();
+        window_.PollEvents(out);
+        out.erase(
+            std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                           [](const engine::SurfaceEvent& event) { return !Kept(event.kind); }),
+            out.end());
+    }
+
+  private:
+    static bool Kept(engine::SurfaceEventKind kind) {
+        using Kind = engine::SurfaceEventKind;
+        return kind == Kind::Resized || kind == Kind::CloseRequested || kind == Kind::KeyPressed;
+    }
+
+    engine::GpuSurface& window_;
+};
+
+// A playback's frames in the window: each one drawn and shown (at the display's pace), the
+// replay's pointer as the engine's.
+class WindowReplayFrames : public ReplayFrames {
+  public:
+    WindowReplayFrames(engine::Engine& e, engine::FrameDriver& frames,
+                       std::function<void()> afterFirstFrame)
+        : engine_(e), frames_(frames), afterFirstFrame_(std::move(afterFirstFrame)) {
+        engine_.GetService<engine::Input>().SetSource(&pointer_);
+    }
+    ~WindowReplayFrames() override { engine_.GetService<engine::Input>().SetSource(nullptr); }
+    WindowReplayFrames(const WindowReplayFrames&) = delete;
+    WindowReplayFrames& operator=(const WindowReplayFrames&) = delete;
+
+    engine::Engine& GetEngine() override { return engine_; }
+    engine::ScriptedPointer& Pointer() override { return pointer_; }
+    int64_t FramesRun() const override { return framesRun_; }
+
+    bool RunFrame(float frameTime, const std::function<void()>& setUp) override {
+        frames_.HandleEvents();
+        if (frames_.QuitRequested()) return false;
+        setUp();
+        engine_.Step(frameTime);
+        frames_.Draw();
+        frames_.Present();
+        if (++framesRun_ == 1) afterFirstFrame_();
+        return true;
+    }
+
+  private:
+    engine::Engine& engine_;
+    engine::FrameDriver& frames_;
+    std::function<void()> afterFirstFrame_;
+    engine::ScriptedPointer pointer_;
+    int64_t framesRun_ = 0;
+};
+
+bool PlayBackInWindow(engine::Engine& e, engine::GpuSurface& window,
+                      const WindowSessionOptions& options, const engine::Replay& replay,
+                      std::ostream& out) {
+    std::string problem;
+    std::unique_ptr<engine::Renderer> renderer = MakeSplashRenderer(e, options, problem);
+    if (!renderer) return PrintFailure(out, problem);
+    PlaybackWindow playbackWindow(window);
+    engine::FrameDriver frames(
+        e, playbackWindow, *renderer,
+        {.mouseIsPointer = false, .screenshotDir = options.screenshotDir, .out = &out});
+    WindowReplayFrames replayFrames(e, frames, [&] {
+        LoadGameWorld(e, *renderer, options.contentDir);
+        if (options.afterFirstFrame) options.afterFirstFrame();
+    });
+    PrepareReplayRun(e, replay);
+    if (!BootGame(e, options.startup, out)) return false;
+    SayWindow(window, "the replay plays back", out);
+    return RunReplay(replayFrames, replay, out);
+}
+
 }  // namespace
 
 bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
                       const WindowSessionOptions& options, std::ostream& out) {
+    if (options.replay) return PlayBackInWindow(e, window, options, *options.replay, out);
     std::string problem;
-    std::unique_ptr<engine::Renderer> renderer =
-        // The splash draws only the interface: the world's models and textures load once its
-        // first frame is on screen, while the game scene is still being built behind it.
-        MakeGameRenderer(
-            e, options.contentDir, problem,
-            {.report = options.startup, .atlases = options.atlases, .withWorld = false});
+    std::unique_ptr<engine::Renderer> renderer = MakeSplashRenderer(e, options, problem);
     if (!renderer) return PrintFailure(out, problem);
     engine::FrameDriver frames(
         e, window, *renderer,
@@ -74,16 +185,8 @@ bool RunWindowSession(engine::Engine& e, engine::GpuSurface& window,
 
     // The test network's ads over the game, so a player sees them.
     engine::InstallTestAdOverlay(e);
-    engine::RunStartupHooks();
-    if (options.startup) options.startup->Mark("start-up hooks");
-    if (e.SceneCount() > 0 && !e.LoadScene(0)) {
-        out << "brovik: the boot scene could not be loaded (see the error above)\n";
-        return false;
-    }
-    if (options.startup) options.startup->Mark("boot scene");
-    out << "brovik: a " << window.Size().width << "x" << window.Size().height << " window on "
-        << window.Describe() << (options.bot ? "; the bot plays" : "; the mouse is the finger")
-        << "\n";
+    if (!BootGame(e, options.startup, out)) return false;
+    SayWindow(window, options.bot ? "the bot plays" : "the mouse is the finger", out);
 
     FrameTimes intervals, work;
     Steady::time_point last = Steady::now();

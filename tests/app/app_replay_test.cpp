@@ -1,6 +1,7 @@
-// Replays of the real app: a bot run recorded headless plays back exactly on three layouts; a
-// replay edited by one input event is caught at the first digest after it, naming the frame
-// and the field; a damaged file is refused naming it; a version 1 file is still played back;
+// Replays of the real app: a bot run recorded headless plays back exactly on three layouts,
+// and in a window under Xvfb as a window's run does; a replay edited by one input event is
+// caught at the first digest after it, naming the frame and the field, headless and in a
+// window; a damaged file is refused naming it; a version 1 file is still played back;
 // every run keeps the last three replays. And the recorder on a real engine: the focus's
 // changes between frames, which the frames' focus alone does not show, are kept.
 
@@ -45,7 +46,26 @@ class AppReplay : public ::testing::Test {
                        data.string(), "--record", file.string()},
                       dir);
     }
+
+    // The app with a display: Xvfb's.
+    AppRun RunInWindow(const std::vector<std::string>& args) {
+        return RunApp(args, dir, {"xvfb-run", "-a", "-s", "-screen 0 720x1280x24"});
+    }
+
+    // A replay played back in a small window (llvmpipe draws it faster).
+    AppRun PlayInWindow(const fs::path& file) {
+        return RunInWindow({"--replay", file.string(), "--size", "180x320"});
+    }
 };
+
+bool HasXvfb() {
+    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+#define SKIP_WITHOUT_XVFB()                                                                 \
+    if (!HasXvfb())                                                                         \
+    GTEST_SKIP() << "xvfb-run is not installed (Debian xvfb): no virtual X server to open " \
+                    "the window on"
 
 TEST_F(AppReplay, ABotRunPlaysBackExactlyOnThreeLayouts) {
     for (int layout : {0, 13, 27}) {
@@ -72,14 +92,10 @@ TEST_F(AppReplay, ABotRunPlaysBackExactlyOnThreeLayouts) {
 // A window's frames come at the display's pace: their times and the display's clock are in
 // the replay, which plays back headless all the same.
 TEST_F(AppReplay, ARunInAWindowPlaysBackHeadless) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "xvfb-run is not installed (Debian xvfb): no virtual X server to open "
-                        "the window on";
-    }
+    SKIP_WITHOUT_XVFB();
     const fs::path file = dir / "window.brvr";
-    const AppRun recorded = RunApp({"--bot", "--seconds", "4", "--seed", "4", "--data-dir",
-                                    (dir / "data").string(), "--record", file.string()},
-                                   dir, {"xvfb-run", "-a", "-s", "-screen 0 720x1280x24"});
+    const AppRun recorded = RunInWindow({"--bot", "--seconds", "4", "--seed", "4", "--data-dir",
+                                         (dir / "data").string(), "--record", file.string()});
     ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
     ASSERT_NE(recorded.output.find("brovik: a 540x960 window"), std::string::npos)
         << recorded.output;
@@ -91,6 +107,55 @@ TEST_F(AppReplay, ARunInAWindowPlaysBackHeadless) {
     EXPECT_EQ(played.exitCode, 0) << played.output;
     EXPECT_NE(played.output.find("the replay played back exactly"), std::string::npos)
         << played.output;
+}
+
+// With a display a replay plays back in the window, each frame drawn, and exactly: the
+// window's own frame times, mouse and viewport do not reach the game. Its window is the
+// replay's screen size unless --size says otherwise.
+TEST_F(AppReplay, ABotRunAndAWindowRunPlayBackExactlyInAWindow) {
+    SKIP_WITHOUT_XVFB();
+    const fs::path headless = dir / "headless.brvr";
+    ASSERT_EQ(Record(13, headless, "6").exitCode, 0);
+    const fs::path window = dir / "window.brvr";
+    const AppRun recorded = RunInWindow({"--bot", "--seconds", "4", "--seed", "4", "--data-dir",
+                                         (dir / "data").string(), "--record", window.string()});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const struct {
+        const char* name;
+        fs::path file;
+        std::vector<std::string> size;
+        const char* windowSaid;
+    } cases[] = {
+        {"headless, at its screen size", headless, {}, "brovik: a 1080x1920 window on "},
+        {"headless, in a small window", headless, {"--size", "180x320"}, "a 180x320 window"},
+        {"in a window, at its size", window, {}, "brovik: a 540x960 window on "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Replay replay;
+        std::string error;
+        ASSERT_TRUE(engine::LoadReplay(c.file, replay, error)) << error;
+        std::vector<std::string> args = {"--replay", c.file.string()};
+        args.insert(args.end(), c.size.begin(), c.size.end());
+        const AppRun played = RunInWindow(args);
+        EXPECT_EQ(played.exitCode, 0) << played.output;
+        EXPECT_NE(played.output.find(std::string(c.windowSaid)), std::string::npos)
+            << played.output;
+        EXPECT_NE(played.output.find("; the replay plays back\n"), std::string::npos)
+            << played.output;
+        EXPECT_NE(played.output.find("brovik: the replay played back exactly: " +
+                                     std::to_string(replay.frames.size()) + " frames, " +
+                                     std::to_string(replay.digests.size()) + " digests equal"),
+                  std::string::npos)
+            << played.output;
+    }
+    // --headless keeps the playback out of the window where a display exists.
+    const AppRun headlessPlayed = RunInWindow({"--headless", "--replay", headless.string()});
+    EXPECT_EQ(headlessPlayed.exitCode, 0) << headlessPlayed.output;
+    EXPECT_EQ(headlessPlayed.output.find(" window on "), std::string::npos)
+        << headlessPlayed.output;
+    EXPECT_NE(headlessPlayed.output.find("the replay played back exactly"), std::string::npos)
+        << headlessPlayed.output;
 }
 
 // The playback's screen follows the replay's frames: the same input on a screen of another
@@ -109,21 +174,23 @@ TEST_F(AppReplay, APlaybackHasEachFramesScreen) {
         << played.output;
 }
 
-TEST_F(AppReplay, OneEditedInputEventIsCaughtAtTheNextDigestNamingFrameAndField) {
-    const fs::path file = dir / "run.brvr";
-    ASSERT_EQ(Record(0, file).exitCode, 0);
+// A recorded run with one steering stretch well into it moved far to one side: the frame
+// the edit starts at.
+size_t EditOneSteer(const fs::path& file) {
     engine::Replay replay;
     std::string error;
-    ASSERT_TRUE(engine::LoadReplay(file, replay, error)) << error;
+    EXPECT_TRUE(engine::LoadReplay(file, replay, error)) << error;
     // A steering frame well into the run: the finger is down; it lands far to one side.
     size_t edited = 0;
     for (size_t i = replay.frames.size() / 2; i < replay.frames.size() && !edited; ++i)
         if (replay.frames[i].pointer.pressed) edited = i;
-    ASSERT_GT(edited, 0u);
+    EXPECT_GT(edited, 0u);
     for (size_t i = edited; i < edited + 30; ++i) replay.frames[i].pointer.position.x += 400;
-    ASSERT_TRUE(engine::SaveReplay(file, replay, error)) << error;
+    EXPECT_TRUE(engine::SaveReplay(file, replay, error)) << error;
+    return edited;
+}
 
-    const AppRun played = RunApp({"--replay", file.string()}, dir);
+void ExpectCaughtWithinTwoDigests(const AppRun& played, size_t edited) {
     EXPECT_EQ(played.exitCode, 1);
     const size_t at = played.output.find("differs from the replay at frame ");
     ASSERT_NE(at, std::string::npos) << played.output;
@@ -131,6 +198,25 @@ TEST_F(AppReplay, OneEditedInputEventIsCaughtAtTheNextDigestNamingFrameAndField)
     EXPECT_GE(frame, static_cast<long>(edited + 1));
     EXPECT_LE(frame, static_cast<long>(edited + 1 + 60 + 60)) << "caught within two digests";
     EXPECT_NE(played.output.find("player x was "), std::string::npos) << played.output;
+}
+
+TEST_F(AppReplay, OneEditedInputEventIsCaughtAtTheNextDigestNamingFrameAndField) {
+    const fs::path file = dir / "run.brvr";
+    ASSERT_EQ(Record(0, file).exitCode, 0);
+    const size_t edited = EditOneSteer(file);
+    ASSERT_GT(edited, 0u);
+    ExpectCaughtWithinTwoDigests(RunApp({"--replay", file.string()}, dir), edited);
+}
+
+TEST_F(AppReplay, OneEditedInputEventIsCaughtInAWindowToo) {
+    SKIP_WITHOUT_XVFB();
+    const fs::path file = dir / "run.brvr";
+    ASSERT_EQ(Record(0, file).exitCode, 0);
+    const size_t edited = EditOneSteer(file);
+    ASSERT_GT(edited, 0u);
+    const AppRun played = PlayInWindow(file);
+    EXPECT_NE(played.output.find("; the replay plays back\n"), std::string::npos) << played.output;
+    ExpectCaughtWithinTwoDigests(played, edited);
 }
 
 TEST_F(AppReplay, ADamagedReplayIsRefusedNamingTheFileAndWhatIsWrong) {
@@ -211,11 +297,16 @@ TEST_F(AppReplay, AVersion1ReplayIsStillPlayedBackAndItsUnknownFlagRefused) {
     EXPECT_EQ(old, replay);
 }
 
-// A window's or a page's run has the test network's ads drawn over the game, taking the
-// pointer while one shows, and so must its playback. A press on an interstitial's close
-// button, once the button is offered, ends the ad early, and the game's time goes on sooner
-// than the replay's digests say; played back without the overlay, the press does nothing.
-TEST_F(AppReplay, APlaybackHasTheTestAdOverlayWhenTheRunHadIt) {
+// A headless run into an interstitial, the ad's close button pressed all through the first
+// second of frames the game's time stood still in (the ad showed all along); `from` is that
+// second's first frame, `stillTime` the game time the digest after it has.
+struct AdClosed {
+    engine::Replay replay;
+    int64_t from = 0;
+    std::string stillTime;
+};
+
+AdClosed RecordAdClosed(const fs::path& dir) {
     const fs::path data = dir / "data";
     fs::create_directories(data);
     // From stage 4 on, an interstitial shows when a stage is over.
@@ -225,35 +316,83 @@ TEST_F(AppReplay, APlaybackHasTheTestAdOverlayWhenTheRunHadIt) {
     const AppRun recorded = RunApp({"--headless", "--stages", "3", "--seconds", "150", "--seed",
                                     "9", "--data-dir", data.string(), "--record", file.string()},
                                    dir);
-    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
-    engine::Replay replay;
+    EXPECT_EQ(recorded.exitCode, 0) << recorded.output;
+    AdClosed run;
     std::string error;
-    ASSERT_TRUE(engine::LoadReplay(file, replay, error)) << error;
-    ASSERT_FALSE(replay.testAdOverlay) << "a headless run has no overlay";
-    // The first second of frames the game's time stood still in: the ad showed all along.
+    EXPECT_TRUE(engine::LoadReplay(file, run.replay, error)) << error;
+    EXPECT_FALSE(run.replay.testAdOverlay) << "a headless run has no overlay";
+    const std::vector<engine::ReplayDigest>& digests = run.replay.digests;
     size_t still = 0;
-    for (size_t i = 1; i < replay.digests.size() && !still; ++i)
-        if (replay.digests[i].values[0] == replay.digests[i - 1].values[0]) still = i;
-    ASSERT_GT(still, 0u) << "no interstitial in the run";
-    const int64_t from = replay.digests[still - 1].frame;
+    for (size_t i = 1; i < digests.size() && !still; ++i)
+        if (digests[i].values[0] == digests[i - 1].values[0]) still = i;
+    EXPECT_GT(still, 0u) << "no interstitial in the run";
+    if (still == 0) return run;
+    run.from = digests[still - 1].frame;
+    run.stillTime = digests[still].values[0];
     // The close button: the card's top right corner (the card 860 x 1180 in the middle of the
     // 1080 x 1920 screen, the button 140 across, 30 in), pressed and let go all that second.
-    for (int64_t f = from; f < from + 60; ++f) {
-        replay.frames[f].pointer = {.pressed = f % 2 == 0, .position = {870, 960 + 590 - 30 - 70}};
+    for (int64_t f = run.from; f < run.from + 60; ++f) {
+        run.replay.frames[f].pointer = {.pressed = f % 2 == 0,
+                                        .position = {870, 960 + 590 - 30 - 70}};
     }
+    return run;
+}
+
+// A window's or a page's run has the test network's ads drawn over the game, taking the
+// pointer while one shows, and so must its playback. A press on an interstitial's close
+// button, once the button is offered, ends the ad early, and the game's time goes on sooner
+// than the replay's digests say; played back without the overlay, the press does nothing.
+TEST_F(AppReplay, APlaybackHasTheTestAdOverlayWhenTheRunHadIt) {
+    AdClosed run = RecordAdClosed(dir);
+    ASSERT_GT(run.from, 0);
+    const fs::path file = dir / "ads.brvr";
+    std::string error;
     const auto play = [&](bool overlay) {
-        replay.testAdOverlay = overlay;
-        EXPECT_TRUE(engine::SaveReplay(file, replay, error)) << error;
+        run.replay.testAdOverlay = overlay;
+        EXPECT_TRUE(engine::SaveReplay(file, run.replay, error)) << error;
         return RunApp({"--replay", file.string()}, dir);
     };
     const AppRun closed = play(true);
     EXPECT_EQ(closed.exitCode, 1) << closed.output;
-    EXPECT_NE(closed.output.find("differs from the replay at frame " + std::to_string(from + 60) +
-                                 ": game time was " + replay.digests[still].values[0] + ", is "),
-              std::string::npos)
+    EXPECT_NE(
+        closed.output.find("differs from the replay at frame " + std::to_string(run.from + 60) +
+                           ": game time was " + run.stillTime + ", is "),
+        std::string::npos)
         << closed.output;
     const AppRun ignored = play(false);
     EXPECT_EQ(ignored.output.find("game time was"), std::string::npos) << ignored.output;
+}
+
+// A window always draws the test ads over a game, but its playback only when the replay's run
+// had them: the same press closes the ad in the window only then. The replay ends at the
+// digest after the press (the window draws every frame, so fewer frames keep it short).
+TEST_F(AppReplay, AWindowsPlaybackHasTheTestAdOverlayOnlyWhenTheRunHadIt) {
+    SKIP_WITHOUT_XVFB();
+    AdClosed run = RecordAdClosed(dir);
+    ASSERT_GT(run.from, 0);
+    const int64_t last = run.from + 60;
+    run.replay.frames.resize(static_cast<size_t>(last));
+    std::erase_if(run.replay.digests,
+                  [&](const engine::ReplayDigest& digest) { return digest.frame > last; });
+    const fs::path file = dir / "ads.brvr";
+    std::string error;
+    const auto play = [&](bool overlay) {
+        run.replay.testAdOverlay = overlay;
+        EXPECT_TRUE(engine::SaveReplay(file, run.replay, error)) << error;
+        return PlayInWindow(file);
+    };
+    const AppRun closed = play(true);
+    EXPECT_EQ(closed.exitCode, 1) << closed.output;
+    EXPECT_NE(closed.output.find("differs from the replay at frame " + std::to_string(last) +
+                                 ": game time was " + run.stillTime + ", is "),
+              std::string::npos)
+        << closed.output;
+    const AppRun ignored = play(false);
+    EXPECT_EQ(ignored.exitCode, 0) << ignored.output;
+    EXPECT_NE(
+        ignored.output.find("the replay played back exactly: " + std::to_string(last) + " frames"),
+        std::string::npos)
+        << ignored.output;
 }
 
 // A page hidden and shown again between two frames, or a window iconified and restored: the
