@@ -114,7 +114,10 @@ bool RunHeadless(engine::HeadlessRunner& runner, const app::AppOptions& options,
         std::cerr << "brovik: the boot scene could not be loaded (see the error above)\n";
         return false;
     }
-    if (replay) return app::RunReplay(runner, *replay, std::cout);
+    if (replay) {
+        app::HeadlessReplayFrames frames(runner);
+        return app::RunReplay(frames, *replay, std::cout);
+    }
     std::cout << "brovik: scene \"" << e.ActiveScene().Name()
               << "\" loaded: " << CountObjects(e.ActiveScene()) << " objects\n";
     app::PlaySessionOptions play{options.stages, options.seconds};

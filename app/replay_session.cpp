@@ -160,14 +160,6 @@ ReplayPlayback::ReplayPlayback(ReplayFrames& frames, const engine::Replay& repla
     e.GetService<engine::Input>().SetScreenSize(replay.screen.x, replay.screen.y);
 }
 
-ReplayPlayback::ReplayPlayback(engine::HeadlessRunner& runner, const engine::Replay& replay)
-    : ReplayPlayback(std::make_unique<HeadlessReplayFrames>(runner), replay) {}
-
-ReplayPlayback::ReplayPlayback(std::unique_ptr<ReplayFrames> owned, const engine::Replay& replay)
-    : ReplayPlayback(*owned, replay) {
-    owned_ = std::move(owned);
-}
-
 ReplayPlayback::~ReplayPlayback() {
     frames_.GetEngine().SetRealClock(nullptr);
 }
@@ -234,11 +226,6 @@ bool RunReplay(ReplayFrames& frames, const engine::Replay& replay, std::ostream&
         at = end == std::string::npos ? end : end + 1;
     }
     return playback.Exact();
-}
-
-bool RunReplay(engine::HeadlessRunner& runner, const engine::Replay& replay, std::ostream& out) {
-    HeadlessReplayFrames frames(runner);
-    return RunReplay(frames, replay, out);
 }
 
 }  // namespace app

@@ -92,8 +92,6 @@ class HeadlessReplayFrames : public ReplayFrames {
 class ReplayPlayback {
   public:
     ReplayPlayback(ReplayFrames& frames, const engine::Replay& replay);
-    // On a booted headless runner.
-    ReplayPlayback(engine::HeadlessRunner& runner, const engine::Replay& replay);
     ~ReplayPlayback();
     ReplayPlayback(const ReplayPlayback&) = delete;
     ReplayPlayback& operator=(const ReplayPlayback&) = delete;
@@ -107,12 +105,10 @@ class ReplayPlayback {
     const std::string& Verdict() const { return verdict_; }
 
   private:
-    ReplayPlayback(std::unique_ptr<ReplayFrames> owned, const engine::Replay& replay);
     void SetUpFrame(const engine::ReplayFrame& frame);
     void CheckDigest();
     void End(bool exact, const std::string& why);
 
-    std::unique_ptr<ReplayFrames> owned_;  // the headless runner's, when given one
     ReplayFrames& frames_;
     const engine::Replay& replay_;
     double realTime_ = 0;
@@ -127,6 +123,5 @@ class ReplayPlayback {
 // The whole playback at once, its verdict written to `out` (each line its own "brovik: ");
 // false, with the first difference (its frame and field), when it does not match.
 bool RunReplay(ReplayFrames& frames, const engine::Replay& replay, std::ostream& out);
-bool RunReplay(engine::HeadlessRunner& runner, const engine::Replay& replay, std::ostream& out);
 
 }  // namespace app

@@ -274,6 +274,7 @@ struct WebPlayback {
     engine::Replay replay;
     engine::Engine engine;
     std::unique_ptr<engine::HeadlessRunner> runner;
+    std::unique_ptr<HeadlessReplayFrames> frames;
     std::unique_ptr<ReplayPlayback> playback;
 };
 
@@ -314,7 +315,8 @@ int PlayBack(const std::filesystem::path& file) {
         return refuse(error);
     PrepareReplayRun(p->engine, p->replay);
     if (!p->runner->Boot()) return refuse("the boot scene could not be loaded");
-    p->playback = std::make_unique<ReplayPlayback>(*p->runner, p->replay);
+    p->frames = std::make_unique<HeadlessReplayFrames>(*p->runner);
+    p->playback = std::make_unique<ReplayPlayback>(*p->frames, p->replay);
     emscripten_request_animation_frame_loop(PlaybackFrame, p);
     return 0;
 }
